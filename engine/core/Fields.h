@@ -1,0 +1,198 @@
+#pragma once
+// Saved fields. Each component type lists its saved settings once, in VisitFields; the same list
+// drives loading from data files, instancing (copy, remapping references inside the copied tree)
+// and debug dumps.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Asset.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class FieldVisitor;
+class SceneObject;
+class Component;
+
+// Type-erased access to one Handle<T> field.
+class ReferenceField {
+public:
+    virtual ~ReferenceField() = default;
+    [[nodiscard]] virtual EngineObject* Get() const noexcept = 0;
+    [[nodiscard]] virtual bool IsSet() const noexcept = 0;
+    // Points the field at `target` (nullptr empties it), or at the component of the field's type
+    // on `target` when it is a scene object. False when the target has no such type.
+    virtual bool Set(EngineObject* target) = 0;
+    [[nodiscard]] virtual std::string TargetTypeName() const = 0;
+};
+
+// Type-erased access to one std::shared_ptr<AssetType> field.
+class AssetField {
+public:
+    virtual ~AssetField() = default;
+    [[nodiscard]] virtual std::shared_ptr<Asset> Get() const = 0;
+    virtual bool Set(std::shared_ptr<Asset> asset) = 0;  // false when of another kind
+    [[nodiscard]] virtual std::string AssetTypeName() const = 0;
+};
+
+// Type-erased access to one std::vector<T> field; elements are visited with an empty name.
+class ListField {
+public:
+    virtual ~ListField() = default;
+    [[nodiscard]] virtual std::size_t Size() const = 0;
+    virtual void Resize(std::size_t size) = 0;
+    virtual void VisitElement(std::size_t index, FieldVisitor& visitor) = 0;
+};
+
+// A value type with its own VisitFields(FieldVisitor&) member.
+class StructField {
+public:
+    virtual ~StructField() = default;
+    virtual void VisitMembers(FieldVisitor& visitor) = 0;
+};
+
+template <class T>
+concept VisitableStruct = requires(T& value, FieldVisitor& visitor) { value.VisitFields(visitor); };
+
+template <class T>
+struct IsHandle : std::false_type {};
+template <class T>
+struct IsHandle<Handle<T>> : std::true_type {};
+template <class T>
+struct IsAssetPtr : std::false_type {};
+template <class T>
+struct IsAssetPtr<std::shared_ptr<T>> : std::is_base_of<Asset, T> {};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+class FieldVisitor {
+public:
+    virtual ~FieldVisitor() = default;
+
+    virtual void Visit(std::string_view name, bool& value) = 0;
+    virtual void Visit(std::string_view name, std::int32_t& value) = 0;
+    virtual void Visit(std::string_view name, float& value) = 0;
+    virtual void Visit(std::string_view name, std::string& value) = 0;
+    virtual void Visit(std::string_view name, Vec2& value) = 0;
+    virtual void Visit(std::string_view name, Vec3& value) = 0;
+    virtual void Visit(std::string_view name, Vec4& value) = 0;
+    virtual void Visit(std::string_view name, Quat& value) = 0;
+    virtual void Visit(std::string_view name, Color& value) = 0;
+    virtual void VisitReference(std::string_view name, ReferenceField& field) = 0;
+    virtual void VisitAsset(std::string_view name, AssetField& field) = 0;
+    virtual void VisitList(std::string_view name, ListField& field) = 0;
+    virtual void VisitStruct(std::string_view name, StructField& field) = 0;
+
+    // The one entry point component code uses: v("_levelRoot", _levelRoot).
+    template <class T>
+    void operator()(std::string_view name, T& value);
+};
+
+namespace detail {
+
+// Casts a target object to T: a scene object stands for its component of type T.
+template <class T>
+T* CastTarget(EngineObject* target);
+
+template <class T>
+class TypedReferenceField final : public ReferenceField {
+public:
+    explicit TypedReferenceField(Handle<T>& handle) : _handle(handle) {}
+    EngineObject* Get() const noexcept override { return _handle.object(); }
+    bool IsSet() const noexcept override { return _handle.IsSet(); }
+    bool Set(EngineObject* target) override {
+        if (!target) {
+            _handle.Reset();
+            return true;
+        }
+        T* cast = CastTarget<T>(target);
+        if (!cast) return false;
+        _handle = Handle<T>(cast);
+        return true;
+    }
+    std::string TargetTypeName() const override { return DemangledName(typeid(T)); }
+
+private:
+    Handle<T>& _handle;
+};
+
+template <class T>
+class TypedAssetField final : public AssetField {
+public:
+    explicit TypedAssetField(std::shared_ptr<T>& slot) : _slot(slot) {}
+    std::shared_ptr<Asset> Get() const override { return _slot; }
+    bool Set(std::shared_ptr<Asset> asset) override {
+        if (!asset) {
+            _slot.reset();
+            return true;
+        }
+        auto cast = std::dynamic_pointer_cast<T>(asset);
+        if (!cast) return false;
+        _slot = std::move(cast);
+        return true;
+    }
+    std::string AssetTypeName() const override { return DemangledName(typeid(T)); }
+
+private:
+    std::shared_ptr<T>& _slot;
+};
+
+template <class T>
+class TypedListField final : public ListField {
+public:
+    static_assert(!std::is_same_v<T, bool>, "use std::vector<char> or a struct, not vector<bool>");
+    explicit TypedListField(std::vector<T>& list) : _list(list) {}
+    std::size_t Size() const override { return _list.size(); }
+    void Resize(std::size_t size) override { _list.resize(size); }
+    void VisitElement(std::size_t index, FieldVisitor& visitor) override {
+        visitor(std::string_view{}, _list.at(index));
+    }
+
+private:
+    std::vector<T>& _list;
+};
+
+template <class T>
+class TypedStructField final : public StructField {
+public:
+    explicit TypedStructField(T& value) : _value(value) {}
+    void VisitMembers(FieldVisitor& visitor) override { _value.VisitFields(visitor); }
+
+private:
+    T& _value;
+};
+
+}  // namespace detail
+
+template <class T>
+void FieldVisitor::operator()(std::string_view name, T& value) {
+    if constexpr (std::is_enum_v<T>) {
+        auto raw = static_cast<std::int32_t>(value);
+        Visit(name, raw);
+        value = static_cast<T>(raw);
+    } else if constexpr (IsHandle<T>::value) {
+        using Target = std::remove_pointer_t<decltype(value.get())>;
+        detail::TypedReferenceField<Target> field(value);
+        VisitReference(name, field);
+    } else if constexpr (IsAssetPtr<T>::value) {
+        detail::TypedAssetField<typename T::element_type> field(value);
+        VisitAsset(name, field);
+    } else if constexpr (IsVector<T>::value) {
+        detail::TypedListField<typename T::value_type> field(value);
+        VisitList(name, field);
+    } else if constexpr (VisitableStruct<T>) {
+        detail::TypedStructField<T> field(value);
+        VisitStruct(name, field);
+    } else {
+        Visit(name, value);
+    }
+}
+
+}  // namespace engine

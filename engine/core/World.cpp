@@ -1,0 +1,314 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+World* g_current = nullptr;
+
+template <class Fn>
+void Guarded(Component& component, Fn&& hook) {
+    try {
+        hook();
+    } catch (const std::exception& error) {
+        LogException(error, &component);
+    }
+}
+
+bool IsTransform(const Component& component) {
+    return component.typeName() == Transform::kTypeName;
+}
+}  // namespace
+
+const char* FramePhaseName(FramePhase phase) noexcept {
+    static constexpr const char* kNames[] = {"Input",      "FixedPhysics", "Pointer",  "FirstFrame",
+                                             "Frame",      "Routines",     "Tweens",   "Navigation",
+                                             "Animators",  "AfterFrame",   "Render",   "EndOfFrame"};
+    const auto index = static_cast<std::size_t>(phase);
+    return index < std::size(kNames) ? kNames[index] : "?";
+}
+
+World::World()
+    : _activeScene(std::make_unique<Scene>("Untitled", -1, true)),
+      _persistentScene(std::make_unique<Scene>("Persistent", -1, true)),
+      _templateStore(std::make_unique<Scene>("Templates", -1, false)),
+      _previousCurrent(g_current) {
+    g_current = this;
+}
+
+World::~World() {
+    Shutdown();
+    if (g_current == this) g_current = _previousCurrent;
+}
+
+World& World::Current() {
+    if (!g_current) throw InvalidOperationError("World::Current: no world exists");
+    return *g_current;
+}
+
+World* World::CurrentOrNull() noexcept { return g_current; }
+
+SceneObject& World::CreateObject(std::string name, Transform* parent) {
+    auto object = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject& ref = *object;
+    if (parent) {
+        SceneObject& parentObject = parent->sceneObject();
+        ref._parent = &parentObject;
+        ref._scene = parentObject._scene;
+        parentObject._children.push_back(std::move(object));
+    } else {
+        ref._scene = _activeScene.get();
+        _activeScene->_roots.push_back(std::move(object));
+    }
+    ref.RefreshActiveInHierarchy();
+    return ref;
+}
+
+SceneObject& World::CreateTemplateObject(std::string name) {
+    auto object = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject& ref = *object;
+    ref._scene = _templateStore.get();
+    _templateStore->_roots.push_back(std::move(object));
+    return ref;
+}
+
+void World::ComponentBecameActive(Component& component) {
+    if (IsTransform(component)) return;
+    if (!component._created) {
+        component._created = true;
+        Guarded(component, [&] { component.OnCreated(); });
+        if (component.IsDestroyed() || !component._object->activeInHierarchy()) return;
+    }
+    if (!component._enabled) return;
+    Guarded(component, [&] { component.OnEnabled(); });
+    if (!component._started && !component._queuedForFirstFrame && !component.IsDestroyed()) {
+        component._queuedForFirstFrame = true;
+        _pendingFirstFrame.push_back(&component);
+    }
+}
+
+void World::ComponentBecameInactive(Component& component) {
+    if (IsTransform(component) || !component._created || !component._enabled) return;
+    Guarded(component, [&] { component.OnDisabled(); });
+}
+
+void World::ForgetComponent(Component& component) {
+    if (component._frameListIndex >= 0) {
+        _frameList[static_cast<std::size_t>(component._frameListIndex)] = nullptr;
+        component._frameListIndex = -1;
+        _frameListDirty = true;
+    }
+    if (component._afterFrameListIndex >= 0) {
+        _afterFrameList[static_cast<std::size_t>(component._afterFrameListIndex)] = nullptr;
+        component._afterFrameListIndex = -1;
+        _afterFrameListDirty = true;
+    }
+    if (component._queuedForFirstFrame) {
+        component._queuedForFirstFrame = false;
+        for (auto* list : {&_pendingFirstFrame, &_pendingSwap}) {
+            std::replace(list->begin(), list->end(), &component, static_cast<Component*>(nullptr));
+        }
+    }
+}
+
+void World::DestroyTree(SceneObject& object) {
+    if (object.IsDestroyed()) return;
+    const bool wasActive = object._activeInHierarchy;
+    for (std::size_t i = 0; i < object._components.size(); ++i) {
+        Component& component = *object._components[i];
+        if (component.IsDestroyed()) continue;
+        if (wasActive) ComponentBecameInactive(component);
+        if (component._created && !IsTransform(component)) {
+            Guarded(component, [&] { component.OnDestroyed(); });
+        }
+    }
+    for (std::size_t i = 0; i < object._children.size(); ++i) DestroyTree(*object._children[i]);
+    for (auto& component : object._components) {
+        ForgetComponent(*component);
+        component->MarkDestroyed();
+    }
+    if (wasActive) ++object._deactivationCount;
+    object._activeInHierarchy = false;
+    object.MarkDestroyed();
+}
+
+void World::Destroy(SceneObject& object) {
+    if (object.IsDestroyed()) return;
+    DestroyTree(object);
+    _destroyedObjects.push_back(object.TakeFromSiblings());
+}
+
+void World::Destroy(Component& component) {
+    if (component.IsDestroyed()) return;
+    if (IsTransform(component)) {
+        throw InvalidOperationError(Str("World::Destroy: the Transform of '",
+                                        component.sceneObject().name(), "' cannot be removed"));
+    }
+    SceneObject& object = component.sceneObject();
+    if (object.activeInHierarchy()) ComponentBecameInactive(component);
+    if (component._created) Guarded(component, [&] { component.OnDestroyed(); });
+    if (component.IsDestroyed()) return;
+    ForgetComponent(component);
+    component.MarkDestroyed();
+    auto& list = object._components;
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const auto& p) { return p.get() == &component; });
+    _destroyedComponents.push_back(std::move(*it));
+    list.erase(it);
+}
+
+void World::MarkSurvivesSceneLoad(SceneObject& object) {
+    SceneObject& root = object.transform().root().sceneObject();
+    if (root._scene == _persistentScene.get()) return;
+    root.MoveTo(nullptr, _persistentScene.get());
+}
+
+void World::AddFrameStep(FramePhase phase, std::function<void()> step) {
+    _steps[static_cast<int>(phase)].push_back(std::move(step));
+}
+
+void World::RunFirstFrameHooks() {
+    _pendingSwap.swap(_pendingFirstFrame);
+    for (std::size_t i = 0; i < _pendingSwap.size(); ++i) {
+        Component* component = _pendingSwap[i];
+        if (!component) continue;
+        component->_queuedForFirstFrame = false;
+        if (component->_started || !component->isActiveAndEnabled()) continue;
+        component->_started = true;
+        Guarded(*component, [&] { component->OnFirstFrame(); });
+        if (component->IsDestroyed()) continue;
+        if (!(component->_flags & Component::kNoFrameHook)) {
+            component->_frameListIndex = static_cast<std::int32_t>(_frameList.size());
+            _frameList.push_back(component);
+        }
+        if (!(component->_flags & Component::kNoAfterFrameHook)) {
+            component->_afterFrameListIndex = static_cast<std::int32_t>(_afterFrameList.size());
+            _afterFrameList.push_back(component);
+        }
+    }
+    _pendingSwap.clear();
+}
+
+void World::RunFrameHooks(std::vector<Component*>& list, bool afterFrame) {
+    const std::uint8_t noHook = afterFrame ? Component::kNoAfterFrameHook : Component::kNoFrameHook;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Component* component = list[i];
+        if (!component || !component->isActiveAndEnabled()) continue;
+        try {
+            if (afterFrame) {
+                component->OnAfterFrame();
+            } else {
+                component->OnFrame();
+            }
+        } catch (const std::exception& error) {
+            LogException(error, component);
+        }
+        if ((component->_flags & noHook) && list[i] == component) {
+            // It does not override the hook: never call it again.
+            list[i] = nullptr;
+            (afterFrame ? component->_afterFrameListIndex : component->_frameListIndex) = -1;
+            (afterFrame ? _afterFrameListDirty : _frameListDirty) = true;
+        }
+    }
+}
+
+void World::CompactList(std::vector<Component*>& list, bool afterFrame) {
+    std::size_t kept = 0;
+    for (Component* component : list) {
+        if (!component) continue;
+        (afterFrame ? component->_afterFrameListIndex : component->_frameListIndex) =
+            static_cast<std::int32_t>(kept);
+        list[kept++] = component;
+    }
+    list.resize(kept);
+}
+
+void World::RunFrame(float unscaledDelta) {
+    if (_shutDown) throw InvalidOperationError("World::RunFrame: the world has been shut down");
+    unscaledDelta = std::max(0.f, unscaledDelta);
+    _time.unscaledDeltaTime = unscaledDelta;
+    _time.deltaTime = std::min(unscaledDelta, _time.maximumDeltaTime) * _time.timeScale;
+    _time.time += _time.deltaTime;
+    _time.unscaledTime += unscaledDelta;
+    ++_time.frameCount;
+
+    _inFrame = true;
+    for (int p = 0; p < static_cast<int>(FramePhase::Count); ++p) {
+        _phase = static_cast<FramePhase>(p);
+        if (_phase == FramePhase::FirstFrame) RunFirstFrameHooks();
+        if (_phase == FramePhase::Frame) RunFrameHooks(_frameList, false);
+        if (_phase == FramePhase::AfterFrame) RunFrameHooks(_afterFrameList, true);
+        for (std::size_t i = 0; i < _steps[p].size(); ++i) {
+            try {
+                _steps[p][i]();
+            } catch (const std::exception& error) {
+                LogException(error);
+            }
+        }
+    }
+    _inFrame = false;
+    _phase = FramePhase::Input;
+
+    if (_pendingSceneLoad >= 0) {
+        const int index = _pendingSceneLoad;
+        _pendingSceneLoad = -1;
+        DoLoadScene(index);
+    }
+    if (_frameListDirty) CompactList(_frameList, false);
+    if (_afterFrameListDirty) CompactList(_afterFrameList, true);
+    _frameListDirty = _afterFrameListDirty = false;
+    FlushDestroyed();
+}
+
+void World::FlushDestroyed() {
+    // Freeing may destroy more (a component's destructor); loop until both lists stay empty.
+    while (!_destroyedObjects.empty() || !_destroyedComponents.empty()) {
+        auto objects = std::move(_destroyedObjects);
+        auto components = std::move(_destroyedComponents);
+        _destroyedObjects.clear();
+        _destroyedComponents.clear();
+    }
+}
+
+void World::LoadScene(int buildIndex) {
+    CheckIndex(buildIndex, static_cast<long long>(_buildList.size()), "World::LoadScene");
+    if (_inFrame) {
+        _pendingSceneLoad = buildIndex;
+    } else {
+        DoLoadScene(buildIndex);
+    }
+}
+
+void World::DoLoadScene(int buildIndex) {
+    const std::string& path = _buildList.at(static_cast<std::size_t>(buildIndex));
+    ReplaceActiveScene(buildIndex, path);
+    if (!_sceneLoader) throw InvalidOperationError("World::LoadScene: no scene loader is installed");
+    _sceneLoader(*this, path);
+}
+
+void World::ReplaceActiveScene(int buildIndex, std::string name) {
+    while (!_activeScene->_roots.empty()) Destroy(*_activeScene->_roots.front());
+    _activeScene = std::make_unique<Scene>(std::move(name), buildIndex, true);
+}
+
+void World::Shutdown() {
+    if (_shutDown) return;
+    for (Scene* scene : {_activeScene.get(), _persistentScene.get(), _templateStore.get()}) {
+        while (!scene->_roots.empty()) Destroy(*scene->_roots.back());
+    }
+    FlushDestroyed();
+    _shutDown = true;
+    for (auto it = _systemOrder.rbegin(); it != _systemOrder.rend(); ++it) {
+        WorldSystem* system = *it;
+        _systems.erase(typeid(*system));
+    }
+    _systemOrder.clear();
+    for (auto& steps : _steps) steps.clear();
+    _pendingFirstFrame.clear();
+    _frameList.clear();
+    _afterFrameList.clear();
+}
+
+}  // namespace engine

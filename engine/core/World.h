@@ -1,0 +1,189 @@
+#pragma once
+// The world: every scene, the clocks, the frame loop and the engine systems (physics, tweens,
+// routines, ...) that modules attach to it. One world is current at a time.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+// The fixed order of one frame.
+enum class FramePhase {
+    Input,         // poll input (device or scripted source)
+    FixedPhysics,  // fixed steps, each followed by its contact hooks
+    Pointer,       // pointer events through the raycasters
+    FirstFrame,    // first-frame hooks of components that became ready
+    Frame,         // per-frame hooks
+    Routines,      // timed routines whose wait is over
+    Tweens,
+    Navigation,  // path-following agents
+    Animators,
+    AfterFrame,  // after-all hooks
+    Render,      // nothing when headless
+    EndOfFrame,  // end-of-frame waits
+    Count
+};
+[[nodiscard]] const char* FramePhaseName(FramePhase phase) noexcept;
+
+// Base of engine systems attached to a world; made on first use by World::System<S>().
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The current world; InvalidOperationError when there is none.
+    [[nodiscard]] static World& Current();
+    [[nodiscard]] static World* CurrentOrNull() noexcept;
+
+    [[nodiscard]] Time& time() noexcept { return _time; }
+    [[nodiscard]] const Time& time() const noexcept { return _time; }
+
+    [[nodiscard]] Scene& activeScene() noexcept { return *_activeScene; }
+    [[nodiscard]] Scene& persistentScene() noexcept { return *_persistentScene; }
+    // Where templates live: its objects never run hooks.
+    [[nodiscard]] Scene& templateStore() noexcept { return *_templateStore; }
+
+    // A new active object under `parent`, or a root of the active scene.
+    SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // A new root object of the template store.
+    SceneObject& CreateTemplateObject(std::string name);
+
+    // Immediate destruction: disabled and destroyed hooks run within the call, every handle turns
+    // destroyed, and the memory is freed at the end of the frame.
+    void Destroy(SceneObject& object);
+    void Destroy(Component& component);  // InvalidOperationError for a Transform
+    // Moves the object's root to the persistent scene, which scene loads do not replace.
+    void MarkSurvivesSceneLoad(SceneObject& object);
+
+    // Deep copy of `original` under `parent` (nullptr: a root of the active scene), keeping the
+    // original's local pose, or its world pose with `keepWorldPose`. Saved fields are copied;
+    // references into the copied tree point at the copies; created and enabled hooks run on the
+    // copies within the call.
+    SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr,
+                             bool keepWorldPose = false);
+    template <class T>
+    T& Instantiate(const T& original, Transform* parent = nullptr, bool keepWorldPose = false) {
+        if constexpr (std::is_same_v<T, SceneObject>) {
+            return Instantiate(static_cast<const SceneObject&>(original), parent, keepWorldPose);
+        } else {
+            const Component& source = dynamic_cast<const Component&>(original);
+            SceneObject& copy = Instantiate(source.sceneObject(), parent, keepWorldPose);
+            return dynamic_cast<T&>(*CopyOf(source, copy));
+        }
+    }
+
+    // Every component of type T in the live scenes (active objects only unless asked).
+    template <class T>
+    [[nodiscard]] std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (const Scene* scene : {_activeScene.get(), _persistentScene.get()}) {
+            for (const auto& root : scene->roots()) {
+                if (!root->IsDestroyed()) root->GetComponentsInChildren(out, includeInactive);
+            }
+        }
+        return out;
+    }
+    template <class T>
+    [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const {
+        for (const Scene* scene : {_activeScene.get(), _persistentScene.get()}) {
+            for (const auto& root : scene->roots()) {
+                if (root->IsDestroyed()) continue;
+                if (T* found = root->GetComponentInChildren<T>(includeInactive)) return found;
+            }
+        }
+        return nullptr;
+    }
+
+    // The engine system of type S, made on first use with S(World&).
+    template <class S>
+    S& System() {
+        auto it = _systems.find(typeid(S));
+        if (it != _systems.end()) return static_cast<S&>(*it->second);
+        auto system = std::make_unique<S>(*this);
+        S& ref = *system;
+        _systems.emplace(typeid(S), std::move(system));
+        _systemOrder.push_back(&ref);
+        return ref;
+    }
+    template <class S>
+    [[nodiscard]] S* FindSystem() const {
+        auto it = _systems.find(typeid(S));
+        return it == _systems.end() ? nullptr : static_cast<S*>(it->second.get());
+    }
+    // Adds a step that runs in `phase` of every frame, after the steps added before it.
+    void AddFrameStep(FramePhase phase, std::function<void()> step);
+
+    // One frame of `unscaledDelta` seconds (clamped to the maximum delta), in FramePhase order.
+    void RunFrame(float unscaledDelta);
+    [[nodiscard]] bool inFrame() const noexcept { return _inFrame; }
+    [[nodiscard]] FramePhase phase() const noexcept { return _phase; }
+
+    // Scenes by build index: the build list holds their resource paths; the loader (installed by
+    // the data module) fills a fresh scene. A load replaces the active scene at the end of the
+    // current frame, or at once outside a frame.
+    void SetBuildList(std::vector<std::string> scenePaths) { _buildList = std::move(scenePaths); }
+    [[nodiscard]] const std::vector<std::string>& buildList() const noexcept { return _buildList; }
+    using SceneLoader = std::function<void(World&, const std::string& path)>;
+    void SetSceneLoader(SceneLoader loader) { _sceneLoader = std::move(loader); }
+    void LoadScene(int buildIndex);  // IndexOutOfRangeError outside the build list
+
+    // Destroys every scene object (running their hooks), then the systems.
+    void Shutdown();
+
+    // Used by instancing: the copy of `source` inside `copyRoot` (same path of children).
+    [[nodiscard]] Component* CopyOf(const Component& source, SceneObject& copyRoot) const;
+
+    // Internal: hook dispatch and lists (used by SceneObject and Component).
+    void ComponentBecameActive(Component& component);
+    void ComponentBecameInactive(Component& component);
+    void ForgetComponent(Component& component);
+
+private:
+    void DestroyTree(SceneObject& object);
+    void RunFirstFrameHooks();
+    void RunFrameHooks(std::vector<Component*>& list, bool afterFrame);
+    void CompactList(std::vector<Component*>& list, bool afterFrame);
+    void FlushDestroyed();
+    void DoLoadScene(int buildIndex);
+    void ReplaceActiveScene(int buildIndex, std::string name);
+
+    Time _time;
+    std::unique_ptr<Scene> _activeScene;
+    std::unique_ptr<Scene> _persistentScene;
+    std::unique_ptr<Scene> _templateStore;
+    std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> _systems;
+    std::vector<WorldSystem*> _systemOrder;
+    std::vector<std::function<void()>> _steps[static_cast<int>(FramePhase::Count)];
+
+    std::vector<Component*> _pendingFirstFrame;
+    std::vector<Component*> _pendingSwap;
+    std::vector<Component*> _frameList;
+    std::vector<Component*> _afterFrameList;
+    bool _frameListDirty = false;
+    bool _afterFrameListDirty = false;
+    std::vector<std::unique_ptr<SceneObject>> _destroyedObjects;
+    std::vector<std::unique_ptr<Component>> _destroyedComponents;
+
+    std::vector<std::string> _buildList;
+    SceneLoader _sceneLoader;
+    int _pendingSceneLoad = -1;
+    bool _inFrame = false;
+    bool _shutDown = false;
+    FramePhase _phase = FramePhase::Input;
+    World* _previousCurrent = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+#include "engine/host/HeadlessHost.h"
+
+#include "engine/core/Random.h"
+
+namespace engine {
+
+HeadlessHost::HeadlessHost(World& world, const HostOptions& options)
+    : _world(world), _fixedDelta(options.fixedDelta) {
+    if (options.seed) Random::Seed(*options.seed);
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+void HeadlessHost::RunFrame() {
+    _world.RunFrame(_fixedDelta);
+    ++_framesRun;
+}
+
+void HeadlessHost::RunFrames(int count) {
+    for (int i = 0; i < count; ++i) RunFrame();
+}
+
+bool HeadlessHost::RunUntil(const std::function<bool()>& done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        RunFrame();
+        if (done()) return true;
+    }
+    return false;
+}
+
+void HeadlessHost::Shutdown() { _world.Shutdown(); }
+
+}  // namespace engine

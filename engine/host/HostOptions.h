@@ -1,0 +1,29 @@
+#pragma once
+// Command-line options shared by every host (window or headless).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct HostOptions {
+    bool headless = false;
+    bool autoplay = false;
+    int frameBudget = -1;  // frames to run, -1: until the game ends
+    int levelBudget = -1;  // levels to play (autoplay), -1: every level once
+    std::optional<std::uint64_t> seed;
+    std::string dataDirectory;  // "" : the default (option, then MORVANE_DATA_DIR, then XDG)
+    bool fresh = false;         // start without stored progress
+    std::string screenshotPath;
+    float fixedDelta = 1.f / 60.f;  // headless frame length in seconds
+    std::vector<std::string> rest;  // arguments no host option claimed
+};
+
+// Parses --headless, --autoplay, --frames N, --levels N, --seed N, --data-dir DIR, --fresh,
+// --screenshot FILE and --delta SECONDS. Unknown options starting with "--" are kept in `rest`.
+// InvalidArgumentError names the option whose value is missing or malformed.
+[[nodiscard]] HostOptions ParseHostOptions(const std::vector<std::string>& arguments);
+[[nodiscard]] std::string HostUsage();
+
+}  // namespace engine

@@ -1,0 +1,134 @@
+#pragma once
+// Timed routines: C++20 coroutines started on a component and resumed by the engine once per
+// frame when their wait is over.
+//
+//   Routine Blink(Light& light) { for (;;) { light.Toggle(); co_await WaitSeconds(0.5f); } }
+//   RoutineHandle h = StartRoutine(*this, Blink(light));
+//
+// The first step runs inside StartRoutine. A routine ends when its owner is destroyed or its
+// object is deactivated; an error thrown inside it ends that routine only and is logged.
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+
+namespace engine {
+
+class Component;
+class RoutineScheduler;
+struct RoutineTask;
+
+class Routine {
+public:
+    struct promise_type {
+        RoutineTask* task = nullptr;
+        std::coroutine_handle<promise_type> parent;
+
+        Routine get_return_object() noexcept {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        struct FinalAwaiter {
+            bool await_ready() noexcept { return false; }
+            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> self) noexcept;
+            void await_resume() noexcept {}
+        };
+        FinalAwaiter final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept;
+
+        // Frames come from a pool, so a warm pool starts routines without heap allocation.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine(Routine&& other) noexcept : _handle(other._handle) { other._handle = {}; }
+    Routine& operator=(Routine&&) = delete;
+    ~Routine();
+
+    // Awaiting a routine runs it as a sub-step: the awaiting routine goes on when it ends.
+    bool await_ready() const noexcept { return !_handle || _handle.done(); }
+    std::coroutine_handle<> await_suspend(Handle awaiting) noexcept;
+    void await_resume() const noexcept {}
+
+private:
+    friend class RoutineScheduler;
+    explicit Routine(Handle handle) noexcept : _handle(handle) {}
+    Handle Release() noexcept {
+        Handle h = _handle;
+        _handle = {};
+        return h;
+    }
+    Handle _handle;
+};
+
+// A weak reference to a started routine; it never dangles.
+class RoutineHandle {
+public:
+    RoutineHandle() = default;
+    [[nodiscard]] bool IsRunning() const noexcept;
+    void Stop() const noexcept;
+    // Awaiting a handle waits until that routine has ended.
+    bool await_ready() const noexcept { return !IsRunning(); }
+    void await_suspend(Routine::Handle awaiting) const noexcept;
+    void await_resume() const noexcept {}
+
+private:
+    friend class RoutineScheduler;
+    RoutineHandle(std::uint32_t slot, std::uint32_t generation) : _slot(slot), _generation(generation) {}
+    std::uint32_t _slot = 0xffffffffu;
+    std::uint32_t _generation = 0;
+};
+
+// Starts `routine` on `owner` and runs its first step now. Logs an error and returns an empty
+// handle when the owner's object is inactive.
+RoutineHandle StartRoutine(Component& owner, Routine routine);
+void StopAllRoutines(Component& owner);
+// Routines running on `owner`.
+[[nodiscard]] int RunningRoutineCount(const Component& owner);
+
+// --- Waits ---
+struct WaitKind {
+    enum Value : std::uint8_t { None, ScaledSeconds, UnscaledSeconds, NextFrame, EndOfFrame, Until, Routine };
+};
+
+namespace detail {
+void SetWait(Routine::Handle awaiting, WaitKind::Value kind, double seconds,
+             std::function<bool()> condition);
+}  // namespace detail
+
+// Waits `seconds` of scaled game time.
+struct WaitSeconds {
+    float seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const { detail::SetWait(h, WaitKind::ScaledSeconds, seconds, {}); }
+    void await_resume() const noexcept {}
+};
+// Waits `seconds` of unscaled time (ignores the time scale).
+struct WaitUnscaledSeconds {
+    float seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const { detail::SetWait(h, WaitKind::UnscaledSeconds, seconds, {}); }
+    void await_resume() const noexcept {}
+};
+// Resumes in the next frame's routine step.
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const { detail::SetWait(h, WaitKind::NextFrame, 0, {}); }
+    void await_resume() const noexcept {}
+};
+// Resumes at the end of this frame (after rendering), or of the next one when already there.
+struct EndOfFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const { detail::SetWait(h, WaitKind::EndOfFrame, 0, {}); }
+    void await_resume() const noexcept {}
+};
+// Checks `condition` once per frame in the routine step; resumes when it holds.
+struct WaitUntil {
+    std::function<bool()> condition;
+    bool await_ready() const { return condition(); }
+    void await_suspend(Routine::Handle h) const { detail::SetWait(h, WaitKind::Until, 0, condition); }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace engine
