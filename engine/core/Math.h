@@ -36,6 +36,13 @@ struct Color32 {
 
 [[nodiscard]] inline Color Lerp(Color a, Color b, float t) { return a + (b - a) * t; }
 
+// A half-line: `direction` is normalised by whoever builds it for queries.
+struct Ray {
+    Vec3 origin{0, 0, 0};
+    Vec3 direction{0, 0, 1};
+    [[nodiscard]] Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 // The engine's axes: +x right, +y up, +z forward.
 inline constexpr Vec3 kRight{1, 0, 0};
 inline constexpr Vec3 kUp{0, 1, 0};
