@@ -47,7 +47,7 @@ void SceneObject::RefreshActiveInHierarchy() {
         if (component.IsDestroyed()) continue;
         if (active) {
             _world->ComponentBecameActive(component);
-        } else {
+        } else if (component.enabled()) {
             _world->ComponentBecameInactive(component);
         }
         if (IsDestroyed()) return;

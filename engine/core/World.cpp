@@ -90,7 +90,8 @@ void World::ComponentBecameActive(Component& component) {
 }
 
 void World::ComponentBecameInactive(Component& component) {
-    if (IsTransform(component) || !component._created || !component._enabled) return;
+    // Callers check that it was enabled: SetEnabled(false) clears the flag first.
+    if (IsTransform(component) || !component._created) return;
     Guarded(component, [&] { component.OnDisabled(); });
 }
 
@@ -119,7 +120,7 @@ void World::DestroyTree(SceneObject& object) {
     for (std::size_t i = 0; i < object._components.size(); ++i) {
         Component& component = *object._components[i];
         if (component.IsDestroyed()) continue;
-        if (wasActive) ComponentBecameInactive(component);
+        if (wasActive && component._enabled) ComponentBecameInactive(component);
         if (component._created && !IsTransform(component)) {
             Guarded(component, [&] { component.OnDestroyed(); });
         }
@@ -147,7 +148,7 @@ void World::Destroy(Component& component) {
                                         component.sceneObject().name(), "' cannot be removed"));
     }
     SceneObject& object = component.sceneObject();
-    if (object.activeInHierarchy()) ComponentBecameInactive(component);
+    if (object.activeInHierarchy() && component._enabled) ComponentBecameInactive(component);
     if (component._created) Guarded(component, [&] { component.OnDestroyed(); });
     if (component.IsDestroyed()) return;
     ForgetComponent(component);

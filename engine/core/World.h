@@ -148,7 +148,7 @@ public:
 
     // Internal: hook dispatch and lists (used by SceneObject and Component).
     void ComponentBecameActive(Component& component);
-    void ComponentBecameInactive(Component& component);
+    void ComponentBecameInactive(Component& component);  // runs OnDisabled; caller checks enabled
     void ForgetComponent(Component& component);
 
 private:

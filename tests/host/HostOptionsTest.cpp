@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Errors.h"
+#include "engine/host/HostOptions.h"
+
+using namespace engine;
+
+TEST(HostOptions, ParsesEveryOption) {
+    const HostOptions o = ParseHostOptions({"--headless", "--autoplay", "--frames", "120", "--levels", "3",
+                                            "--seed", "42", "--data-dir", "/tmp/x", "--fresh",
+                                            "--screenshot", "shot.png", "--delta", "0.02", "--other"});
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.autoplay);
+    EXPECT_EQ(o.frameBudget, 120);
+    EXPECT_EQ(o.levelBudget, 3);
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.dataDirectory, "/tmp/x");
+    EXPECT_TRUE(o.fresh);
+    EXPECT_EQ(o.screenshotPath, "shot.png");
+    EXPECT_FLOAT_EQ(o.fixedDelta, 0.02f);
+    EXPECT_EQ(o.rest, (std::vector<std::string>{"--other"}));
+}
+
+struct BadOption {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class HostOptionsErrors : public ::testing::TestWithParam<BadOption> {};
+
+TEST_P(HostOptionsErrors, NameTheOptionThatWasWrong) {
+    try {
+        (void)ParseHostOptions(GetParam().args);
+        FAIL() << "accepted";
+    } catch (const InvalidArgumentError& error) {
+        EXPECT_STREQ(error.what(), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostOptionsErrors,
+    ::testing::Values(BadOption{"MissingValue", {"--frames"}, "option --frames needs a value"},
+                      BadOption{"NotANumber", {"--seed", "abc"}, "option --seed: 'abc' is not a valid number"},
+                      BadOption{"TrailingText", {"--frames", "12x"}, "option --frames: '12x' is not a valid number"},
+                      BadOption{"Negative", {"--levels", "-1"}, "option --levels: must not be negative"},
+                      BadOption{"BadDelta", {"--delta", "0"}, "option --delta: '0' is not a positive number of seconds"}),
+    [](const auto& row) { return std::string(row.param.name); });

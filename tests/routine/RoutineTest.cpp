@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/routine/Routine.h"
+#include "engine/routine/RoutineScheduler.h"
+#include "tests/support/AllocationCounter.h"
+
+using namespace engine;
+
+namespace {
+
+class Owner final : public Component {
+public:
+    ENGINE_COMPONENT(Owner)
+};
+
+struct RoutineFixture : ::testing::Test {
+    std::vector<std::string> journal;
+    World world;
+    Owner* owner = nullptr;
+    static constexpr float kDelta = 1.f / 60.f;
+
+    void SetUp() override { owner = &world.CreateObject("Owner").AddComponent<Owner>(); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world.RunFrame(kDelta);
+    }
+    Routine Steps(std::string name, int count) {
+        for (int i = 0; i < count; ++i) {
+            journal.push_back(name + std::to_string(i));
+            co_await NextFrame{};
+        }
+        journal.push_back(name + ".end");
+    }
+    Routine WaitThenNote(float seconds, bool unscaled) {
+        if (unscaled) {
+            co_await WaitUnscaledSeconds{seconds};
+        } else {
+            co_await WaitSeconds{seconds};
+        }
+        journal.push_back("waited at frame " + std::to_string(world.time().frameCount));
+    }
+};
+
+}  // namespace
+
+TEST_F(RoutineFixture, FirstStepRunsInsideTheStartCall) {
+    StartRoutine(*owner, Steps("a", 2));
+    EXPECT_EQ(journal, (std::vector<std::string>{"a0"}));
+    Frames(1);
+    EXPECT_EQ(journal.back(), "a1");
+    Frames(1);
+    EXPECT_EQ(journal.back(), "a.end");
+    EXPECT_EQ(RunningRoutineCount(*owner), 0);
+}
+
+TEST_F(RoutineFixture, SeveralCopiesRunAtOnceAndStartingOneStopsNone) {
+    StartRoutine(*owner, Steps("a", 3));
+    StartRoutine(*owner, Steps("a", 3));
+    StartRoutine(*owner, Steps("b", 1));
+    EXPECT_EQ(RunningRoutineCount(*owner), 3);
+    Frames(4);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "a.end"), 2);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "b.end"), 1);
+}
+
+TEST_F(RoutineFixture, ScaledWaitsFollowTheTimeScaleAndUnscaledOnesDoNot) {
+    StartRoutine(*owner, WaitThenNote(0.5f, false));
+    StartRoutine(*owner, WaitThenNote(0.5f, true));
+    world.time().timeScale = 0;
+    Frames(60);
+    EXPECT_EQ(journal, (std::vector<std::string>{"waited at frame 30"}));
+    world.time().timeScale = 1;
+    Frames(30);
+    EXPECT_EQ(journal.back(), "waited at frame 90");
+}
+
+TEST_F(RoutineFixture, ThreeSecondsAtSixtyFramesPerSecondTakeOneHundredEightyFrames) {
+    StartRoutine(*owner, WaitThenNote(3.f, false));
+    Frames(179);
+    EXPECT_TRUE(journal.empty());
+    Frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"waited at frame 180"}));
+}
+
+TEST_F(RoutineFixture, EndOfFrameResumesAfterEveryOtherPhase) {
+    world.AddFrameStep(FramePhase::Render, [this] { journal.push_back("render"); });
+    auto routine = [this]() -> Routine {
+        co_await NextFrame{};
+        journal.push_back("routine step");
+        co_await EndOfFrame{};
+        journal.push_back("end of frame");
+    };
+    StartRoutine(*owner, routine());
+    Frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"routine step", "render", "end of frame"}));
+}
+
+TEST_F(RoutineFixture, WaitUntilAndWaitingForAnotherRoutine) {
+    bool open = false;
+    auto gate = [&]() -> Routine {
+        co_await WaitUntil{[&] { return open; }};
+        journal.push_back("gate opened");
+    };
+    RoutineHandle first = StartRoutine(*owner, gate());
+    auto follower = [&, first]() -> Routine {
+        co_await first;
+        journal.push_back("follower went on");
+    };
+    StartRoutine(*owner, follower());
+    Frames(5);
+    EXPECT_TRUE(journal.empty());
+    open = true;
+    Frames(2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"gate opened", "follower went on"}));
+    EXPECT_FALSE(first.IsRunning());
+}
+
+TEST_F(RoutineFixture, NestedRoutineRunsAsASubStep) {
+    auto outer = [this]() -> Routine {
+        journal.push_back("outer start");
+        co_await Steps("inner", 2);
+        journal.push_back("outer end");
+    };
+    StartRoutine(*owner, outer());
+    EXPECT_EQ(journal, (std::vector<std::string>{"outer start", "inner0"}));
+    Frames(2);
+    EXPECT_EQ(journal.back(), "outer end");
+}
+
+TEST_F(RoutineFixture, StopOneAndStopAll) {
+    RoutineHandle a = StartRoutine(*owner, Steps("a", 5));
+    StartRoutine(*owner, Steps("b", 5));
+    a.Stop();
+    EXPECT_FALSE(a.IsRunning());
+    Frames(1);
+    EXPECT_EQ(journal.back(), "b1");
+    StopAllRoutines(*owner);
+    Frames(5);
+    EXPECT_EQ(journal.back(), "b1");
+    a.Stop();  // stopping an ended routine is harmless
+}
+
+TEST_F(RoutineFixture, RoutinesEndWhenTheOwnerIsDeactivatedOrDestroyed) {
+    StartRoutine(*owner, Steps("a", 10));
+    owner->sceneObject().SetActive(false);
+    owner->sceneObject().SetActive(true);  // reactivating does not bring it back
+    Frames(3);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a0"}));
+
+    StartRoutine(*owner, Steps("b", 10));
+    world.Destroy(owner->sceneObject());
+    Frames(3);
+    EXPECT_EQ(journal.back(), "b0");
+    EXPECT_EQ(world.System<RoutineScheduler>().runningCount(), 0u);
+}
+
+TEST_F(RoutineFixture, StartingOnAnInactiveObjectIsRefusedWithAnError) {
+    LogCapture log;
+    owner->sceneObject().SetActive(false);
+    RoutineHandle handle = StartRoutine(*owner, Steps("a", 1));
+    EXPECT_FALSE(handle.IsRunning());
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(log.Count(LogLevel::Error, "'Owner' is inactive"), 1);
+}
+
+TEST_F(RoutineFixture, AnErrorEndsThatRoutineOnlyAndIsLogged) {
+    LogCapture log;
+    auto failing = [this]() -> Routine {
+        journal.push_back("before");
+        co_await NextFrame{};
+        throw std::runtime_error("routine broke");
+    };
+    StartRoutine(*owner, failing());
+    StartRoutine(*owner, Steps("ok", 2));
+    journal.push_back("starter went on");
+    Frames(3);
+    EXPECT_EQ(log.Count(LogLevel::Exception, "Owner on 'Owner': routine broke"), 1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"before", "ok0", "starter went on", "ok1", "ok.end"}));
+}
+
+TEST_F(RoutineFixture, AnErrorInTheFirstStepDoesNotReachTheStarter) {
+    LogCapture log;
+    auto failing = []() -> Routine {
+        throw std::runtime_error("at once");
+        co_return;
+    };
+    EXPECT_NO_THROW(StartRoutine(*owner, failing()));
+    EXPECT_EQ(log.Count(LogLevel::Exception, "at once"), 1);
+}
+
+TEST_F(RoutineFixture, AWarmPoolStartsAndResumesRoutinesWithoutAllocating) {
+    auto loop = [this](int frames) -> Routine {
+        for (int i = 0; i < frames; ++i) co_await NextFrame{};
+    };
+    for (int i = 0; i < 100; ++i) StartRoutine(*owner, loop(3));
+    Frames(5);  // they end and their frames go back to the pool
+    testing_support::AllocationScope allocations;
+    for (int i = 0; i < 100; ++i) StartRoutine(*owner, loop(3));
+    Frames(5);
+    EXPECT_EQ(allocations.count(), 0u);
+}
