@@ -11,10 +11,6 @@ Transform& Component::transform() const noexcept { return _object->transform(); 
 
 World& Component::world() const noexcept { return _object->world(); }
 
-bool Component::isActiveAndEnabled() const noexcept {
-    return _enabled && !IsDestroyed() && _object->activeInHierarchy();
-}
-
 void Component::SetEnabled(bool enabled) {
     if (enabled == _enabled) return;
     _enabled = enabled;

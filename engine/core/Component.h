@@ -47,7 +47,7 @@ public:
     [[nodiscard]] bool enabled() const noexcept { return _enabled; }
     void SetEnabled(bool enabled);
     // Enabled, and its object active in the hierarchy.
-    [[nodiscard]] bool isActiveAndEnabled() const noexcept;
+    [[nodiscard]] bool isActiveAndEnabled() const noexcept { return _live; }
     // Whether the created hook has run (it runs the first time the object is active).
     [[nodiscard]] bool isCreated() const noexcept { return _created; }
 
@@ -80,6 +80,7 @@ private:
     bool _created = false;
     bool _started = false;
     bool _queuedForFirstFrame = false;
+    bool _live = false;  // enabled, active in the hierarchy and not destroyed: the frame loop's test
     std::uint8_t _flags = 0;
     std::int32_t _frameListIndex = -1;
     std::int32_t _afterFrameListIndex = -1;

@@ -3,7 +3,6 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -11,9 +10,8 @@ namespace engine {
 namespace detail {
 namespace {
 
-// A deque keeps slot addresses stable while the table grows.
 struct SlotTable {
-    std::deque<ObjectSlot> slots;
+    std::uint32_t count = 0;  // slots handed out so far
     std::vector<std::uint32_t> free;
 };
 
@@ -24,7 +22,7 @@ SlotTable& Table() {
 
 }  // namespace
 
-ObjectSlot& SlotAt(std::uint32_t index) noexcept { return Table().slots[index]; }
+constinit ObjectSlot* g_slotChunks[kMaxSlotChunks] = {};
 
 std::string DemangledName(const std::type_info& type) {
     int status = 0;
@@ -43,10 +41,14 @@ EngineObject::EngineObject() {
         _slot = table.free.back();
         table.free.pop_back();
     } else {
-        _slot = static_cast<std::uint32_t>(table.slots.size());
-        table.slots.emplace_back();
+        _slot = table.count++;
+        const std::uint32_t chunk = _slot >> detail::kSlotChunkBits;
+        if (chunk >= detail::kMaxSlotChunks) std::abort();  // out of object slots
+        if (!detail::g_slotChunks[chunk]) {
+            detail::g_slotChunks[chunk] = new detail::ObjectSlot[detail::kSlotChunkSize];
+        }
     }
-    detail::ObjectSlot& slot = table.slots[_slot];
+    detail::ObjectSlot& slot = detail::SlotAt(_slot);
     slot.object = this;
     _generation = slot.generation;
 }
@@ -57,7 +59,7 @@ void EngineObject::MarkDestroyed() noexcept {
     if (_destroyed) return;
     _destroyed = true;
     auto& table = detail::Table();
-    detail::ObjectSlot& slot = table.slots[_slot];
+    detail::ObjectSlot& slot = detail::SlotAt(_slot);
     slot.object = nullptr;
     ++slot.generation;
     table.free.push_back(_slot);

@@ -18,7 +18,15 @@ struct ObjectSlot {
     EngineObject* object = nullptr;
     std::uint32_t generation = 1;
 };
-ObjectSlot& SlotAt(std::uint32_t index) noexcept;
+// Chunks of slots that never move once made; constant-initialised so objects made during static
+// initialisation are safe.
+inline constexpr std::uint32_t kSlotChunkBits = 12;
+inline constexpr std::uint32_t kSlotChunkSize = 1u << kSlotChunkBits;
+inline constexpr std::uint32_t kMaxSlotChunks = 1u << 12;  // 16.7 million live objects
+extern constinit ObjectSlot* g_slotChunks[kMaxSlotChunks];
+inline ObjectSlot& SlotAt(std::uint32_t index) noexcept {
+    return g_slotChunks[index >> kSlotChunkBits][index & (kSlotChunkSize - 1)];
+}
 std::string DemangledName(const std::type_info& type);
 }  // namespace detail
 

@@ -40,7 +40,10 @@ void SceneObject::RefreshActiveInHierarchy() {
     const bool active = _activeSelf && parentActive;
     if (active == _activeInHierarchy) return;
     _activeInHierarchy = active;
-    if (!active) ++_deactivationCount;
+    if (!active) {
+        ++_deactivationCount;
+        ++_world->_deactivationEpoch;
+    }
     // Indices, not iterators: hooks may add components or children.
     for (std::size_t i = 0; i < _components.size() && _activeInHierarchy == active; ++i) {
         Component& component = *_components[i];

@@ -75,13 +75,17 @@ SceneObject& World::CreateTemplateObject(std::string name) {
 }
 
 void World::ComponentBecameActive(Component& component) {
-    if (IsTransform(component)) return;
+    if (IsTransform(component)) {
+        component._live = true;
+        return;
+    }
     if (!component._created) {
         component._created = true;
         Guarded(component, [&] { component.OnCreated(); });
         if (component.IsDestroyed() || !component._object->activeInHierarchy()) return;
     }
     if (!component._enabled) return;
+    component._live = true;
     Guarded(component, [&] { component.OnEnabled(); });
     if (!component._started && !component._queuedForFirstFrame && !component.IsDestroyed()) {
         component._queuedForFirstFrame = true;
@@ -91,6 +95,7 @@ void World::ComponentBecameActive(Component& component) {
 
 void World::ComponentBecameInactive(Component& component) {
     // Callers check that it was enabled: SetEnabled(false) clears the flag first.
+    component._live = false;
     if (IsTransform(component) || !component._created) return;
     Guarded(component, [&] { component.OnDisabled(); });
 }
@@ -116,6 +121,7 @@ void World::ForgetComponent(Component& component) {
 
 void World::DestroyTree(SceneObject& object) {
     if (object.IsDestroyed()) return;
+    ++_deactivationEpoch;
     const bool wasActive = object._activeInHierarchy;
     for (std::size_t i = 0; i < object._components.size(); ++i) {
         Component& component = *object._components[i];
@@ -128,6 +134,7 @@ void World::DestroyTree(SceneObject& object) {
     for (std::size_t i = 0; i < object._children.size(); ++i) DestroyTree(*object._children[i]);
     for (auto& component : object._components) {
         ForgetComponent(*component);
+        component->_live = false;
         component->MarkDestroyed();
     }
     if (wasActive) ++object._deactivationCount;
@@ -152,7 +159,9 @@ void World::Destroy(Component& component) {
     if (component._created) Guarded(component, [&] { component.OnDestroyed(); });
     if (component.IsDestroyed()) return;
     ForgetComponent(component);
+    component._live = false;
     component.MarkDestroyed();
+    ++_deactivationEpoch;
     auto& list = object._components;
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const auto& p) { return p.get() == &component; });
@@ -192,13 +201,14 @@ void World::RunFirstFrameHooks() {
     _pendingSwap.clear();
 }
 
-void World::RunFrameHooks(std::vector<Component*>& list, bool afterFrame) {
-    const std::uint8_t noHook = afterFrame ? Component::kNoAfterFrameHook : Component::kNoFrameHook;
+template <bool AfterFrame>
+void World::RunFrameHooks(std::vector<Component*>& list) {
+    constexpr std::uint8_t noHook = AfterFrame ? Component::kNoAfterFrameHook : Component::kNoFrameHook;
     for (std::size_t i = 0; i < list.size(); ++i) {
         Component* component = list[i];
-        if (!component || !component->isActiveAndEnabled()) continue;
+        if (!component || !component->_live) continue;
         try {
-            if (afterFrame) {
+            if constexpr (AfterFrame) {
                 component->OnAfterFrame();
             } else {
                 component->OnFrame();
@@ -206,11 +216,11 @@ void World::RunFrameHooks(std::vector<Component*>& list, bool afterFrame) {
         } catch (const std::exception& error) {
             LogException(error, component);
         }
-        if ((component->_flags & noHook) && list[i] == component) {
+        if ((component->_flags & noHook) && list[i] == component) [[unlikely]] {
             // It does not override the hook: never call it again.
             list[i] = nullptr;
-            (afterFrame ? component->_afterFrameListIndex : component->_frameListIndex) = -1;
-            (afterFrame ? _afterFrameListDirty : _frameListDirty) = true;
+            (AfterFrame ? component->_afterFrameListIndex : component->_frameListIndex) = -1;
+            (AfterFrame ? _afterFrameListDirty : _frameListDirty) = true;
         }
     }
 }
@@ -239,8 +249,8 @@ void World::RunFrame(float unscaledDelta) {
     for (int p = 0; p < static_cast<int>(FramePhase::Count); ++p) {
         _phase = static_cast<FramePhase>(p);
         if (_phase == FramePhase::FirstFrame) RunFirstFrameHooks();
-        if (_phase == FramePhase::Frame) RunFrameHooks(_frameList, false);
-        if (_phase == FramePhase::AfterFrame) RunFrameHooks(_afterFrameList, true);
+        if (_phase == FramePhase::Frame) RunFrameHooks<false>(_frameList);
+        if (_phase == FramePhase::AfterFrame) RunFrameHooks<true>(_afterFrameList);
         for (std::size_t i = 0; i < _steps[p].size(); ++i) {
             try {
                 _steps[p][i]();

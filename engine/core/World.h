@@ -129,6 +129,9 @@ public:
     // One frame of `unscaledDelta` seconds (clamped to the maximum delta), in FramePhase order.
     void RunFrame(float unscaledDelta);
     [[nodiscard]] bool inFrame() const noexcept { return _inFrame; }
+    // Changes whenever an object is deactivated or anything is destroyed, so systems that hold
+    // components can skip re-checking them while it stays the same.
+    [[nodiscard]] std::uint64_t deactivationEpoch() const noexcept { return _deactivationEpoch; }
     [[nodiscard]] FramePhase phase() const noexcept { return _phase; }
 
     // Scenes by build index: the build list holds their resource paths; the loader (installed by
@@ -152,9 +155,11 @@ public:
     void ForgetComponent(Component& component);
 
 private:
+    friend class SceneObject;
     void DestroyTree(SceneObject& object);
     void RunFirstFrameHooks();
-    void RunFrameHooks(std::vector<Component*>& list, bool afterFrame);
+    template <bool AfterFrame>
+    void RunFrameHooks(std::vector<Component*>& list);
     void CompactList(std::vector<Component*>& list, bool afterFrame);
     void FlushDestroyed();
     void DoLoadScene(int buildIndex);
@@ -180,6 +185,7 @@ private:
     std::vector<std::string> _buildList;
     SceneLoader _sceneLoader;
     int _pendingSceneLoad = -1;
+    std::uint64_t _deactivationEpoch = 0;
     bool _inFrame = false;
     bool _shutDown = false;
     FramePhase _phase = FramePhase::Input;

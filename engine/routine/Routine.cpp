@@ -98,6 +98,7 @@ std::coroutine_handle<> Routine::await_suspend(Handle awaiting) noexcept {
     promise_type& child = _handle.promise();
     child.parent = awaiting;
     child.task = awaiting.promise().task;
+    child.waitState = awaiting.promise().waitState;
     if (child.task) child.task->current = _handle;
     return _handle;
 }
@@ -115,7 +116,7 @@ void RoutineHandle::await_suspend(Routine::Handle awaiting) const noexcept {
     RoutineTask* task = awaiting.promise().task;
     if (!task) return;
     task->awaited = *this;
-    task->wait = WaitKind::Routine;
+    task->Set(WaitKind::Routine, 0);
 }
 
 RoutineHandle StartRoutine(Component& owner, Routine routine) {
@@ -132,11 +133,15 @@ int RunningRoutineCount(const Component& owner) {
 }
 
 namespace detail {
-void SetWait(Routine::Handle awaiting, WaitKind::Value kind, double seconds,
-             std::function<bool()> condition) {
-    RoutineTask* task = awaiting.promise().task;
-    RoutineScheduler* scheduler = SchedulerOrNull();
-    if (task && scheduler) scheduler->SetWait(*task, kind, seconds, std::move(condition));
+void SetWaitForEndOfFrame(Routine::Handle awaiting) {
+    if (RoutineTask* task = awaiting.promise().task) task->scheduler->SetWaitForEndOfFrame(*task);
+}
+
+void SetWaitUntil(Routine::Handle awaiting, std::function<bool()> condition) {
+    if (RoutineTask* task = awaiting.promise().task) {
+        task->Set(WaitKind::Until, 0);
+        task->condition = std::move(condition);
+    }
 }
 }  // namespace detail
 
@@ -170,27 +175,24 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
     const std::uint32_t generation = task.generation;
     task = RoutineTask{};
     task.generation = generation;
+    task.scheduler = this;
     task.slot = slot;
     task.inUse = true;
     task.top = task.current = routine.Release();
     task.top.promise().task = &task;
+    task.top.promise().waitState = &task;
     task.owner = &owner;
     task.ownerDeactivations = owner.sceneObject().deactivationCount();
-    _active.push_back(slot);
+    task.checkedEpoch = _world.deactivationEpoch();
+    _active.push_back(&task);
     const RoutineHandle handle(slot, generation);
     Resume(task);
     return handle;
 }
 
-void RoutineScheduler::SetWait(RoutineTask& task, WaitKind::Value kind, double seconds,
-                               std::function<bool()> condition) {
-    const Time& time = _world.time();
-    task.wait = kind;
-    task.waitFrame = time.frameCount;
+void RoutineScheduler::SetWaitForEndOfFrame(RoutineTask& task) noexcept {
+    task.Set(WaitKind::EndOfFrame, 0);
     task.waitBeforeEndOfFrame = _world.inFrame() && _world.phase() < FramePhase::EndOfFrame;
-    task.condition = std::move(condition);
-    if (kind == WaitKind::ScaledSeconds) task.resumeAt = time.time + seconds;
-    if (kind == WaitKind::UnscaledSeconds) task.resumeAt = time.unscaledTime + seconds;
 }
 
 bool RoutineScheduler::OwnerGone(const RoutineTask& task) const noexcept {
@@ -214,7 +216,9 @@ bool RoutineScheduler::Ready(RoutineTask& task, bool endOfFrame) {
         case WaitKind::EndOfFrame: return false;
         case WaitKind::Until:
             try {
-                return task.condition();
+                if (!task.condition()) return false;
+                task.condition = nullptr;
+                return true;
             } catch (const std::exception& error) {
                 LogException(error, task.owner.get());
                 task.failed = true;
@@ -226,8 +230,8 @@ bool RoutineScheduler::Ready(RoutineTask& task, bool endOfFrame) {
 }
 
 void RoutineScheduler::Resume(RoutineTask& task) {
+    detail::g_routineClock = &_world.time();
     task.wait = WaitKind::None;
-    task.condition = nullptr;
     task.lastResumedFrame = _world.time().frameCount;
     task.running = true;
     task.current.resume();
@@ -237,11 +241,15 @@ void RoutineScheduler::Resume(RoutineTask& task) {
 
 void RoutineScheduler::Step(bool endOfFrame) {
     for (std::size_t i = 0; i < _active.size(); ++i) {
-        RoutineTask& task = _tasks[_active[i]];
+        RoutineTask& task = *_active[i];
         if (!task.inUse) continue;
-        if (OwnerGone(task)) {
-            Finish(task);
-            continue;
+        const std::uint64_t epoch = _world.deactivationEpoch();
+        if (task.checkedEpoch != epoch) {
+            if (OwnerGone(task)) {
+                Finish(task);
+                continue;
+            }
+            task.checkedEpoch = epoch;
         }
         if (Ready(task, endOfFrame)) {
             Resume(task);
@@ -250,7 +258,7 @@ void RoutineScheduler::Step(bool endOfFrame) {
         }
     }
     if (_activeDirty) {
-        std::erase_if(_active, [this](std::uint32_t slot) { return !_tasks[slot].inUse; });
+        std::erase_if(_active, [](const RoutineTask* task) { return !task->inUse; });
         _free.insert(_free.end(), _retired.begin(), _retired.end());
         _retired.clear();
         _activeDirty = false;
@@ -287,17 +295,15 @@ void RoutineScheduler::Stop(RoutineHandle handle) noexcept {
 }
 
 void RoutineScheduler::StopAll(const Component& owner) {
-    for (std::uint32_t slot : _active) {
-        RoutineTask& task = _tasks[slot];
-        if (task.inUse && task.owner.get() == &owner) Finish(task);
+    for (RoutineTask* task : _active) {
+        if (task->inUse && task->owner.get() == &owner) Finish(*task);
     }
 }
 
 int RoutineScheduler::CountFor(const Component& owner) const {
     int count = 0;
-    for (std::uint32_t slot : _active) {
-        const RoutineTask& task = _tasks[slot];
-        if (task.inUse && task.owner.get() == &owner) ++count;
+    for (const RoutineTask* task : _active) {
+        if (task->inUse && task->owner.get() == &owner) ++count;
     }
     return count;
 }

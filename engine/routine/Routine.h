@@ -11,16 +11,46 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/core/Time.h"
+
 namespace engine {
 
 class Component;
 class RoutineScheduler;
 struct RoutineTask;
 
+struct WaitKind {
+    enum Value : std::uint8_t { None, ScaledSeconds, UnscaledSeconds, NextFrame, EndOfFrame, Until, Routine };
+};
+
+namespace detail {
+// The clocks of the world whose routine is running; set by the scheduler before each resume.
+inline const Time* g_routineClock = nullptr;
+}  // namespace detail
+
+// What a running routine waits for; the simple waits write it inline, without a call.
+struct RoutineWaitState {
+    WaitKind::Value wait = WaitKind::None;
+    bool inUse = false;
+    bool running = false;
+    bool failed = false;
+    bool stopRequested = false;
+    bool waitBeforeEndOfFrame = false;
+    std::int64_t waitFrame = 0;
+    double resumeAt = 0;
+
+    void Set(WaitKind::Value kind, double at) noexcept {
+        wait = kind;
+        waitFrame = detail::g_routineClock->frameCount;
+        resumeAt = at;
+    }
+};
+
 class Routine {
 public:
     struct promise_type {
         RoutineTask* task = nullptr;
+        RoutineWaitState* waitState = nullptr;
         std::coroutine_handle<promise_type> parent;
 
         Routine get_return_object() noexcept {
@@ -88,46 +118,48 @@ void StopAllRoutines(Component& owner);
 [[nodiscard]] int RunningRoutineCount(const Component& owner);
 
 // --- Waits ---
-struct WaitKind {
-    enum Value : std::uint8_t { None, ScaledSeconds, UnscaledSeconds, NextFrame, EndOfFrame, Until, Routine };
-};
-
 namespace detail {
-void SetWait(Routine::Handle awaiting, WaitKind::Value kind, double seconds,
-             std::function<bool()> condition);
+void SetWaitForEndOfFrame(Routine::Handle awaiting);
+void SetWaitUntil(Routine::Handle awaiting, std::function<bool()> condition);
 }  // namespace detail
 
 // Waits `seconds` of scaled game time.
 struct WaitSeconds {
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const { detail::SetWait(h, WaitKind::ScaledSeconds, seconds, {}); }
+    void await_suspend(Routine::Handle h) const noexcept {
+        if (auto* s = h.promise().waitState) s->Set(WaitKind::ScaledSeconds, detail::g_routineClock->time + seconds);
+    }
     void await_resume() const noexcept {}
 };
 // Waits `seconds` of unscaled time (ignores the time scale).
 struct WaitUnscaledSeconds {
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const { detail::SetWait(h, WaitKind::UnscaledSeconds, seconds, {}); }
+    void await_suspend(Routine::Handle h) const noexcept {
+        if (auto* s = h.promise().waitState) s->Set(WaitKind::UnscaledSeconds, detail::g_routineClock->unscaledTime + seconds);
+    }
     void await_resume() const noexcept {}
 };
 // Resumes in the next frame's routine step.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const { detail::SetWait(h, WaitKind::NextFrame, 0, {}); }
+    void await_suspend(Routine::Handle h) const noexcept {
+        if (auto* s = h.promise().waitState) s->Set(WaitKind::NextFrame, 0);
+    }
     void await_resume() const noexcept {}
 };
 // Resumes at the end of this frame (after rendering), or of the next one when already there.
 struct EndOfFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const { detail::SetWait(h, WaitKind::EndOfFrame, 0, {}); }
+    void await_suspend(Routine::Handle h) const { detail::SetWaitForEndOfFrame(h); }
     void await_resume() const noexcept {}
 };
 // Checks `condition` once per frame in the routine step; resumes when it holds.
 struct WaitUntil {
     std::function<bool()> condition;
     bool await_ready() const { return condition(); }
-    void await_suspend(Routine::Handle h) const { detail::SetWait(h, WaitKind::Until, 0, condition); }
+    void await_suspend(Routine::Handle h) const { detail::SetWaitUntil(h, condition); }
     void await_resume() const noexcept {}
 };
 

@@ -11,24 +11,20 @@
 
 namespace engine {
 
-struct RoutineTask {
-    Routine::Handle top;
+// One running routine. The fields the frame loop reads come first.
+struct RoutineTask : RoutineWaitState {
     Routine::Handle current;
+    Routine::Handle top;
+    std::uint64_t checkedEpoch = 0;  // world deactivation epoch at the last owner check
+    std::int64_t lastResumedFrame = -1;
+    // Cold: read on owner checks, waits for conditions or other routines, and bookkeeping.
+    RoutineScheduler* scheduler = nullptr;
     Handle<Component> owner;
     std::uint32_t ownerDeactivations = 0;
     std::uint32_t generation = 1;
     std::uint32_t slot = 0;
-    WaitKind::Value wait = WaitKind::None;
-    double resumeAt = 0;
-    std::int64_t waitFrame = 0;
-    bool waitBeforeEndOfFrame = false;
-    std::int64_t lastResumedFrame = -1;
     std::function<bool()> condition;
     RoutineHandle awaited;
-    bool inUse = false;
-    bool running = false;
-    bool failed = false;
-    bool stopRequested = false;
 };
 
 class RoutineScheduler final : public WorldSystem {
@@ -43,7 +39,7 @@ public:
     void Stop(RoutineHandle handle) noexcept;
     [[nodiscard]] std::size_t runningCount() const noexcept { return _active.size(); }
 
-    void SetWait(RoutineTask& task, WaitKind::Value kind, double seconds, std::function<bool()> condition);
+    void SetWaitForEndOfFrame(RoutineTask& task) noexcept;
 
 private:
     void Step(bool endOfFrame);
@@ -57,7 +53,7 @@ private:
     std::deque<RoutineTask> _tasks;  // stable addresses: promises point at their task
     std::vector<std::uint32_t> _free;
     std::vector<std::uint32_t> _retired;  // freed slots, reusable once _active no longer lists them
-    std::vector<std::uint32_t> _active;
+    std::vector<RoutineTask*> _active;  // running, in start order
     bool _activeDirty = false;
 };
 
