@@ -1,0 +1,74 @@
+#pragma once
+// The attribution stand-in's durable log: one SQLite file of everything tracked. Every Append
+// commits before it returns, so a record survives the process being killed right after the call.
+// A file that is not a readable store is moved aside (with a warning) and a fresh one started.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sdk::attribution {
+
+enum class RecordKind { Start, Event, AdRevenue };
+// "start", "event", "ad_revenue": the names stored and exported.
+[[nodiscard]] const char* RecordKindName(RecordKind kind) noexcept;
+
+// One tracked call. Fields that do not belong to `kind` are empty.
+struct Record {
+    std::int64_t id = 0;        // increasing in the order of tracking
+    std::string session;        // the session that tracked it
+    std::int64_t timeMs = 0;    // wall-clock time, milliseconds since the Unix epoch
+    RecordKind kind = RecordKind::Event;
+    // Start
+    std::string appToken;     // masked: only its last characters are kept
+    std::string environment;  // "sandbox" or "production"
+    // Event
+    std::string eventToken;
+    // AdRevenue
+    std::string source;
+    double revenue = 0;
+    std::string currency;
+    std::string network;
+    std::string unit;
+    std::string placement;
+};
+
+// One JSON object on one line (no newline), with the fields that belong to the record's kind and
+// the time both as milliseconds ("time_ms") and as UTC ISO 8601 text ("time").
+[[nodiscard]] std::string ToJsonLine(const Record& record);
+
+class AttributionStore {
+public:
+    // The file name used in the data directory.
+    static constexpr const char* kFileName = "attribution.sqlite3";
+
+    // Opens or creates the store at `file` (parent directories are created). Throws
+    // engine::InvalidOperationError naming the file when it can neither be opened nor replaced.
+    explicit AttributionStore(const std::filesystem::path& file);
+    ~AttributionStore();
+    AttributionStore(const AttributionStore&) = delete;
+    AttributionStore& operator=(const AttributionStore&) = delete;
+
+    // Commits `record` (its id is ignored) and returns the id it was given. Throws
+    // engine::InvalidOperationError naming the file and SQLite's message when the write fails.
+    std::int64_t Append(const Record& record);
+
+    // Calls `visit` for every record, oldest first; only those of `session` when it is given.
+    // Throws engine::InvalidOperationError naming the file when the read fails.
+    void ForEach(const std::function<void(const Record&)>& visit,
+                 std::string_view session = {}) const;
+    [[nodiscard]] std::vector<Record> Read(std::string_view session = {}) const;
+    [[nodiscard]] std::int64_t Count() const;
+
+    [[nodiscard]] const std::filesystem::path& file() const noexcept { return _file; }
+
+private:
+    struct Connection;
+    std::filesystem::path _file;
+    std::unique_ptr<Connection> _connection;
+};
+
+}  // namespace sdk::attribution

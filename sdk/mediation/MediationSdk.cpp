@@ -1,0 +1,387 @@
+#include "sdk/mediation/MediationSdk.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "sdk/common/Secret.h"
+
+namespace sdk::mediation {
+namespace {
+
+constexpr const char* kInterstitial = "interstitial";
+constexpr const char* kBanner = "banner";
+
+struct FieldReader {
+    const nlohmann::json& document;
+    std::string_view source;
+
+    [[noreturn]] void Fail(const std::string& name, std::string_view problem) const {
+        throw engine::InvalidArgumentError(
+            engine::Str("network settings '", source, "': /", name, ": ", problem));
+    }
+
+    void Number(const char* name, float& value, float min, float max) const {
+        auto it = document.find(name);
+        if (it == document.end()) return;
+        if (!it->is_number()) Fail(name, "expected a number");
+        const double read = it->get<double>();
+        if (!(read >= min && read <= max)) {
+            Fail(name, engine::Str("expected a number in [", min, ", ", max, "], got ", read));
+        }
+        value = static_cast<float>(read);
+    }
+    void Integer(const char* name, std::uint64_t& value) const {
+        auto it = document.find(name);
+        if (it == document.end()) return;
+        if (!it->is_number_unsigned()) Fail(name, "expected a non-negative integer");
+        value = it->get<std::uint64_t>();
+    }
+    void Integer(const char* name, int& value, int min) const {
+        auto it = document.find(name);
+        if (it == document.end()) return;
+        if (!it->is_number_integer() || it->get<std::int64_t>() < min || it->get<std::int64_t>() > 100000) {
+            Fail(name, engine::Str("expected an integer in [", min, ", 100000]"));
+        }
+        value = it->get<int>();
+    }
+    void Text(const char* name, std::string& value) const {
+        auto it = document.find(name);
+        if (it == document.end()) return;
+        if (!it->is_string()) Fail(name, "expected a string");
+        value = it->get<std::string>();
+    }
+};
+
+}  // namespace
+
+NetworkSettings ParseNetworkSettings(std::string_view json, std::string_view source,
+                                     NetworkSettings base) {
+    nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+        throw engine::InvalidArgumentError(
+            engine::Str("network settings '", source, "': expected a JSON object"));
+    }
+    constexpr float kLong = 24 * 3600;
+    const FieldReader read{document, source};
+    NetworkSettings& s = base;
+    read.Integer("seed", s.seed);
+    read.Text("networkName", s.networkName);
+    read.Number("initializeSeconds", s.initializeSeconds, 0, kLong);
+    read.Number("loadSecondsMin", s.loadSecondsMin, 0, kLong);
+    read.Number("loadSecondsMax", s.loadSecondsMax, 0, kLong);
+    read.Number("fillRate", s.fillRate, 0, 1);
+    read.Number("noFillRetrySeconds", s.noFillRetrySeconds, 0, kLong);
+    read.Number("displayFailureRate", s.displayFailureRate, 0, 1);
+    read.Number("interstitialCpm", s.interstitialCpm, 0, 1e6f);
+    read.Number("bannerCpm", s.bannerCpm, 0, 1e6f);
+    read.Number("bannerRefreshSeconds", s.bannerRefreshSeconds, 0.001f, kLong);
+    read.Number("countdownSeconds", s.countdownSeconds, 0, kLong);
+    read.Number("headlessCloseSeconds", s.headlessCloseSeconds, 0, kLong);
+    read.Integer("eventHistory", s.eventHistory, 1);
+    if (s.loadSecondsMin > s.loadSecondsMax) {
+        read.Fail("loadSecondsMin", engine::Str("is above loadSecondsMax (", s.loadSecondsMin, " > ",
+                                                s.loadSecondsMax, ")"));
+    }
+    static constexpr const char* kKnown[] = {
+        "seed", "networkName", "initializeSeconds", "loadSecondsMin", "loadSecondsMax", "fillRate",
+        "noFillRetrySeconds", "displayFailureRate", "interstitialCpm", "bannerCpm",
+        "bannerRefreshSeconds", "countdownSeconds", "headlessCloseSeconds", "eventHistory"};
+    for (const auto& [name, value] : document.items()) {
+        if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
+            engine::LogWarning(
+                engine::Str("network settings '", source, "': unknown member '", name, "' ignored"));
+        }
+    }
+    return base;
+}
+
+const char* SdkStateName(SdkState state) noexcept {
+    switch (state) {
+        case SdkState::NotInitialized: return "not initialised";
+        case SdkState::Initializing: return "initialising";
+        case SdkState::Initialized: return "initialised";
+    }
+    return "?";
+}
+
+const char* AdLoadStateName(AdLoadState state) noexcept {
+    switch (state) {
+        case AdLoadState::Idle: return "idle";
+        case AdLoadState::WaitingForSdk: return "waiting for the SDK";
+        case AdLoadState::Loading: return "loading";
+        case AdLoadState::Ready: return "ready";
+        case AdLoadState::RetryWait: return "no fill, retrying";
+    }
+    return "?";
+}
+
+MediationSdk::MediationSdk(engine::World& world) : _world(world), _random(_settings.seed) {
+    world.AddFrameStep(engine::FramePhase::Input,
+                       [this] { Step(_world.time().unscaledDeltaTime); });
+}
+
+MediationSdk::~MediationSdk() = default;
+
+void MediationSdk::Configure(const NetworkSettings& settings) {
+    _settings = settings;
+    _random.seed(settings.seed);
+    while (static_cast<int>(_events.size()) > _settings.eventHistory) _events.pop_front();
+}
+
+void MediationSdk::SubscribeInitialized(InitializedCallback callback) {
+    _initialized.push_back(std::move(callback));
+}
+void MediationSdk::SubscribeInterstitialRevenuePaid(AdCallback callback) {
+    _interstitialRevenue.push_back(std::move(callback));
+}
+void MediationSdk::SubscribeRewardedRevenuePaid(AdCallback callback) {
+    _rewardedRevenue.push_back(std::move(callback));
+}
+void MediationSdk::SubscribeBannerRevenuePaid(AdCallback callback) {
+    _bannerRevenue.push_back(std::move(callback));
+}
+void MediationSdk::SubscribeInterstitialHidden(AdCallback callback) {
+    _interstitialHidden.push_back(std::move(callback));
+}
+void MediationSdk::SubscribeInterstitialDisplayFailed(DisplayFailedCallback callback) {
+    _interstitialDisplayFailed.push_back(std::move(callback));
+}
+
+void MediationSdk::SetSdkKey(std::string key) {
+    _sdkKey = std::move(key);
+    Record(engine::Str("SDK key set (", maskedSdkKey(), ")"));
+}
+
+std::string MediationSdk::maskedSdkKey() const { return MaskSecret(_sdkKey); }
+
+void MediationSdk::Initialize() {
+    if (_sdkKey.empty()) {
+        engine::LogWarning("MediationSdk.Initialize: no SDK key was set; not initialising");
+        return;
+    }
+    if (_state != SdkState::NotInitialized) {
+        engine::LogWarning(engine::Str("MediationSdk.Initialize: already ", SdkStateName(_state)));
+        return;
+    }
+    _state = SdkState::Initializing;
+    _initializedAt = _clock + _settings.initializeSeconds;
+    Record("initialising");
+}
+
+void MediationSdk::LoadInterstitial(const std::string& adUnitId) {
+    if (adUnitId.empty()) {
+        engine::LogWarning("MediationSdk.LoadInterstitial: empty ad unit id");
+        return;
+    }
+    AdUnit& unit = _units[adUnitId];
+    if (unit.state != AdLoadState::Idle) {
+        Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": load ignored, already ",
+                           AdLoadStateName(unit.state)));
+        return;
+    }
+    if (!isInitialized()) {
+        unit.state = AdLoadState::WaitingForSdk;
+        Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": load waits for initialisation"));
+        return;
+    }
+    BeginLoad(adUnitId, unit);
+}
+
+bool MediationSdk::IsInterstitialReady(const std::string& adUnitId) const {
+    auto it = _units.find(adUnitId);
+    return isInitialized() && it != _units.end() && it->second.state == AdLoadState::Ready;
+}
+
+void MediationSdk::ShowInterstitial(const std::string& adUnitId, const std::string& placement,
+                                    const std::string& customData) {
+    (void)customData;  // the local network has no server to pass it to
+    if (!isInitialized()) {
+        FailShow(adUnitId, DisplayError::NotInitialized, "the SDK is not initialised", placement);
+        return;
+    }
+    if (_showing.active) {
+        FailShow(adUnitId, DisplayError::AlreadyShowing, "another interstitial is showing", placement);
+        return;
+    }
+    auto it = _units.find(adUnitId);
+    if (it == _units.end() || it->second.state != AdLoadState::Ready) {
+        FailShow(adUnitId, DisplayError::NotReady, "no interstitial is ready for this unit", placement);
+        return;
+    }
+    AdUnit& unit = it->second;
+    unit.state = AdLoadState::Idle;  // a shown or failed ad is spent either way
+    if (std::bernoulli_distribution(_settings.displayFailureRate)(_random)) {
+        FailShow(adUnitId, DisplayError::NetworkFailure, "the ad network failed to display the ad",
+                 placement);
+        return;
+    }
+    ++unit.impressions;
+    _showing = Showing{true, adUnitId, placement, _clock, false};
+    Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": shown"));
+    const AdInfo info = Info(adUnitId, kInterstitial, _settings.interstitialCpm, placement);
+    for (const AdCallback& callback : _interstitialRevenue) {
+        Deliver([callback, adUnitId, info] { callback(adUnitId, info); });
+    }
+}
+
+float MediationSdk::closeCountdown() const noexcept {
+    if (!_showing.active) return 0;
+    const double left = _showing.shownAt + _settings.countdownSeconds - _clock;
+    return left > 0 ? static_cast<float>(left) : 0.f;
+}
+
+bool MediationSdk::CloseInterstitial() {
+    if (!_showing.active || closeCountdown() > 0) return false;
+    EndShow();
+    return true;
+}
+
+void MediationSdk::CreateBanner(const std::string& adUnitId, BannerPosition position) {
+    if (adUnitId.empty()) {
+        engine::LogWarning("MediationSdk.CreateBanner: empty ad unit id");
+        return;
+    }
+    _banners[adUnitId].position = position;
+    Record(engine::Str("banner ", MaskSecret(adUnitId), ": created"));
+}
+
+void MediationSdk::SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color) {
+    auto it = _banners.find(adUnitId);
+    if (it == _banners.end()) {
+        engine::LogWarning(engine::Str("MediationSdk.SetBannerBackgroundColor: banner ",
+                                       MaskSecret(adUnitId), " was not created"));
+        return;
+    }
+    it->second.background = color;
+}
+
+void MediationSdk::ShowBanner(const std::string& adUnitId) {
+    auto it = _banners.find(adUnitId);
+    if (it == _banners.end()) {
+        engine::LogWarning(
+            engine::Str("MediationSdk.ShowBanner: banner ", MaskSecret(adUnitId), " was not created"));
+        return;
+    }
+    if (it->second.shown) return;
+    it->second.shown = true;
+    it->second.nextImpressionAt = _clock;
+    Record(engine::Str("banner ", MaskSecret(adUnitId), ": shown"));
+}
+
+void MediationSdk::ShowMediationDebugger() {
+    _debuggerOpen = true;
+    ++_debuggerOpenCount;
+    Record("mediation debugger opened");
+}
+
+void MediationSdk::MarkInterstitialDrawn() noexcept {
+    if (_showing.active) _showing.drawn = true;
+}
+
+void MediationSdk::Step(float seconds) {
+    _clock += seconds;
+    if (_state == SdkState::Initializing) {
+        if (_clock >= _initializedAt) {
+            _state = SdkState::Initialized;
+            Record("initialised");
+            for (const InitializedCallback& callback : _initialized) Deliver(callback);
+            for (auto& [id, unit] : _units) {
+                if (unit.state == AdLoadState::WaitingForSdk) BeginLoad(id, unit);
+            }
+        }
+    }
+    for (auto& [id, unit] : _units) {
+        if (unit.state != AdLoadState::Loading && unit.state != AdLoadState::RetryWait) continue;
+        if (_clock < unit.dueAt) continue;
+        if (unit.state == AdLoadState::Loading) {
+            FinishLoad(id, unit);
+        } else {
+            BeginLoad(id, unit);
+        }
+    }
+    if (_showing.active) {
+        // Nothing has drawn it (headless): close it as a viewer would.
+        if (!_showing.drawn && _clock >= _showing.shownAt + _settings.headlessCloseSeconds) EndShow();
+    }
+    if (isInitialized()) {
+        for (auto& [id, banner] : _banners) {
+            if (!banner.shown) continue;
+            if (_clock < banner.nextImpressionAt) continue;
+            banner.nextImpressionAt = _clock + _settings.bannerRefreshSeconds;
+            ++banner.impressions;
+            const AdInfo info = Info(id, kBanner, _settings.bannerCpm, {});
+            for (const AdCallback& callback : _bannerRevenue) {
+                Deliver([callback, adUnitId = id, info] { callback(adUnitId, info); });
+            }
+        }
+    }
+    // Callbacks may call back into the network; what they cause is delivered next step.
+    _delivering.swap(_pending);
+    for (const auto& callback : _delivering) {
+        try {
+            callback();
+        } catch (const std::exception& error) {
+            engine::LogException(error);
+        }
+    }
+    _delivering.clear();
+}
+
+void MediationSdk::Record(std::string text) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%9.2f s  ", _clock);
+    _events.push_back(stamp + std::move(text));
+    while (static_cast<int>(_events.size()) > _settings.eventHistory) _events.pop_front();
+}
+
+void MediationSdk::Deliver(std::function<void()> callback) { _pending.push_back(std::move(callback)); }
+
+void MediationSdk::BeginLoad(const std::string& adUnitId, AdUnit& unit) {
+    unit.state = AdLoadState::Loading;
+    unit.dueAt = _clock + std::uniform_real_distribution<double>(_settings.loadSecondsMin,
+                                                                 _settings.loadSecondsMax)(_random);
+    Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": loading"));
+}
+
+void MediationSdk::FinishLoad(const std::string& adUnitId, AdUnit& unit) {
+    ++unit.loads;
+    if (std::bernoulli_distribution(_settings.fillRate)(_random)) {
+        unit.state = AdLoadState::Ready;
+        Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": loaded"));
+    } else {
+        // Nobody asks again after a no-fill, so the network keeps trying in the background.
+        unit.state = AdLoadState::RetryWait;
+        unit.dueAt = _clock + _settings.noFillRetrySeconds;
+        Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": no fill"));
+    }
+}
+
+void MediationSdk::FailShow(const std::string& adUnitId, DisplayError code, std::string message,
+                            const std::string& placement) {
+    Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": display failed: ", message));
+    const ErrorInfo error{static_cast<int>(code), std::move(message)};
+    AdInfo info = Info(adUnitId, kInterstitial, 0, placement);
+    for (const DisplayFailedCallback& callback : _interstitialDisplayFailed) {
+        Deliver([callback, adUnitId, error, info] { callback(adUnitId, error, info); });
+    }
+}
+
+void MediationSdk::EndShow() {
+    const std::string adUnitId = _showing.adUnitId;
+    const AdInfo info = Info(adUnitId, kInterstitial, _settings.interstitialCpm, _showing.placement);
+    _showing = Showing{};
+    Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": hidden"));
+    for (const AdCallback& callback : _interstitialHidden) {
+        Deliver([callback, adUnitId, info] { callback(adUnitId, info); });
+    }
+}
+
+AdInfo MediationSdk::Info(const std::string& adUnitId, const char* format, float cpm,
+                          const std::string& placement) const {
+    return AdInfo{adUnitId, format, _settings.networkName, placement, static_cast<double>(cpm) / 1000.0};
+}
+
+}  // namespace sdk::mediation

@@ -1,0 +1,226 @@
+#pragma once
+// A local, seeded ad network that stands in for the ad mediation SDK: asynchronous start,
+// interstitials loaded with a latency and a fill rate, a full-screen interstitial with a countdown
+// and a close button, a bottom banner, revenue callbacks and a debugger screen.
+//
+// One per world: world.System<sdk::mediation::MediationSdk>(). Every callback is delivered on the
+// main thread, in the world's Input phase, never inside the call that caused it. Its timers run on
+// unscaled time: the game's time scale does not slow the ad network. Keys and ad unit identifiers
+// appear in logs and on screen only masked.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/World.h"
+
+namespace sdk::mediation {
+
+// What the network passes with impression callbacks.
+struct AdInfo {
+    std::string adUnitId;
+    std::string format;  // "interstitial", "rewarded" or "banner"
+    std::string networkName;
+    std::string placement;  // "" when the show named none
+    double revenue = 0;     // US dollars earned by this impression
+};
+
+struct ErrorInfo {
+    int code = 0;
+    std::string message;
+};
+
+// Error codes of display-failed callbacks.
+enum class DisplayError : int {
+    NotInitialized = -1,
+    NotReady = -2,
+    AlreadyShowing = -3,
+    NetworkFailure = -4,  // the configured display failure rate struck
+};
+
+enum class BannerPosition { TopCenter, BottomCenter };
+
+// How the local network behaves. Omitted fields keep these defaults.
+struct NetworkSettings {
+    std::uint64_t seed = 1;             // of the network's own generator (not the game's)
+    std::string networkName = "Local Test Network";
+    float initializeSeconds = 1.0f;     // from Initialize() to the initialised callback
+    float loadSecondsMin = 0.5f;        // latency of one ad load, uniform in [min, max]
+    float loadSecondsMax = 2.0f;
+    float fillRate = 0.9f;              // chance in [0, 1] that a load gets an ad
+    float noFillRetrySeconds = 10.0f;   // a load without fill tries again after this long
+    float displayFailureRate = 0.0f;    // chance in [0, 1] that showing a ready ad fails
+    float interstitialCpm = 8.0f;       // US dollars per thousand impressions
+    float bannerCpm = 0.4f;
+    float bannerRefreshSeconds = 30.0f;  // a shown banner earns one impression per period
+    float countdownSeconds = 5.0f;       // an interstitial's close button appears after this
+    // An interstitial that nothing draws (headless) closes itself this long after it showed.
+    float headlessCloseSeconds = 2.0f;
+    int eventHistory = 40;  // recent events the debugger lists
+};
+
+// Reads a settings document onto `base`: a JSON object whose members are the fields above, each
+// optional. Throws engine::InvalidArgumentError naming `source` and the member when the text is
+// not a JSON object or a value has the wrong type or lies outside its range (rates in [0, 1],
+// durations >= 0, loadSecondsMin <= loadSecondsMax, bannerRefreshSeconds > 0, eventHistory >= 1).
+// Unknown members are logged as warnings and ignored.
+[[nodiscard]] NetworkSettings ParseNetworkSettings(std::string_view json, std::string_view source,
+                                                   NetworkSettings base = {});
+
+enum class SdkState { NotInitialized, Initializing, Initialized };
+[[nodiscard]] const char* SdkStateName(SdkState state) noexcept;
+
+// Load state of one ad unit.
+enum class AdLoadState {
+    Idle,          // nothing requested
+    WaitingForSdk, // requested before the SDK finished initialising
+    Loading,
+    Ready,
+    RetryWait,     // the last load got no fill; it tries again later
+};
+[[nodiscard]] const char* AdLoadStateName(AdLoadState state) noexcept;
+
+class MediationSdk final : public engine::WorldSystem {
+public:
+    using InitializedCallback = std::function<void()>;
+    using AdCallback = std::function<void(const std::string& adUnitId, const AdInfo& info)>;
+    using DisplayFailedCallback =
+        std::function<void(const std::string& adUnitId, const ErrorInfo& error, const AdInfo& info)>;
+
+    // Settings come from the settings file (the "Sdk/LocalAdNetwork" resource, overridden member
+    // by member by LocalAdNetwork.json in the data directory); a broken file is logged and the
+    // defaults are used.
+    explicit MediationSdk(engine::World& world);
+    ~MediationSdk() override;
+
+    // Replaces the settings and reseeds the generator. Call before the first load.
+    void Configure(const NetworkSettings& settings);
+    [[nodiscard]] const NetworkSettings& settings() const noexcept { return _settings; }
+
+    // --- Subscriptions: every callback subscribed is called, in subscription order. ---
+    void SubscribeInitialized(InitializedCallback callback);
+    void SubscribeInterstitialRevenuePaid(AdCallback callback);
+    void SubscribeRewardedRevenuePaid(AdCallback callback);
+    void SubscribeBannerRevenuePaid(AdCallback callback);
+    void SubscribeInterstitialHidden(AdCallback callback);
+    void SubscribeInterstitialDisplayFailed(DisplayFailedCallback callback);
+
+    // --- Start ---
+    void SetSdkKey(std::string key);
+    // Starts initialising; the initialised callbacks come initializeSeconds later. Without a key,
+    // or when already started, a warning and nothing else.
+    void Initialize();
+    [[nodiscard]] bool isInitialized() const noexcept { return _state == SdkState::Initialized; }
+    [[nodiscard]] SdkState state() const noexcept { return _state; }
+
+    // --- Interstitials ---
+    // Starts loading one ad for the unit; before initialisation the load waits for it. A unit
+    // that is loading or ready is left as it is. An empty id: a warning.
+    void LoadInterstitial(const std::string& adUnitId);
+    [[nodiscard]] bool IsInterstitialReady(const std::string& adUnitId) const;
+    // Shows the unit's ready ad. Every call ends in exactly one interstitial-hidden or one
+    // interstitial-display-failed callback, delivered on a later frame; the revenue callback of a
+    // shown ad comes when it appears.
+    void ShowInterstitial(const std::string& adUnitId, const std::string& placement = {},
+                          const std::string& customData = {});
+    [[nodiscard]] bool isShowingInterstitial() const noexcept { return _showing.active; }
+    // Seconds left before the shown interstitial's close button appears (0 once it has).
+    [[nodiscard]] float closeCountdown() const noexcept;
+    // The close button: closes the shown interstitial once its countdown is over. False when
+    // nothing is shown or the countdown still runs.
+    bool CloseInterstitial();
+
+    // --- Banners ---
+    void CreateBanner(const std::string& adUnitId, BannerPosition position);
+    void SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color);
+    // Shows a created banner; it earns an impression at once and one per refresh period. A
+    // banner that was not created: a warning.
+    void ShowBanner(const std::string& adUnitId);
+
+    // --- Debugger ---
+    void ShowMediationDebugger();
+    void CloseMediationDebugger() noexcept { _debuggerOpen = false; }
+    [[nodiscard]] bool isDebuggerOpen() const noexcept { return _debuggerOpen; }
+    // Times the debugger was opened.
+    [[nodiscard]] int debuggerOpenCount() const noexcept { return _debuggerOpenCount; }
+
+    // --- State, for the debugger screen and tests ---
+    struct AdUnit {
+        AdLoadState state = AdLoadState::Idle;
+        double dueAt = 0;  // clock() at which the load or the retry wait ends
+        int loads = 0;    // loads finished, with or without fill
+        int impressions = 0;
+    };
+    struct Banner {
+        BannerPosition position = BannerPosition::BottomCenter;
+        engine::Color background = engine::Color::White();
+        bool shown = false;
+        double nextImpressionAt = 0;  // clock()
+        int impressions = 0;
+    };
+    struct Showing {
+        bool active = false;
+        std::string adUnitId;
+        std::string placement;
+        double shownAt = 0;  // clock() when it appeared
+        bool drawn = false;  // a screen has drawn it: it waits for its close button
+    };
+    [[nodiscard]] const std::map<std::string, AdUnit>& interstitialUnits() const noexcept { return _units; }
+    [[nodiscard]] const std::map<std::string, Banner>& banners() const noexcept { return _banners; }
+    [[nodiscard]] const Showing& showing() const noexcept { return _showing; }
+    // The SDK key as the debugger shows it.
+    [[nodiscard]] std::string maskedSdkKey() const;
+    // The last events, oldest first, each with its time in seconds since the network started.
+    [[nodiscard]] const std::deque<std::string>& recentEvents() const noexcept { return _events; }
+    // Seconds the network has run (unscaled).
+    [[nodiscard]] double clock() const noexcept { return _clock; }
+
+    // The screens call these when they draw (so the network knows it is not headless).
+    void MarkInterstitialDrawn() noexcept;
+
+    // Advances the network by `seconds` and delivers what became due. The frame step calls it.
+    void Step(float seconds);
+
+private:
+    void Record(std::string text);
+    void Deliver(std::function<void()> callback);
+    void BeginLoad(const std::string& adUnitId, AdUnit& unit);
+    void FinishLoad(const std::string& adUnitId, AdUnit& unit);
+    void FailShow(const std::string& adUnitId, DisplayError code, std::string message,
+                  const std::string& placement);
+    void EndShow();
+    [[nodiscard]] AdInfo Info(const std::string& adUnitId, const char* format, float cpm,
+                              const std::string& placement) const;
+
+    engine::World& _world;
+    NetworkSettings _settings;
+    std::mt19937_64 _random;
+    SdkState _state = SdkState::NotInitialized;
+    std::string _sdkKey;
+    double _initializedAt = 0;  // clock() at which initialising ends
+    double _clock = 0;
+
+    std::vector<InitializedCallback> _initialized;
+    std::vector<AdCallback> _interstitialRevenue;
+    std::vector<AdCallback> _rewardedRevenue;
+    std::vector<AdCallback> _bannerRevenue;
+    std::vector<AdCallback> _interstitialHidden;
+    std::vector<DisplayFailedCallback> _interstitialDisplayFailed;
+
+    std::map<std::string, AdUnit> _units;
+    std::map<std::string, Banner> _banners;
+    Showing _showing;
+    bool _debuggerOpen = false;
+    int _debuggerOpenCount = 0;
+
+    std::vector<std::function<void()>> _pending;
+    std::vector<std::function<void()>> _delivering;
+    std::deque<std::string> _events;
+};
+
+}  // namespace sdk::mediation
