@@ -175,6 +175,17 @@ void World::MarkSurvivesSceneLoad(SceneObject& object) {
     root.MoveTo(nullptr, _persistentScene.get());
 }
 
+void World::MoveToActiveScene(const std::vector<SceneObject*>& roots) {
+    for (SceneObject* root : roots) {
+        if (!root || root->IsDestroyed() || root->_parent || root->_scene != _templateStore.get()) {
+            throw InvalidArgumentError(Str("World::MoveToActiveScene: '", root ? root->name() : "null",
+                                           "' is not a root of the template store"));
+        }
+    }
+    for (SceneObject* root : roots) root->MoveTo(nullptr, _activeScene.get());
+    for (SceneObject* root : roots) root->RefreshActiveInHierarchy();
+}
+
 void World::AddFrameStep(FramePhase phase, std::function<void()> step) {
     _steps[static_cast<int>(phase)].push_back(std::move(step));
 }

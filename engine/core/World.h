@@ -67,6 +67,11 @@ public:
     void Destroy(Component& component);  // InvalidOperationError for a Transform
     // Moves the object's root to the persistent scene, which scene loads do not replace.
     void MarkSurvivesSceneLoad(SceneObject& object);
+    // Moves roots built out of sight in the template store (where no hooks run) to the end of the
+    // active scene: all of them first, then their created and enabled hooks run root by root, so
+    // those hooks see the whole set in the scene. InvalidArgumentError for an object that is not a
+    // live template-store root.
+    void MoveToActiveScene(const std::vector<SceneObject*>& roots);
 
     // Deep copy of `original` under `parent` (nullptr: a root of the active scene), keeping the
     // original's local pose, or its world pose with `keepWorldPose`. Saved fields are copied;
