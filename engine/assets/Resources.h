@@ -1,8 +1,11 @@
 #pragma once
 // Resources by path, relative to assets/Resources, without file extension
 // ("Prototype/player_names"). Absolute paths and paths that climb out with ".." are refused with
-// InvalidArgumentError. A missing resource loads as nullptr (logged as a warning).
+// InvalidArgumentError. A missing resource loads as nullptr (logged as a warning); one that does
+// not decode loads as nullptr with an error line naming the file and what was wrong.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +82,50 @@ public:
     [[nodiscard]] const char* assetKind() const noexcept override { return "SettingsAsset"; }
 };
 
+// Declares a settings asset type's name (used by the "type" member of its documents). Put it in
+// the public part of every concrete settings asset class.
+#define ENGINE_SETTINGS_ASSET(ClassName)                                 \
+    static constexpr const char* kTypeName = #ClassName;                 \
+    const char* typeName() const noexcept override { return kTypeName; }
+
+// Settings asset types by name. Each module registers its types once at start-up; registering a
+// name twice keeps the first.
+class SettingsAssetTypes {
+public:
+    using Factory = std::function<std::shared_ptr<SettingsAsset>()>;
+
+    template <class T>
+    static void Register() {
+        Register(T::kTypeName, [] { return std::make_shared<T>(); });
+    }
+    static void Register(std::string_view name, Factory factory);
+    // A new asset with default fields, or nullptr for an unknown name.
+    [[nodiscard]] static std::shared_ptr<SettingsAsset> Create(std::string_view name);
+    [[nodiscard]] static bool Has(std::string_view name);
+};
+
+// Turns a file's bytes into an asset. `fileName` is the resource path with the file's extension
+// ("Sprites/hand.png"), for messages.
+struct ResourceLoader {
+    // Returns the asset, or throws (any std::exception) with one line naming `fileName` and what
+    // is wrong. Must not touch the world when `threadSafe`.
+    std::function<std::shared_ptr<Asset>(const std::string& fileName, std::string bytes)> decode;
+    // Whether `decode` may run on a worker thread during asynchronous loads; loaders that build
+    // scene objects (templates) run on the main thread.
+    bool threadSafe = true;
+};
+
+// The loaders by file extension. A path is looked up by trying the extensions in the order they
+// were registered; the built-in ones (".json", ".txt", ".csv", ".png", ".jpg", ".jpeg", ".wav",
+// ".ogg") come first.
+class ResourceLoaders {
+public:
+    // `extension` includes the dot (".fnt"). Registering an extension again replaces its loader
+    // and keeps its place in the search order.
+    static void Register(std::string_view extension, ResourceLoader loader);
+    [[nodiscard]] static std::vector<std::string> Extensions();
+};
+
 // Asynchronous load: done on a later frame; decoding may run on a worker thread, completion is
 // observed on the main thread (in the world's frame).
 class ResourceRequest {
@@ -89,15 +136,21 @@ public:
 
 private:
     friend class Resources;
+    friend class ResourceLoading;
     std::string _path;
     bool _done = false;
     std::shared_ptr<Asset> _asset;
 };
 
+// The canonical form of a resource path ("." segments and doubled slashes removed).
+// InvalidArgumentError naming `where` and the path when it is empty, absolute or climbs out with
+// "..".
+[[nodiscard]] std::string NormaliseResourcePath(std::string_view path, const char* where);
+
 class Resources {
 public:
     // Where resources are read from (default: <source dir>/assets/Resources, or
-    // $MORVANE_ASSETS/Resources).
+    // $MORVANE_ASSETS/Resources). An empty path restores the default. Does not unload anything.
     static void SetRoot(std::filesystem::path root);
     [[nodiscard]] static std::filesystem::path Root();
 
@@ -109,12 +162,27 @@ public:
     [[nodiscard]] static std::shared_ptr<T> Load(std::string_view path) {
         return std::dynamic_pointer_cast<T>(Load(path));
     }
-    // The root object of the template at `path` in the template store, or nullptr.
+    // Like Load, but what Load would log is thrown instead: KeyNotFoundError for a missing
+    // resource, the decoder's one-line error for one that does not decode. Data files use it to
+    // report a failing nested resource within their own single error line.
+    [[nodiscard]] static std::shared_ptr<Asset> LoadChecked(std::string_view path);
+    // The root object of the template at `path` in the current world's template store, or
+    // nullptr.
     [[nodiscard]] static SceneObject* LoadTemplate(std::string_view path);
+    // Starts a load that the current world completes in a frame step after this frame (Input
+    // phase): the file is read and decoded on a worker thread, the request is marked done on the
+    // main thread. A cached resource also completes on the next frame. InvalidOperationError
+    // without a current world; a bad path throws as Load does.
     [[nodiscard]] static std::shared_ptr<ResourceRequest> LoadAsync(std::string_view path);
-    // Forgets the loaded resource (users holding it keep their copy).
+    // Forgets the loaded resource (users holding it keep their copy; a template's root stays in
+    // the template store). A load of that path still in flight completes without caching.
     static void Unload(std::string_view path);
     static void UnloadAll();
+    // Whether `path` is loaded and cached.
+    [[nodiscard]] static bool IsLoaded(std::string_view path);
+    // The resource path with the file's extension that `path` resolves to ("Levels/Level01.json"),
+    // or "" when no file matches.
+    [[nodiscard]] static std::string FindFile(std::string_view path);
 };
 
 }  // namespace engine

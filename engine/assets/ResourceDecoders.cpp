@@ -1,0 +1,145 @@
+#include "engine/assets/ResourceDecoders.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+// The implementations live in libstb; these are the declarations only.
+#include <stb_image.h>
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+[[noreturn]] void Refuse(const std::string& fileName, std::string_view kind, std::string_view what) {
+    throw InvalidArgumentError(Str(kind, " '", fileName, "': ", what));
+}
+
+std::uint32_t ReadU32(const unsigned char* at) {
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+std::uint16_t ReadU16(const unsigned char* at) {
+    return static_cast<std::uint16_t>(at[0] | at[1] << 8);
+}
+
+std::int16_t FloatToSample(float value) {
+    if (!(value == value)) return 0;  // NaN
+    const float scaled = std::round(std::clamp(value, -1.f, 1.f) * 32767.f);
+    return static_cast<std::int16_t>(scaled);
+}
+
+}  // namespace
+
+std::shared_ptr<TextAsset> DecodeText(const std::string&, std::string bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+    return std::make_shared<TextAsset>(std::move(bytes));
+}
+
+std::shared_ptr<ImageAsset> DecodeImage(const std::string& fileName, const std::string& bytes) {
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        Refuse(fileName, "image", "the file is too large");
+    }
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), &width, &height,
+                                            &channels, 4);
+    if (!pixels) Refuse(fileName, "image", Str("cannot decode (", stbi_failure_reason(), ")"));
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    std::vector<std::uint8_t> data(pixels, pixels + size);
+    stbi_image_free(pixels);
+    return std::make_shared<ImageAsset>(width, height, std::move(data));
+}
+
+std::shared_ptr<AudioClipData> DecodeWav(const std::string& fileName, const std::string& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+        Refuse(fileName, "audio clip", "not a RIFF WAVE file");
+    }
+    enum Format : std::uint16_t { kPcm = 1, kFloat = 3, kExtensible = 0xFFFE };
+    std::uint16_t format = 0, channels = 0, bits = 0;
+    std::uint32_t rate = 0;
+    const unsigned char* samples = nullptr;
+    std::size_t samplesSize = 0;
+    bool haveFormat = false;
+    // Chunks are padded to even sizes; a truncated last data chunk is read as far as it goes.
+    for (std::size_t at = 12; at + 8 <= size;) {
+        const unsigned char* chunk = data + at;
+        const std::size_t chunkSize = ReadU32(chunk + 4);
+        const std::size_t available = std::min(chunkSize, size - at - 8);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (available < 16) Refuse(fileName, "audio clip", "the format chunk is too short");
+            format = ReadU16(chunk + 8);
+            channels = ReadU16(chunk + 10);
+            rate = ReadU32(chunk + 12);
+            bits = ReadU16(chunk + 22);
+            if (format == kExtensible) {
+                if (available < 40) Refuse(fileName, "audio clip", "the extensible format chunk is too short");
+                format = ReadU16(chunk + 8 + 24);  // first two bytes of the sub-format GUID
+            }
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            samples = chunk + 8;
+            samplesSize = available;
+        }
+        if (chunkSize > size - at - 8) break;
+        at += 8 + chunkSize + (chunkSize & 1);
+    }
+    if (!haveFormat) Refuse(fileName, "audio clip", "no format chunk");
+    if (!samples) Refuse(fileName, "audio clip", "no data chunk");
+    if (channels == 0 || channels > 8) Refuse(fileName, "audio clip", Str("unsupported channel count ", channels));
+    if (rate == 0 || rate > 384000) Refuse(fileName, "audio clip", Str("unsupported sample rate ", rate));
+    const bool isFloat = format == kFloat && bits == 32;
+    const bool isPcm = format == kPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    if (!isFloat && !isPcm) {
+        Refuse(fileName, "audio clip", Str("unsupported sample format ", format, " with ", bits, " bits"));
+    }
+    const std::size_t bytesPerSample = bits / 8u;
+    const std::size_t frames = samplesSize / (bytesPerSample * channels);
+    std::vector<std::int16_t> out(frames * channels);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const unsigned char* s = samples + i * bytesPerSample;
+        switch (bits) {
+            case 8: out[i] = static_cast<std::int16_t>((s[0] - 128) * 256); break;
+            case 16: out[i] = static_cast<std::int16_t>(ReadU16(s)); break;
+            case 24: out[i] = static_cast<std::int16_t>(s[1] | s[2] << 8); break;
+            default:
+                if (isFloat) {
+                    float value;
+                    const std::uint32_t raw = ReadU32(s);
+                    std::memcpy(&value, &raw, sizeof value);
+                    out[i] = FloatToSample(value);
+                } else {
+                    out[i] = static_cast<std::int16_t>(ReadU32(s) >> 16);
+                }
+        }
+    }
+    return std::make_shared<AudioClipData>(channels, static_cast<int>(rate), std::move(out));
+}
+
+std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName, const std::string& bytes) {
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        Refuse(fileName, "audio clip", "the file is too large");
+    }
+    int channels = 0, rate = 0;
+    short* output = nullptr;
+    const int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                static_cast<int>(bytes.size()), &channels, &rate,
+                                                &output);
+    if (frames < 0 || !output || channels <= 0) {
+        std::free(output);
+        Refuse(fileName, "audio clip", "not a readable Ogg Vorbis stream");
+    }
+    const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
+    std::vector<std::int16_t> samples(output, output + count);
+    std::free(output);
+    return std::make_shared<AudioClipData>(channels, rate, std::move(samples));
+}
+
+}  // namespace engine

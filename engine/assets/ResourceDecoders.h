@@ -1,0 +1,26 @@
+#pragma once
+// The built-in decoders behind the resource loaders. Each takes the resource path with its
+// extension (for messages) and the file's bytes, and returns the asset or throws
+// InvalidArgumentError with one line naming the file and what is wrong. They touch no shared
+// state, so asynchronous loads run them on worker threads.
+#include <memory>
+#include <string>
+
+#include "engine/assets/Resources.h"
+
+namespace engine {
+
+// UTF-8 text; a leading byte-order mark is dropped.
+[[nodiscard]] std::shared_ptr<TextAsset> DecodeText(const std::string& fileName, std::string bytes);
+// PNG, JPEG and the other formats stb_image reads, as RGBA8 rows top first.
+[[nodiscard]] std::shared_ptr<ImageAsset> DecodeImage(const std::string& fileName,
+                                                      const std::string& bytes);
+// RIFF WAVE: integer PCM of 8, 16, 24 or 32 bits or 32-bit float, plain or extensible; converted
+// to 16-bit samples.
+[[nodiscard]] std::shared_ptr<AudioClipData> DecodeWav(const std::string& fileName,
+                                                       const std::string& bytes);
+// Ogg Vorbis.
+[[nodiscard]] std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName,
+                                                       const std::string& bytes);
+
+}  // namespace engine

@@ -1,0 +1,306 @@
+#include "engine/assets/StoredSettings.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kFileName = "settings.sqlite3";
+
+// The open settings file and its prepared statements. Keys come from outside, so every statement
+// binds them as parameters.
+class SettingsFile {
+public:
+    ~SettingsFile() { Close(); }
+
+    std::mutex mutex;
+    std::filesystem::path directory;
+    bool directorySet = false;
+
+    std::filesystem::path Directory() const {
+        if (directorySet) return directory;
+        if (const char* env = std::getenv("MORVANE_DATA_DIR"); env && *env) return env;
+        // XDG: a relative XDG_DATA_HOME is invalid and ignored.
+        if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+            return std::filesystem::path(xdg) / "morvane-puzzle";
+        }
+        if (const char* home = std::getenv("HOME"); home && *home) {
+            return std::filesystem::path(home) / ".local/share/morvane-puzzle";
+        }
+        return std::filesystem::current_path() / "morvane-puzzle";
+    }
+
+    // Opens the file on first use; a damaged one is moved aside and a fresh one started. Never
+    // fails: as a last resort the settings live in memory for this run.
+    void EnsureOpen() {
+        if (_db) return;
+        if (!_atExitRegistered) {
+            _atExitRegistered = true;
+            std::atexit([] { StoredSettings::Close(); });
+        }
+        const std::filesystem::path dir = Directory();
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        const std::filesystem::path file = dir / kFileName;
+        std::string reason;
+        if (TryOpen(file.string(), reason)) return;
+        if (std::filesystem::exists(file)) {
+            const std::filesystem::path aside = MoveAside(file);
+            LogWarning(Str("StoredSettings: '", file.string(), "' is damaged or unreadable (", reason,
+                           "); moved it to '", aside.string(), "' and started a fresh one"));
+            if (TryOpen(file.string(), reason)) return;
+        }
+        LogWarning(Str("StoredSettings: cannot open '", file.string(), "' (", reason,
+                       "); settings are kept in memory for this run only"));
+        if (!TryOpen(":memory:", reason)) {
+            LogError(Str("StoredSettings: cannot open an in-memory database (", reason, ")"));
+        }
+    }
+
+    [[nodiscard]] bool isOpen() const noexcept { return _db != nullptr; }
+
+    // Starts the write transaction if none is open.
+    void BeginWrite() {
+        if (_inTransaction) return;
+        Exec("BEGIN IMMEDIATE");
+        _inTransaction = true;
+    }
+
+    void Commit() {
+        if (!_db || !_inTransaction) return;
+        _inTransaction = false;
+        Exec("COMMIT");
+    }
+
+    void Close() {
+        if (!_db) return;
+        Commit();
+        for (sqlite3_stmt** statement : {&_get, &_set, &_delete, &_deleteAll}) {
+            sqlite3_finalize(*statement);
+            *statement = nullptr;
+        }
+        sqlite3_close(_db);
+        _db = nullptr;
+    }
+
+    sqlite3_stmt* get() noexcept { return _get; }
+    sqlite3_stmt* set() noexcept { return _set; }
+    sqlite3_stmt* remove() noexcept { return _delete; }
+    sqlite3_stmt* removeAll() noexcept { return _deleteAll; }
+
+    // Runs a prepared statement to completion; false (logged) on failure.
+    bool Run(sqlite3_stmt* statement, const char* what) {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+        LogError(Str("StoredSettings: ", what, " failed: ", sqlite3_errmsg(_db)));
+        return false;
+    }
+
+private:
+    bool TryOpen(const std::string& file, std::string& reason) {
+        const int rc = sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                       nullptr);
+        if (rc != SQLITE_OK) {
+            reason = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+            sqlite3_close(_db);
+            _db = nullptr;
+            return false;
+        }
+        sqlite3_busy_timeout(_db, 2000);
+        // quick_check reads every page, so a file with garbage is found now rather than on a
+        // later read in the middle of play.
+        if (QuickCheck(reason) &&
+            ExecChecked("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, "
+                        "value INTEGER NOT NULL) WITHOUT ROWID",
+                        reason) &&
+            Prepare("SELECT value FROM settings WHERE key = ?1", _get, reason) &&
+            Prepare("INSERT INTO settings (key, value) VALUES (?1, ?2) "
+                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                    _set, reason) &&
+            Prepare("DELETE FROM settings WHERE key = ?1", _delete, reason) &&
+            Prepare("DELETE FROM settings", _deleteAll, reason)) {
+            _inTransaction = false;
+            return true;
+        }
+        Close();
+        return false;
+    }
+
+    bool QuickCheck(std::string& reason) {
+        sqlite3_stmt* statement = nullptr;
+        if (!Prepare("PRAGMA quick_check", statement, reason)) return false;
+        bool ok = false;
+        int rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            ok = text && std::string_view(text) == "ok";
+            if (!ok) reason = text ? text : "integrity check failed";
+        } else {
+            reason = sqlite3_errmsg(_db);
+        }
+        sqlite3_finalize(statement);
+        return ok;
+    }
+
+    bool Prepare(const char* sql, sqlite3_stmt*& statement, std::string& reason) {
+        if (sqlite3_prepare_v2(_db, sql, -1, &statement, nullptr) == SQLITE_OK) return true;
+        reason = sqlite3_errmsg(_db);
+        return false;
+    }
+
+    bool ExecChecked(const char* sql, std::string& reason) {
+        char* message = nullptr;
+        if (sqlite3_exec(_db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+        reason = message ? message : sqlite3_errmsg(_db);
+        sqlite3_free(message);
+        return false;
+    }
+
+    void Exec(const char* sql) {
+        std::string reason;
+        if (!ExecChecked(sql, reason)) LogError(Str("StoredSettings: ", sql, " failed: ", reason));
+    }
+
+    static std::filesystem::path MoveAside(const std::filesystem::path& file) {
+        const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        std::filesystem::path aside = file;
+        aside += Str(".damaged-", stamp);
+        std::error_code error;
+        for (int n = 1; std::filesystem::exists(aside, error); ++n) {
+            aside = file;
+            aside += Str(".damaged-", stamp, "-", n);
+        }
+        std::filesystem::rename(file, aside, error);
+        if (error) std::filesystem::remove(file, error);
+        // A leftover journal belongs to the damaged file; replaying it onto a fresh one would
+        // corrupt that too.
+        std::filesystem::path journal = file;
+        journal += "-journal";
+        if (std::filesystem::exists(journal, error)) {
+            std::filesystem::path journalAside = aside;
+            journalAside += "-journal";
+            std::filesystem::rename(journal, journalAside, error);
+        }
+        return aside;
+    }
+
+    sqlite3* _db = nullptr;
+    sqlite3_stmt* _get = nullptr;
+    sqlite3_stmt* _set = nullptr;
+    sqlite3_stmt* _delete = nullptr;
+    sqlite3_stmt* _deleteAll = nullptr;
+    bool _inTransaction = false;
+    bool _atExitRegistered = false;
+};
+
+SettingsFile& File() {
+    static SettingsFile file;
+    return file;
+}
+
+void BindKey(sqlite3_stmt* statement, std::string_view key) {
+    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+void StoredSettings::SetDataDirectory(std::filesystem::path directory) {
+    SettingsFile& file = File();
+    std::lock_guard lock(file.mutex);
+    file.Close();
+    file.directory = std::move(directory);
+    file.directorySet = !file.directory.empty();
+}
+
+std::filesystem::path StoredSettings::DataDirectory() {
+    SettingsFile& file = File();
+    std::lock_guard lock(file.mutex);
+    return file.Directory();
+}
+
+std::int32_t StoredSettings::GetInt(std::string_view key, std::int32_t defaultValue) {
+    SettingsFile& file = File();
+    std::lock_guard lock(file.mutex);
+    file.EnsureOpen();
+    if (!file.isOpen()) return defaultValue;
+    sqlite3_stmt* statement = file.get();
+    BindKey(statement, key);
+    std::int32_t value = defaultValue;
+    // A value that is not a 32-bit integer was not written by us: treat it as absent.
+    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_INTEGER) {
+        const sqlite3_int64 stored = sqlite3_column_int64(statement, 0);
+        if (stored >= INT32_MIN && stored <= INT32_MAX) value = static_cast<std::int32_t>(stored);
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return value;
+}
+
+void StoredSettings::SetInt(std::string_view key, std::int32_t value) {
+    SettingsFile& file = File();
+    std::lock_guard lock(file.mutex);
+    file.EnsureOpen();
+    if (!file.isOpen()) return;
+    file.BeginWrite();
+    sqlite3_stmt* statement = file.set();
+    BindKey(statement, key);
+    sqlite3_bind_int64(statement, 2, value);
+    file.Run(statement, "SetInt");
+}
+
+bool StoredSettings::HasKey(std::string_view key) {
+    SettingsFile& file = File();
+    std::lock_guard lock(file.mutex);
+    file.EnsureOpen();
+    if (!file.isOpen()) return false;
+    sqlite3_stmt* statement = file.get();
+    BindKey(statement, key);
+    const bool found = sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return found;
+}
+
+void StoredSettings::DeleteKey(std::string_view key) {
+    SettingsFile& file = File();
+    std::lock_guard lock(file.mutex);
+    file.EnsureOpen();
+    if (!file.isOpen()) return;
+    file.BeginWrite();
+    BindKey(file.remove(), key);
+    file.Run(file.remove(), "DeleteKey");
+}
+
+void StoredSettings::DeleteAll() {
+    SettingsFile& file = File();
+    std::lock_guard lock(file.mutex);
+    file.EnsureOpen();
+    if (!file.isOpen()) return;
+    file.BeginWrite();
+    file.Run(file.removeAll(), "DeleteAll");
+}
+
+void StoredSettings::Flush() {
+    SettingsFile& file = File();
+    std::lock_guard lock(file.mutex);
+    file.Commit();
+}
+
+void StoredSettings::Close() {
+    SettingsFile& file = File();
+    std::lock_guard lock(file.mutex);
+    file.Close();
+}
+
+}  // namespace engine

@@ -1,0 +1,194 @@
+#include "engine/assets/Resources.h"
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "tests/support/TempDirectory.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+class ResourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Resources::SetRoot(_dir.path()); }
+    void TearDown() override {
+        Resources::UnloadAll();
+        Resources::SetRoot({});
+    }
+    void Write(const std::string& name, const std::string& bytes) {
+        const fs::path file = _dir.path() / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    // Frames until `request` is done; how many it took. The worker thread runs in real time, so
+    // frames are spaced out a little (a bound, not a measurement).
+    int RunUntilDone(const ResourceRequest& request) {
+        int frames = 0;
+        while (!request.isDone() && frames < 5000) {
+            _world.RunFrame(1.f / 60.f);
+            ++frames;
+            if (!request.isDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return frames;
+    }
+
+    testing_support::TempDirectory _dir;
+    World _world;
+};
+
+std::string Wav16(int channels, int rate, const std::vector<std::int16_t>& samples) {
+    auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2);
+    std::string data(reinterpret_cast<const char*>(samples.data()), dataSize);
+    return "RIFF" + u32(36 + dataSize) + "WAVE" + "fmt " + u32(16) + u16(1) +
+           u16(static_cast<std::uint16_t>(channels)) + u32(static_cast<std::uint32_t>(rate)) +
+           u32(static_cast<std::uint32_t>(rate * channels * 2)) + u16(static_cast<std::uint16_t>(channels * 2)) +
+           u16(16) + "LIST" + u32(3) + "abc" + std::string(1, '\0') + "data" + u32(dataSize) + data;
+}
+
+TEST_F(ResourcesTest, LoadsTextByPathWithoutExtensionAndCachesIt) {
+    Write("Prototype/player_names.txt", "\xEF\xBB\xBF" "Ann\nBo\n");
+    auto text = Resources::Load<TextAsset>("Prototype/player_names");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "Ann\nBo\n");  // byte-order mark dropped
+    EXPECT_EQ(text->path(), "Prototype/player_names");
+    EXPECT_EQ(Resources::Load("Prototype//./player_names"), text);  // same cache entry
+    EXPECT_TRUE(Resources::IsLoaded("Prototype/player_names"));
+    EXPECT_EQ(Resources::FindFile("Prototype/player_names"), "Prototype/player_names.txt");
+
+    Resources::Unload("Prototype/player_names");
+    EXPECT_FALSE(Resources::IsLoaded("Prototype/player_names"));
+    EXPECT_EQ(text->text(), "Ann\nBo\n");  // the holder keeps its copy
+    auto again = Resources::Load<TextAsset>("Prototype/player_names");
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, text);
+}
+
+TEST_F(ResourcesTest, MissingResourceIsNullWithAWarning) {
+    LogCapture log;
+    EXPECT_EQ(Resources::Load("Nope/Missing"), nullptr);
+    EXPECT_EQ(Resources::LoadTemplate("Nope/Missing"), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "no resource at 'Nope/Missing'"), 2);
+    EXPECT_THROW((void)Resources::LoadChecked("Nope/Missing"), KeyNotFoundError);
+}
+
+TEST_F(ResourcesTest, RefusesPathsOutsideTheResourceFolder) {
+    Write("../outside.txt", "secret");
+    for (const char* path : {"/etc/passwd", "../outside", "A/../../outside", "..", "", "A/.."}) {
+        SCOPED_TRACE(path);
+        try {
+            (void)Resources::Load(path);
+            ADD_FAILURE() << "not refused";
+        } catch (const InvalidArgumentError& error) {
+            EXPECT_NE(std::string(error.what()).find(Str("'", path, "'")), std::string::npos) << error.what();
+        }
+        EXPECT_THROW((void)Resources::LoadAsync(path), InvalidArgumentError);
+    }
+}
+
+TEST_F(ResourcesTest, AsyncLoadCompletesOnALaterFrameOnTheMainThread) {
+    Write("Audio/beep.wav", Wav16(2, 22050, {1, -1, 300, -300, 32767, -32768}));
+    auto request = Resources::LoadAsync("Audio/beep");
+    auto second = Resources::LoadAsync("Audio/beep");
+    EXPECT_FALSE(request->isDone());
+    EXPECT_EQ(request->path(), "Audio/beep");
+    EXPECT_GE(RunUntilDone(*request), 1);
+    ASSERT_TRUE(second->isDone());
+    auto clip = std::dynamic_pointer_cast<AudioClipData>(request->asset());
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(second->asset(), clip);
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->sampleRate(), 22050);
+    EXPECT_EQ(clip->samples(), (std::vector<std::int16_t>{1, -1, 300, -300, 32767, -32768}));
+    EXPECT_FLOAT_EQ(clip->lengthSeconds(), 3.f / 22050.f);
+    EXPECT_EQ(Resources::Load("Audio/beep"), clip);  // cached
+
+    // Cached: still done only on the next frame.
+    auto cached = Resources::LoadAsync("Audio/beep");
+    EXPECT_FALSE(cached->isDone());
+    EXPECT_EQ(RunUntilDone(*cached), 1);
+    EXPECT_EQ(cached->asset(), clip);
+}
+
+TEST_F(ResourcesTest, AsyncLoadOfAMissingOrBrokenResourceIsDoneWithNothing) {
+    Write("Audio/broken.wav", "RIFF1234WAVEjunk");
+    LogCapture log;
+    auto missing = Resources::LoadAsync("Audio/none");
+    auto broken = Resources::LoadAsync("Audio/broken");
+    RunUntilDone(*missing);
+    RunUntilDone(*broken);
+    EXPECT_EQ(missing->asset(), nullptr);
+    EXPECT_EQ(broken->asset(), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "no resource at 'Audio/none'"));
+    EXPECT_EQ(log.Count(LogLevel::Error, "audio clip 'Audio/broken.wav': no format chunk"), 1);
+}
+
+TEST_F(ResourcesTest, UnloadDuringAnAsyncLoadKeepsTheResultOutOfTheCache) {
+    Write("Notes.txt", "hello");
+    auto request = Resources::LoadAsync("Notes");
+    Resources::Unload("Notes");
+    RunUntilDone(*request);
+    ASSERT_TRUE(request->asset());
+    EXPECT_FALSE(Resources::IsLoaded("Notes"));
+}
+
+TEST_F(ResourcesTest, DecodesImagesToRgba) {
+    const unsigned char rgb[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+    std::string png;
+    ASSERT_TRUE(stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+        },
+        &png, 2, 2, 3, rgb, 6));
+    Write("Sprites/dot.png", png);
+    auto image = Resources::Load<ImageAsset>("Sprites/dot");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 2);
+    EXPECT_EQ(image->height(), 2);
+    EXPECT_EQ(image->pixels(), (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                                                          10, 20, 30, 255}));
+    Write("Sprites/bad.png", "\x89PNG not really");
+    LogCapture log;
+    EXPECT_EQ(Resources::Load("Sprites/bad"), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "image 'Sprites/bad.png': cannot decode"));
+}
+
+TEST_F(ResourcesTest, OtherModulesAddLoadersByExtension) {
+    struct FontAsset final : Asset {
+        explicit FontAsset(std::size_t n) : size(n) {}
+        const char* assetKind() const noexcept override { return "FontAsset"; }
+        std::size_t size;
+    };
+    ResourceLoaders::Register(".fnt", {[](const std::string&, std::string bytes) -> std::shared_ptr<Asset> {
+                                           return std::make_shared<FontAsset>(bytes.size());
+                                       }});
+    EXPECT_EQ(ResourceLoaders::Extensions().back(), ".fnt");
+    EXPECT_THROW(ResourceLoaders::Register("fnt", {[](const std::string&, std::string) {
+                     return std::shared_ptr<Asset>();
+                 }}),
+                 InvalidArgumentError);
+    Write("Fonts/Main.fnt", "12345");
+    auto font = std::dynamic_pointer_cast<FontAsset>(Resources::Load("Fonts/Main"));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->size, 5u);
+}
+
+TEST(ResourcesRoot, DefaultsToTheSourceTreeUnlessTheEnvironmentSaysOtherwise) {
+    Resources::SetRoot({});
+    ::unsetenv("MORVANE_ASSETS");
+    EXPECT_EQ(Resources::Root(), fs::path(MORVANE_SOURCE_DIR) / "assets" / "Resources");
+    ::setenv("MORVANE_ASSETS", "/opt/game/assets", 1);
+    EXPECT_EQ(Resources::Root(), fs::path("/opt/game/assets/Resources"));
+    ::unsetenv("MORVANE_ASSETS");
+}
+
+}  // namespace

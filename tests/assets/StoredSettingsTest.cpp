@@ -1,0 +1,149 @@
+#include "engine/assets/StoredSettings.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "tests/support/TempDirectory.h"
+
+namespace {
+
+using engine::LogCapture;
+using engine::LogLevel;
+using engine::StoredSettings;
+namespace fs = std::filesystem;
+
+class StoredSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { StoredSettings::SetDataDirectory(_dir.path()); }
+    void TearDown() override {
+        StoredSettings::Close();
+        StoredSettings::SetDataDirectory({});
+    }
+    [[nodiscard]] fs::path file() const { return _dir.path() / "settings.sqlite3"; }
+
+    // Runs `body` in a child process and waits for it; the child never returns to the test.
+    static void InChild(const std::function<void()>& body) {
+        StoredSettings::Close();  // the child must not share an open connection
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            body();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+
+    testing_support::TempDirectory _dir;
+};
+
+TEST_F(StoredSettingsTest, RoundTripsThroughAReopen) {
+    EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex", -7), -7);
+    EXPECT_FALSE(StoredSettings::HasKey("PrototypeLevelIndex"));
+    StoredSettings::SetInt("PrototypeLevelIndex", 12);
+    StoredSettings::SetInt("PrototypeLevelCompleteCount", INT32_MIN);
+    StoredSettings::SetInt("PrototypeLevelIndex", INT32_MAX);  // overwrite
+    StoredSettings::SetInt("Gone", 3);
+    StoredSettings::DeleteKey("Gone");
+    StoredSettings::SetInt("it's'; DROP TABLE settings; --", 5);  // keys are data, not SQL
+    StoredSettings::Close();
+
+    EXPECT_TRUE(fs::exists(file()));
+    EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), INT32_MAX);
+    EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelCompleteCount"), INT32_MIN);
+    EXPECT_FALSE(StoredSettings::HasKey("Gone"));
+    EXPECT_EQ(StoredSettings::GetInt("it's'; DROP TABLE settings; --"), 5);
+
+    StoredSettings::DeleteAll();
+    StoredSettings::Close();
+    EXPECT_FALSE(StoredSettings::HasKey("PrototypeLevelIndex"));
+}
+
+TEST_F(StoredSettingsTest, DataDirectoryFallsBackToTheEnvironmentThenXdg) {
+    StoredSettings::SetDataDirectory({});
+    ::setenv("MORVANE_DATA_DIR", "/tmp/morvane-env-dir", 1);
+    EXPECT_EQ(StoredSettings::DataDirectory(), fs::path("/tmp/morvane-env-dir"));
+    ::unsetenv("MORVANE_DATA_DIR");
+    ::setenv("XDG_DATA_HOME", "/tmp/xdg-home", 1);
+    EXPECT_EQ(StoredSettings::DataDirectory(), fs::path("/tmp/xdg-home/morvane-puzzle"));
+    ::setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
+    ::setenv("HOME", "/tmp/home-dir", 1);
+    EXPECT_EQ(StoredSettings::DataDirectory(), fs::path("/tmp/home-dir/.local/share/morvane-puzzle"));
+    ::unsetenv("XDG_DATA_HOME");
+    StoredSettings::SetDataDirectory(_dir.path());
+    EXPECT_EQ(StoredSettings::DataDirectory(), _dir.path());
+}
+
+TEST_F(StoredSettingsTest, DamagedFileIsMovedAsideWithAWarningAndAFreshOneUsed) {
+    {
+        std::ofstream out(file(), std::ios::binary);
+        out << "this is not an SQLite database, just damaged bytes";
+        for (int i = 0; i < 500; ++i) out << static_cast<char>(i * 37);
+    }
+    LogCapture log;
+    EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex", 4), 4);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "is damaged or unreadable"), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, file().string()));
+    StoredSettings::SetInt("PrototypeLevelIndex", 9);
+    StoredSettings::Close();
+    EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 9);
+
+    int asideCount = 0;
+    for (const auto& entry : fs::directory_iterator(_dir.path())) {
+        if (entry.path().filename().string().starts_with("settings.sqlite3.damaged-")) ++asideCount;
+    }
+    EXPECT_EQ(asideCount, 1);
+}
+
+TEST_F(StoredSettingsTest, TruncatedDatabaseIsMovedAside) {
+    StoredSettings::SetInt("A", 1);
+    for (int i = 0; i < 200; ++i) StoredSettings::SetInt("key" + std::to_string(i), i);
+    StoredSettings::Close();
+    fs::resize_file(file(), fs::file_size(file()) / 2 + 7);
+    LogCapture log;
+    (void)StoredSettings::GetInt("A");
+    EXPECT_EQ(log.Count(LogLevel::Warning, "is damaged or unreadable"), 1);
+    StoredSettings::SetInt("A", 2);
+    EXPECT_EQ(StoredSettings::GetInt("A"), 2);
+}
+
+TEST_F(StoredSettingsTest, UnwritableDirectoryKeepsSettingsInMemory) {
+    const fs::path blocker = _dir.path() / "not-a-directory";
+    std::ofstream(blocker) << "x";
+    StoredSettings::SetDataDirectory(blocker / "sub");
+    LogCapture log;
+    StoredSettings::SetInt("A", 5);
+    EXPECT_EQ(StoredSettings::GetInt("A"), 5);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "kept in memory"));
+}
+
+TEST_F(StoredSettingsTest, FlushedValuesSurviveAKill) {
+    InChild([] {
+        StoredSettings::SetInt("Flushed", 41);
+        StoredSettings::Flush();
+        StoredSettings::SetInt("Flushed", 99);  // after the flush: lost with the kill
+        StoredSettings::SetInt("NeverFlushed", 1);
+        ::raise(SIGKILL);
+    });
+    EXPECT_EQ(StoredSettings::GetInt("Flushed"), 41);
+    EXPECT_FALSE(StoredSettings::HasKey("NeverFlushed"));
+    // The interrupted transaction was rolled back cleanly: the file takes new writes.
+    StoredSettings::SetInt("Flushed", 42);
+    StoredSettings::Close();
+    EXPECT_EQ(StoredSettings::GetInt("Flushed"), 42);
+}
+
+TEST_F(StoredSettingsTest, ACleanExitCommitsWithoutAFlush) {
+    InChild([] {
+        StoredSettings::SetInt("AtExit", 7);
+        std::exit(0);  // runs the exit handlers, unlike _exit
+    });
+    EXPECT_EQ(StoredSettings::GetInt("AtExit"), 7);
+}
+
+}  // namespace
