@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "src/Puzzle/BoardSolver.h"
+#include "src/Puzzle/LevelBoard.h"
+
+using namespace MorvanePuzzle;
+
+namespace {
+constexpr const char* kBridge = R"(title: Bridge
+// one walker, one gap two cells wide, one 2 x 1 piece
+board:
+#0~~a#
+piece:
+1,1
+)";
+}  // namespace
+
+TEST(LevelBoard, ParsesCellsMarkersAndPieces) {
+    const LevelBoard board = ParseLevelBoard(kBridge, "Bridge.txt");
+    EXPECT_EQ(board.title, "Bridge");
+    EXPECT_EQ(board.width, 6);
+    EXPECT_EQ(board.height, 1);
+    EXPECT_EQ(board.At(1, 0), BoardCell::Island);  // walkers stand on islands
+    EXPECT_EQ(board.At(2, 0), BoardCell::Area);
+    EXPECT_EQ(board.At(9, 0), BoardCell::Void);
+    ASSERT_EQ(board.walkers.size(), 1u);
+    EXPECT_EQ(board.walkers[0].column, 1);
+    ASSERT_EQ(board.goals.size(), 1u);
+    EXPECT_EQ(board.goals[0].code, 0);
+    EXPECT_EQ(board.pieceMaps, (std::vector<std::string>{"1,1"}));
+    // Six columns centred on x = 0, the only row at the near edge.
+    EXPECT_EQ(board.CellWorldX(0), -3);
+    EXPECT_EQ(board.CellWorldZ(0), LevelBoard::kNearEdgeZ);
+    EXPECT_EQ(board.CellCentre(2, 0), engine::Vec3(-0.5f, 0, -7.5f));
+}
+
+TEST(LevelBoard, PieceCellsFollowTheCellMapOrientation) {
+    // First row is the far edge: the upside-down T has its bar at z = 1.
+    EXPECT_EQ(PieceCellOffsets("1,1,1\n0,1,0"),
+              (std::vector<engine::IVec2>{{0, 1}, {1, 1}, {2, 1}, {1, 0}}));
+    // A trailing line feed adds an empty row, moving every cell one unit along +z.
+    EXPECT_EQ(PieceCellOffsets("1\n"), (std::vector<engine::IVec2>{{0, 1}}));
+}
+
+struct BadBoard {
+    const char* name;
+    const char* text;
+    const char* error;
+};
+
+class LevelBoardErrors : public ::testing::TestWithParam<BadBoard> {};
+
+TEST_P(LevelBoardErrors, NameTheLineAndTheReason) {
+    try {
+        (void)ParseLevelBoard(GetParam().text, "L.txt");
+        FAIL() << "accepted";
+    } catch (const LevelFormatError& error) {
+        EXPECT_STREQ(error.what(), GetParam().error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelBoardErrors,
+    ::testing::Values(
+        BadBoard{"UnknownCell", "board:\n#0x~a#\npiece:\n1\n",
+                 "L.txt:2: unknown board cell 'x' in column 3 (use # island, ~ gap, . nothing, 0-9 walker, a-j goal)"},
+        BadBoard{"RaggedRows", "board:\n#0~a\n#~\npiece:\n1\n", "L.txt:3: board row 2 has 2 cells, the first row has 4"},
+        BadBoard{"WalkerWithoutGoal", "board:\n#1~a#\npiece:\n1\n", "L.txt:2: walker 1 has no goal 'b'"},
+        BadBoard{"BadPieceCell", "board:\n#0~a\npiece:\n1,2\n", "L.txt:4: piece cell '2' is neither 0 nor 1"},
+        BadBoard{"EmptyPiece", "board:\n#0~a\npiece:\n0,0\n", "L.txt:3: the piece has no floor cell"},
+        BadBoard{"NoPieces", "board:\n#0~a\n", "L.txt:3: no piece: section"},
+        BadBoard{"NoBoard", "piece:\n1\n", "L.txt:3: no board: section"},
+        BadBoard{"NoWalker", "board:\n#~a\npiece:\n1\n", "L.txt:1: the board has no walker (0-9)"},
+        BadBoard{"StrayLine", "board:\n#0~a\n\nhello\n", "L.txt:4: expected 'title:', 'board:' or 'piece:', found 'hello'"},
+        BadBoard{"SevenPieces", "board:\n#0~a\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\n",
+                 "L.txt:15: more than 6 pieces"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(BoardSolver, FindsTheBridgeAndRefusesWhatDoesNotFit) {
+    const LevelBoard board = ParseLevelBoard(kBridge, "Bridge.txt");
+    BoardSolver solver(board);
+    // The 2 x 1 piece fits only exactly over the gap.
+    ASSERT_EQ(solver.CandidateOrigins(0), (std::vector<engine::IVec2>{{-1, -8}}));
+    const auto solution = solver.Solve();
+    ASSERT_TRUE(solution);
+    EXPECT_EQ(solution->placements[0], engine::IVec2(-1, -8));
+    EXPECT_FALSE(solver.AllWalkersArrive({{std::nullopt}}));
+    EXPECT_FALSE(solver.AllWalkersArrive({{engine::IVec2{0, -8}}}));  // half over an island
+}
+
+TEST(BoardSolver, PiecesMayNotOverlapAndDecoysStayUnused) {
+    // The gap takes exactly one of the two 1 x 1 pieces next to the 2 x 1 one.
+    const LevelBoard board = ParseLevelBoard(R"(board:
+#0~~~a#
+piece:
+1,1
+piece:
+1
+piece:
+1,1,1,1
+)",
+                                             "Share.txt");
+    BoardSolver solver(board);
+    const auto solution = solver.Solve();
+    ASSERT_TRUE(solution);
+    EXPECT_EQ(solution->placedCount(), 2);
+    EXPECT_FALSE(solution->placements[2]);  // the decoy is too long for the gap
+    EXPECT_TRUE(solver.CandidateOrigins(2).empty());
+    EXPECT_FALSE(solver.AllWalkersArrive({{engine::IVec2{-2, -8}, engine::IVec2{-2, -8}, std::nullopt}}));
+    EXPECT_EQ(solver.CountSolutions(10), 2);  // 2+1 or 1+2
+}
+
+TEST(BoardSolver, ReportsAnUnsolvableBoard) {
+    const LevelBoard board = ParseLevelBoard("board:\n#0~~~a#\npiece:\n1,1\n", "Short.txt");
+    EXPECT_FALSE(BoardSolver(board).Solve());
+}
