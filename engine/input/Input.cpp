@@ -1,0 +1,43 @@
+#include "engine/input/Input.h"
+
+#include "engine/core/Errors.h"
+#include "engine/input/InputSystem.h"
+
+namespace engine {
+
+namespace {
+InputSystem& System() { return World::Current().System<InputSystem>(); }
+
+TouchPhase PhaseOf(const PointerState& p) noexcept {
+    if (p.wentDown) return TouchPhase::Began;
+    if (p.wentUp) return TouchPhase::Ended;
+    return p.delta == Vec2{0, 0} ? TouchPhase::Stationary : TouchPhase::Moved;
+}
+}  // namespace
+
+Vec2 Input::pointerPosition() { return System().primaryPosition(); }
+bool Input::PointerDown() { return System().primaryDown(); }
+bool Input::PointerHeld() { return System().primaryHeld(); }
+bool Input::PointerUp() { return System().primaryUp(); }
+
+int Input::touchCount() {
+    int count = 0;
+    for (const PointerState& p : System().pointers()) count += p.kind == PointerKind::Touch;
+    return count;
+}
+
+Touch Input::GetTouch(int index) {
+    CheckIndex(index, touchCount(), "Input::GetTouch");
+    int at = 0;
+    for (const PointerState& p : System().pointers()) {
+        if (p.kind != PointerKind::Touch) continue;
+        if (at++ == index) return {p.id, p.position, p.delta, PhaseOf(p)};
+    }
+    return {};  // not reached: the index was checked
+}
+
+bool Input::KeyDown(Key key) { return System().KeyDown(key); }
+bool Input::KeyHeld(Key key) { return System().KeyHeld(key); }
+bool Input::KeyUp(Key key) { return System().KeyUp(key); }
+
+}  // namespace engine

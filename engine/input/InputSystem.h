@@ -1,0 +1,106 @@
+#pragma once
+// The world's input state for this frame: pointers (the mouse and each touch), keys, and the
+// primary pointer. Polled in FramePhase::Input from the installed InputSource; read by the
+// pointer system, by the Input facade and by hosts.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/World.h"
+#include "engine/input/InputSource.h"
+#include "engine/input/Key.h"
+
+namespace engine {
+
+enum class PointerKind : std::uint8_t {
+    Mouse,  // always there once seen; hovers while its button is up
+    Touch,  // there from its press to the frame of its release
+};
+
+// The mouse's pointer id; touches use ids from 0.
+inline constexpr int kMousePointerId = -1;
+
+struct PointerState {
+    int id = 0;
+    PointerKind kind = PointerKind::Touch;
+    Vec2 position{0, 0};  // screen pixels from the lower left, y up
+    Vec2 delta{0, 0};     // moved since the last frame
+    bool held = false;    // the button or finger is down
+    bool wentDown = false;  // this frame
+    bool wentUp = false;    // this frame
+};
+
+class InputSystem final : public WorldSystem {
+public:
+    explicit InputSystem(World& world);
+    ~InputSystem() override;
+
+    // Installs the source polled every frame (nullptr: none); returns it for further setup.
+    // What the old source held stays held until the new one reports otherwise.
+    InputSource* SetSource(std::unique_ptr<InputSource> source);
+    [[nodiscard]] InputSource* source() const noexcept { return _source.get(); }
+
+    // --- Reports, from a source's Poll (or a test between frames) ---
+    // Applied in order at the end of the Input phase. One press or release per pointer and per
+    // key takes effect each frame; a second one (and what follows it for that pointer or key)
+    // waits for the next frame, so even a tap within one frame is seen held for a frame.
+    // A move of the mouse creates its pointer; a move of an unknown touch is ignored; a
+    // release of a pointer that is not down is ignored.
+    void QueuePointerDown(int id, Vec2 position);
+    void QueuePointerMove(int id, Vec2 position);
+    void QueuePointerUp(int id, Vec2 position);
+    void QueueKey(Key key, bool down);
+
+    // --- This frame ---
+    // Every pointer: the mouse (once seen) and the touches down or released this frame, in the
+    // order they appeared.
+    [[nodiscard]] std::span<const PointerState> pointers() const noexcept { return _pointers; }
+    [[nodiscard]] const PointerState* FindPointer(int id) const noexcept;
+
+    [[nodiscard]] bool KeyHeld(Key key) const noexcept { return KeyBits(key) & kHeld; }
+    [[nodiscard]] bool KeyDown(Key key) const noexcept { return KeyBits(key) & kWentDown; }
+    [[nodiscard]] bool KeyUp(Key key) const noexcept { return KeyBits(key) & kWentUp; }
+
+    // The primary pointer: the mouse once it has been seen; otherwise the touches, held while
+    // any touch is down, going down with the first and up with the last, at the position of the
+    // oldest touch (the last such position after every touch has ended).
+    [[nodiscard]] Vec2 primaryPosition() const noexcept { return _primaryPosition; }
+    [[nodiscard]] bool primaryHeld() const noexcept { return _primaryHeld; }
+    [[nodiscard]] bool primaryDown() const noexcept { return _primaryHeld && !_primaryHeldBefore; }
+    [[nodiscard]] bool primaryUp() const noexcept { return !_primaryHeld && _primaryHeldBefore; }
+
+private:
+    static constexpr std::uint8_t kHeld = 1, kWentDown = 2, kWentUp = 4;
+    enum class EventKind : std::uint8_t { Down, Move, Up, KeyDown, KeyUp };
+    struct Event {
+        EventKind kind;
+        int target;  // pointer id or key value
+        Vec2 position;
+    };
+
+    void Poll();
+    void BeginFrame();
+    // False when the event has to wait for the next frame.
+    bool Apply(const Event& event);
+    void UpdatePrimary();
+    [[nodiscard]] std::uint8_t KeyBits(Key key) const noexcept;
+    PointerState* Find(int id) noexcept;
+
+    World& _world;
+    std::unique_ptr<InputSource> _source;
+    std::vector<PointerState> _pointers;
+    std::vector<Vec2> _positionsBefore;  // parallel to _pointers, for the deltas
+    std::array<std::uint8_t, kKeyCount> _keys{};
+    std::vector<Event> _queue;
+    std::vector<Event> _waiting;
+    std::vector<int> _blockedPointers;  // ids whose further events wait for the next frame
+    std::vector<int> _blockedKeys;
+    Vec2 _primaryPosition{0, 0};
+    bool _primaryHeld = false;
+    bool _primaryHeldBefore = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,7 @@
+#pragma once
+// Registers the input module's component types for data files.
+namespace engine {
+
+void RegisterInputTypes();
+
+}  // namespace engine

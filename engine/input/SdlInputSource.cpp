@@ -1,0 +1,135 @@
+#include "engine/input/SdlInputSource.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/core/Math.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/Screen.h"
+
+namespace engine {
+
+namespace {
+
+Key KeyFromSdl(SDL_Keycode code) noexcept {
+    if (code >= SDLK_a && code <= SDLK_z) return static_cast<Key>('A' + (code - SDLK_a));
+    if (code >= SDLK_0 && code <= SDLK_9) return static_cast<Key>('0' + (code - SDLK_0));
+    if (code >= SDLK_F1 && code <= SDLK_F12) {
+        return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
+    }
+    switch (code) {
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_RETURN: return Key::Return;
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_DELETE: return Key::Delete;
+        case SDLK_LEFT: return Key::LeftArrow;
+        case SDLK_RIGHT: return Key::RightArrow;
+        case SDLK_UP: return Key::UpArrow;
+        case SDLK_DOWN: return Key::DownArrow;
+        case SDLK_LSHIFT: return Key::LeftShift;
+        case SDLK_RSHIFT: return Key::RightShift;
+        case SDLK_LCTRL: return Key::LeftControl;
+        case SDLK_RCTRL: return Key::RightControl;
+        case SDLK_LALT: return Key::LeftAlt;
+        case SDLK_RALT: return Key::RightAlt;
+        default: return Key::None;
+    }
+}
+
+// SDL counts window pixels from the top; the engine from the bottom.
+Vec2 FromWindow(int x, int y) noexcept {
+    return {static_cast<float>(x), static_cast<float>(Screen::height() - y)};
+}
+
+// Finger positions are fractions of the window.
+Vec2 FromTouch(float x, float y) noexcept {
+    return {x * static_cast<float>(Screen::width()), (1.f - y) * static_cast<float>(Screen::height())};
+}
+
+}  // namespace
+
+SdlInputSource::SdlInputSource() { _fingers.reserve(10); }
+
+SdlInputSource::~SdlInputSource() = default;
+
+int SdlInputSource::PointerIdFor(std::int64_t device, std::int64_t finger, bool landing) {
+    for (const Finger& f : _fingers) {
+        if (f.device == device && f.finger == finger) return f.pointerId;
+    }
+    if (!landing) return kMousePointerId;  // a finger we never saw land
+    int id = 0;
+    while (std::any_of(_fingers.begin(), _fingers.end(), [&](const Finger& f) { return f.pointerId == id; })) {
+        ++id;
+    }
+    _fingers.push_back({device, finger, id});
+    return id;
+}
+
+void SdlInputSource::Forget(int pointerId) {
+    std::erase_if(_fingers, [&](const Finger& f) { return f.pointerId == pointerId; });
+}
+
+void SdlInputSource::Poll(InputSystem& input) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (_rawListener) _rawListener(&event);
+        switch (event.type) {
+            case SDL_QUIT:
+                _quitRequested = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && event.window.data1 > 0 &&
+                    event.window.data2 > 0) {
+                    Screen::SetSize(event.window.data1, event.window.data2);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+                input.QueuePointerMove(kMousePointerId, FromWindow(event.motion.x, event.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+                const Vec2 at = FromWindow(event.button.x, event.button.y);
+                if (event.type == SDL_MOUSEBUTTONDOWN) {
+                    input.QueuePointerDown(kMousePointerId, at);
+                } else {
+                    input.QueuePointerUp(kMousePointerId, at);
+                }
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const SDL_TouchFingerEvent& f = event.tfinger;
+                if (f.touchId == SDL_MOUSE_TOUCHID) break;
+                const int id = PointerIdFor(f.touchId, f.fingerId, event.type == SDL_FINGERDOWN);
+                if (id == kMousePointerId) break;
+                const Vec2 at = FromTouch(f.x, f.y);
+                if (event.type == SDL_FINGERDOWN) {
+                    input.QueuePointerDown(id, at);
+                } else if (event.type == SDL_FINGERMOTION) {
+                    input.QueuePointerMove(id, at);
+                } else {
+                    input.QueuePointerUp(id, at);
+                    Forget(id);
+                }
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (event.key.repeat) break;
+                const Key key = KeyFromSdl(event.key.keysym.sym);
+                if (key != Key::None) input.QueueKey(key, event.type == SDL_KEYDOWN);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#pragma once
+// Input from SDL2 events: the mouse as pointer kMousePointerId (left button), every touch
+// finger as its own pointer (ids from 0, the smallest free one when the finger lands, kept
+// until it lifts), the keyboard (key repeats ignored).
+//
+// Contract with the windowed host: the host initialises SDL's video subsystem and creates the
+// window, sets Screen to the window's size, then installs the source:
+//     world.System<InputSystem>().SetSource(std::make_unique<SdlInputSource>());
+// Every frame, in FramePhase::Input, the source drains SDL's event queue: it is the only
+// caller of SDL_PollEvent, so code that needs raw events (the immediate-mode UI) registers a
+// listener. A window resize updates Screen. The host stops when quitRequested() turns true.
+// Mouse events that SDL synthesises from touches are ignored, so a finger counts once.
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "engine/input/InputSource.h"
+
+namespace engine {
+
+class SdlInputSource final : public InputSource {
+public:
+    // Called with every event (an `const SDL_Event*`) before the source handles it.
+    using RawEventListener = std::function<void(const void* sdlEvent)>;
+
+    SdlInputSource();
+    ~SdlInputSource() override;
+
+    void SetRawEventListener(RawEventListener listener) { _rawListener = std::move(listener); }
+    // The window was closed or the platform asked the game to quit.
+    [[nodiscard]] bool quitRequested() const noexcept { return _quitRequested; }
+
+    void Poll(InputSystem& input) override;
+
+private:
+    struct Finger {
+        std::int64_t device;
+        std::int64_t finger;
+        int pointerId;
+    };
+    int PointerIdFor(std::int64_t device, std::int64_t finger, bool landing);
+    void Forget(int pointerId);
+
+    RawEventListener _rawListener;
+    std::vector<Finger> _fingers;
+    bool _quitRequested = false;
+};
+
+}  // namespace engine
