@@ -9,7 +9,16 @@
 
 namespace engine {
 
-void Transform::Touched() noexcept { ++_changeCount; }
+namespace {
+std::uint64_t g_globalChangeCount = 0;
+}
+
+void Transform::Touched() noexcept {
+    ++_changeCount;
+    ++g_globalChangeCount;
+}
+
+std::uint64_t Transform::globalChangeCount() noexcept { return g_globalChangeCount; }
 
 void Transform::SetLocalPosition(Vec3 position) {
     _localPosition = position;

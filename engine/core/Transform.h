@@ -73,6 +73,8 @@ public:
 
     // Counts every change of a local value; physics uses it to see what moved.
     [[nodiscard]] std::uint64_t changeCount() const noexcept { return _changeCount; }
+    // Counts every change of any transform, so a system can skip its scan when nothing moved.
+    [[nodiscard]] static std::uint64_t globalChangeCount() noexcept;
 
     void VisitFields(FieldVisitor& visitor) override;
 

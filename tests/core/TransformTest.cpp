@@ -115,3 +115,25 @@ TEST(Transform, EulerAnglesReadBackInDegrees) {
     t.SetEulerAngles({0, -90, 0});
     EXPECT_TRUE(Near(t.eulerAngles(), {0, 270, 0}, 1e-3f));
 }
+
+TEST(Transform, GlobalChangeCountGrowsWithEveryChangeOfAnyTransform) {
+    World world;
+    Transform& a = world.CreateObject("A").transform();
+    Transform& b = world.CreateObject("B").transform();
+    auto last = Transform::globalChangeCount();
+    auto grew = [&] {
+        const auto now = Transform::globalChangeCount();
+        const bool result = now > last;
+        last = now;
+        return result;
+    };
+    a.SetLocalPosition({1, 0, 0});
+    EXPECT_TRUE(grew());
+    b.SetLocalScale({2, 2, 2});
+    EXPECT_TRUE(grew());
+    b.SetParent(&a);
+    EXPECT_TRUE(grew()) << "re-parenting counts as a change";
+    const auto settled = Transform::globalChangeCount();
+    (void)a.position();
+    EXPECT_EQ(Transform::globalChangeCount(), settled);
+}
