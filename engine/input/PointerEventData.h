@@ -38,6 +38,11 @@ public:
 
 class PointerEventData final : public EventData {
 public:
+    // The pointer system makes the records of real pointers; code may make its own (a mirrored
+    // virtual pointer, say) with an id and a position, every other field at its default.
+    explicit PointerEventData(int pointerId = 0, Vec2 position = {0, 0}) noexcept
+        : _pointerId(pointerId), _position(position), _pressPosition(position) {}
+
     [[nodiscard]] int pointerId() const noexcept { return _pointerId; }
     [[nodiscard]] bool isMouse() const noexcept { return _pointerId == -1; }
     // Screen pixels from the lower left, y up.

@@ -140,9 +140,7 @@ void PointerSystem::Raycast(const PointerEventData& pointer, std::vector<Raycast
 
 PointerEventData& PointerSystem::RecordFor(const PointerState& state) {
     if (PointerEventData* record = FindPointer(state.id)) return *record;
-    auto record = std::make_unique<PointerEventData>();
-    record->_pointerId = state.id;
-    record->_position = record->_pressPosition = state.position;
+    auto record = std::make_unique<PointerEventData>(state.id, state.position);
     record->_hovered.reserve(8);
     record->_hoveredNext.reserve(8);
     _records.push_back(std::move(record));

@@ -23,6 +23,13 @@ ScriptedInputSource& ScriptedInputSource::MoveTo(int pointerId, Vec2 point, int 
 ScriptedInputSource& ScriptedInputSource::Release(int pointerId) {
     return Add({StepKind::Release, pointerId});
 }
+ScriptedInputSource& ScriptedInputSource::Drag(int pointerId, Vec2 from, Vec2 to, int frames) {
+    frames = std::max(1, frames);
+    return Press(pointerId, from).MoveTo(pointerId, to, frames).Wait(frames).Release(pointerId);
+}
+ScriptedInputSource& ScriptedInputSource::Tap(int pointerId, Vec2 point) {
+    return Press(pointerId, point).Wait(1).Release(pointerId);
+}
 ScriptedInputSource& ScriptedInputSource::KeyDown(Key key) {
     return Add({.kind = StepKind::KeyDown, .key = key});
 }

@@ -28,6 +28,11 @@ public:
     ScriptedInputSource& MoveTo(int pointerId, Vec2 screenPoint, int frames);
     // Releases where the pointer is; stops its glide.
     ScriptedInputSource& Release(int pointerId);
+    // Press at `from`, glide to `to` over `frames` frames, release there; the steps after it
+    // run in the frame of the release.
+    ScriptedInputSource& Drag(int pointerId, Vec2 from, Vec2 to, int frames);
+    // Press, hold for one frame, release.
+    ScriptedInputSource& Tap(int pointerId, Vec2 screenPoint);
     ScriptedInputSource& KeyDown(Key key);
     ScriptedInputSource& KeyUp(Key key);
     // The steps after this one run `frames` frames later.

@@ -115,22 +115,26 @@ TEST_F(PolledInput, StrayEventsChangeNothing) {
     EXPECT_EQ(KeyState(Key::A), "-");
 }
 
-TEST(ScriptedInputSource, AGlideReachesItsPointOnItsLastFrameAndTheReleaseHappensThere) {
+TEST(ScriptedInputSource, ADragGlidesToItsPointAndReleasesThereBeforeTheNextStep) {
     World world;
     auto* script = static_cast<ScriptedInputSource*>(
         world.System<InputSystem>().SetSource(std::make_unique<ScriptedInputSource>()));
-    script->Press(0, {0, 0}).MoveTo(0, {40, 0}, 4).Wait(4).Release(0);
+    script->Drag(0, {0, 0}, {40, 0}, 4).Tap(1, {5, 5});
     std::vector<float> xs;
-    bool releasedAtEnd = false;
-    for (int i = 0; i < 6 && !script->idle(); ++i) {
+    for (int i = 0; i < 5; ++i) {
         world.RunFrame(1.f / 60.f);
         const PointerState* p = world.System<InputSystem>().FindPointer(0);
         ASSERT_NE(p, nullptr);
         xs.push_back(p->position.x);
-        releasedAtEnd = p->wentUp;
+        EXPECT_EQ(p->wentUp, i == 4) << "frame " << i;
+        // The tap waits for the drag's release.
+        EXPECT_EQ(world.System<InputSystem>().FindPointer(1) != nullptr, i == 4) << "frame " << i;
     }
     EXPECT_EQ(xs, (std::vector<float>{0, 10, 20, 30, 40}));
-    EXPECT_TRUE(releasedAtEnd);
+    EXPECT_TRUE(world.System<InputSystem>().FindPointer(1)->wentDown);
+    world.RunFrame(1.f / 60.f);
+    EXPECT_TRUE(world.System<InputSystem>().FindPointer(1)->wentUp);
+    EXPECT_TRUE(script->idle());
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// Feeds real SDL events (SDL's dummy video driver, no display) through the SDL input source.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/Screen.h"
+#include "engine/input/SdlInputSource.h"
+
+using namespace engine;
+
+namespace {
+
+class SdlSource : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+
+    SdlSource() {
+        Screen::SetSize(540, 960);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        source = static_cast<SdlInputSource*>(
+            world.System<InputSystem>().SetSource(std::make_unique<SdlInputSource>()));
+    }
+    ~SdlSource() override { Screen::Reset(); }
+
+    static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+    static void Mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.which = which;
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.which = which;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        Push(e);
+    }
+    static void Finger(Uint32 type, SDL_FingerID finger, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 7;
+        e.tfinger.fingerId = finger;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        Push(e);
+    }
+    static void KeyEvent(Uint32 type, SDL_Keycode code, Uint8 repeat = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = code;
+        e.key.repeat = repeat;
+        Push(e);
+    }
+    void Frame() { world.RunFrame(1.f / 60.f); }
+    const InputSystem& input() { return world.System<InputSystem>(); }
+
+    World world;
+    SdlInputSource* source = nullptr;
+};
+
+TEST_F(SdlSource, TheMouseIsOnePointerWithYCountedFromTheBottom) {
+    Mouse(SDL_MOUSEMOTION, 100, 60);
+    Frame();
+    ASSERT_NE(input().FindPointer(kMousePointerId), nullptr);
+    EXPECT_EQ(Input::pointerPosition(), Vec2(100, 900));
+    EXPECT_FALSE(Input::PointerHeld());
+
+    Mouse(SDL_MOUSEBUTTONDOWN, 110, 60);
+    Frame();
+    EXPECT_TRUE(Input::PointerDown());
+    Mouse(SDL_MOUSEBUTTONUP, 120, 70);
+    Frame();
+    EXPECT_TRUE(Input::PointerUp());
+    EXPECT_EQ(Input::pointerPosition(), Vec2(120, 890));
+    // Mouse events SDL makes up from touches do not count twice.
+    Mouse(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_TOUCH_MOUSEID);
+    Frame();
+    EXPECT_FALSE(Input::PointerHeld());
+}
+
+TEST_F(SdlSource, EachFingerIsItsOwnPointerWithTheSmallestFreeId) {
+    Finger(SDL_FINGERDOWN, 1001, 0.5f, 0.25f);
+    Finger(SDL_FINGERDOWN, 1002, 0.1f, 0.9f);
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::GetTouch(0).pointerId, 0);
+    EXPECT_EQ(Input::GetTouch(0).position, Vec2(270, 720));
+    EXPECT_EQ(Input::GetTouch(1).pointerId, 1);
+
+    Finger(SDL_FINGERUP, 1001, 0.5f, 0.25f);
+    Finger(SDL_FINGERMOTION, 1002, 0.2f, 0.9f);
+    Frame();
+    Finger(SDL_FINGERDOWN, 1003, 0.7f, 0.5f);  // takes the id the first finger freed
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 2);
+    EXPECT_EQ(Input::GetTouch(0).pointerId, 1);
+    EXPECT_NEAR(Input::GetTouch(0).position.x, 108, 1e-3f);
+    EXPECT_EQ(Input::GetTouch(1).pointerId, 0);
+    EXPECT_EQ(Input::GetTouch(1).phase, TouchPhase::Began);
+}
+
+TEST_F(SdlSource, KeysIgnoreRepeatsAndUnknownKeys) {
+    KeyEvent(SDL_KEYDOWN, SDLK_g);
+    KeyEvent(SDL_KEYDOWN, SDLK_F5);
+    KeyEvent(SDL_KEYDOWN, SDLK_CAPSLOCK);
+    Frame();
+    EXPECT_TRUE(Input::KeyDown(Key::G));
+    EXPECT_TRUE(Input::KeyDown(Key::F5));
+    KeyEvent(SDL_KEYDOWN, SDLK_g, 1);
+    Frame();
+    EXPECT_TRUE(Input::KeyHeld(Key::G));
+    EXPECT_FALSE(Input::KeyDown(Key::G));
+    KeyEvent(SDL_KEYUP, SDLK_g);
+    Frame();
+    EXPECT_TRUE(Input::KeyUp(Key::G));
+}
+
+TEST_F(SdlSource, AResizeSetsTheScreenAQuitIsReportedAndListenersSeeEveryEvent) {
+    int seen = 0;
+    source->SetRawEventListener([&](const void*) { ++seen; });
+    SDL_Event resize{};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    resize.window.data1 = 720;
+    resize.window.data2 = 1280;
+    Push(resize);
+    Frame();
+    EXPECT_EQ(Screen::width(), 720);
+    EXPECT_EQ(Screen::height(), 1280);
+    EXPECT_FALSE(source->quitRequested());
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    Frame();
+    EXPECT_TRUE(source->quitRequested());
+    EXPECT_EQ(seen, 2);
+}
+
+}  // namespace
