@@ -1,9 +1,12 @@
 #include "sdk/mediation/MediationSdk.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "engine/assets/DataFile.h"
+#include "engine/assets/StoredSettings.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "sdk/common/Secret.h"
@@ -14,88 +17,88 @@ namespace {
 constexpr const char* kInterstitial = "interstitial";
 constexpr const char* kBanner = "banner";
 
-struct FieldReader {
-    const nlohmann::json& document;
+struct RangeCheck {
     std::string_view source;
 
-    [[noreturn]] void Fail(const std::string& name, std::string_view problem) const {
-        throw engine::InvalidArgumentError(
-            engine::Str("network settings '", source, "': /", name, ": ", problem));
-    }
-
-    void Number(const char* name, float& value, float min, float max) const {
-        auto it = document.find(name);
-        if (it == document.end()) return;
-        if (!it->is_number()) Fail(name, "expected a number");
-        const double read = it->get<double>();
-        if (!(read >= min && read <= max)) {
-            Fail(name, engine::Str("expected a number in [", min, ", ", max, "], got ", read));
+    void operator()(const char* name, double value, double min, double max) const {
+        if (!(value >= min && value <= max)) {
+            throw engine::InvalidArgumentError(engine::Str("network settings '", source, "': ", name,
+                                                           ": expected a value in [", min, ", ", max,
+                                                           "], got ", value));
         }
-        value = static_cast<float>(read);
-    }
-    void Integer(const char* name, std::uint64_t& value) const {
-        auto it = document.find(name);
-        if (it == document.end()) return;
-        if (!it->is_number_unsigned()) Fail(name, "expected a non-negative integer");
-        value = it->get<std::uint64_t>();
-    }
-    void Integer(const char* name, int& value, int min) const {
-        auto it = document.find(name);
-        if (it == document.end()) return;
-        if (!it->is_number_integer() || it->get<std::int64_t>() < min || it->get<std::int64_t>() > 100000) {
-            Fail(name, engine::Str("expected an integer in [", min, ", 100000]"));
-        }
-        value = it->get<int>();
-    }
-    void Text(const char* name, std::string& value) const {
-        auto it = document.find(name);
-        if (it == document.end()) return;
-        if (!it->is_string()) Fail(name, "expected a string");
-        value = it->get<std::string>();
     }
 };
 
+std::shared_ptr<LocalAdNetworkSettings> ReadOverride() {
+    const std::filesystem::path file =
+        engine::StoredSettings::DataDirectory() / LocalAdNetworkSettings::kOverrideFileName;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return nullptr;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto asset = std::dynamic_pointer_cast<LocalAdNetworkSettings>(
+        engine::DataFile::ReadSettingsAsset(text.str(), file.string()));
+    if (!asset) {
+        throw engine::InvalidArgumentError(engine::Str("network settings '", file.string(),
+                                                       "': not a LocalAdNetworkSettings document"));
+    }
+    asset->settings.Validate(file.string());
+    return asset;
+}
+
 }  // namespace
 
-NetworkSettings ParseNetworkSettings(std::string_view json, std::string_view source,
-                                     NetworkSettings base) {
-    nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
-        throw engine::InvalidArgumentError(
-            engine::Str("network settings '", source, "': expected a JSON object"));
-    }
-    constexpr float kLong = 24 * 3600;
-    const FieldReader read{document, source};
-    NetworkSettings& s = base;
-    read.Integer("seed", s.seed);
-    read.Text("networkName", s.networkName);
-    read.Number("initializeSeconds", s.initializeSeconds, 0, kLong);
-    read.Number("loadSecondsMin", s.loadSecondsMin, 0, kLong);
-    read.Number("loadSecondsMax", s.loadSecondsMax, 0, kLong);
-    read.Number("fillRate", s.fillRate, 0, 1);
-    read.Number("noFillRetrySeconds", s.noFillRetrySeconds, 0, kLong);
-    read.Number("displayFailureRate", s.displayFailureRate, 0, 1);
-    read.Number("interstitialCpm", s.interstitialCpm, 0, 1e6f);
-    read.Number("bannerCpm", s.bannerCpm, 0, 1e6f);
-    read.Number("bannerRefreshSeconds", s.bannerRefreshSeconds, 0.001f, kLong);
-    read.Number("countdownSeconds", s.countdownSeconds, 0, kLong);
-    read.Number("headlessCloseSeconds", s.headlessCloseSeconds, 0, kLong);
-    read.Integer("eventHistory", s.eventHistory, 1);
-    if (s.loadSecondsMin > s.loadSecondsMax) {
-        read.Fail("loadSecondsMin", engine::Str("is above loadSecondsMax (", s.loadSecondsMin, " > ",
-                                                s.loadSecondsMax, ")"));
-    }
-    static constexpr const char* kKnown[] = {
-        "seed", "networkName", "initializeSeconds", "loadSecondsMin", "loadSecondsMax", "fillRate",
-        "noFillRetrySeconds", "displayFailureRate", "interstitialCpm", "bannerCpm",
-        "bannerRefreshSeconds", "countdownSeconds", "headlessCloseSeconds", "eventHistory"};
-    for (const auto& [name, value] : document.items()) {
-        if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown)) {
-            engine::LogWarning(
-                engine::Str("network settings '", source, "': unknown member '", name, "' ignored"));
+void NetworkSettings::VisitFields(engine::FieldVisitor& v) {
+    v("seed", seed);
+    v("networkName", networkName);
+    v("initializeSeconds", initializeSeconds);
+    v("loadSecondsMin", loadSecondsMin);
+    v("loadSecondsMax", loadSecondsMax);
+    v("fillRate", fillRate);
+    v("noFillRetrySeconds", noFillRetrySeconds);
+    v("displayFailureRate", displayFailureRate);
+    v("interstitialCpm", interstitialCpm);
+    v("bannerCpm", bannerCpm);
+    v("bannerRefreshSeconds", bannerRefreshSeconds);
+    v("countdownSeconds", countdownSeconds);
+    v("headlessCloseSeconds", headlessCloseSeconds);
+    v("eventHistory", eventHistory);
+}
+
+void NetworkSettings::Validate(std::string_view source) const {
+    constexpr double kLong = 24 * 3600;
+    const RangeCheck check{source};
+    check("initializeSeconds", initializeSeconds, 0, kLong);
+    check("loadSecondsMin", loadSecondsMin, 0, kLong);
+    check("loadSecondsMax", loadSecondsMax, loadSecondsMin, kLong);
+    check("fillRate", fillRate, 0, 1);
+    check("noFillRetrySeconds", noFillRetrySeconds, 0, kLong);
+    check("displayFailureRate", displayFailureRate, 0, 1);
+    check("interstitialCpm", interstitialCpm, 0, 1e6);
+    check("bannerCpm", bannerCpm, 0, 1e6);
+    check("bannerRefreshSeconds", bannerRefreshSeconds, 0.001, kLong);
+    check("countdownSeconds", countdownSeconds, 0, kLong);
+    check("headlessCloseSeconds", headlessCloseSeconds, 0, kLong);
+    check("eventHistory", eventHistory, 1, 100000);
+}
+
+NetworkSettings LoadNetworkSettings() {
+    engine::SettingsAssetTypes::Register<LocalAdNetworkSettings>();
+    try {
+        if (auto override = ReadOverride()) return override->settings;
+        auto shipped = engine::Resources::Load<LocalAdNetworkSettings>(LocalAdNetworkSettings::kResourcePath);
+        if (!shipped) {
+            engine::LogWarning(engine::Str("MediationSdk: no LocalAdNetworkSettings at resource '",
+                                           LocalAdNetworkSettings::kResourcePath, "'; using the defaults"));
+            return {};
         }
+        shipped->settings.Validate(LocalAdNetworkSettings::kResourcePath);
+        return shipped->settings;
+    } catch (const std::exception& error) {
+        engine::LogError(engine::Str("MediationSdk: ", error.what(), "; using the default settings"));
+        return {};
     }
-    return base;
 }
 
 const char* SdkStateName(SdkState state) noexcept {
@@ -118,7 +121,8 @@ const char* AdLoadStateName(AdLoadState state) noexcept {
     return "?";
 }
 
-MediationSdk::MediationSdk(engine::World& world) : _world(world), _random(_settings.seed) {
+MediationSdk::MediationSdk(engine::World& world)
+    : _world(world), _settings(LoadNetworkSettings()), _random(static_cast<std::uint64_t>(_settings.seed)) {
     world.AddFrameStep(engine::FramePhase::Input,
                        [this] { Step(_world.time().unscaledDeltaTime); });
 }
@@ -127,7 +131,7 @@ MediationSdk::~MediationSdk() = default;
 
 void MediationSdk::Configure(const NetworkSettings& settings) {
     _settings = settings;
-    _random.seed(settings.seed);
+    _random.seed(static_cast<std::uint64_t>(settings.seed));
     while (static_cast<int>(_events.size()) > _settings.eventHistory) _events.pop_front();
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/Resources.h"
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
 
@@ -47,7 +48,7 @@ enum class BannerPosition { TopCenter, BottomCenter };
 
 // How the local network behaves. Omitted fields keep these defaults.
 struct NetworkSettings {
-    std::uint64_t seed = 1;             // of the network's own generator (not the game's)
+    std::int32_t seed = 1;  // of the network's own generator (not the game's)
     std::string networkName = "Local Test Network";
     float initializeSeconds = 1.0f;     // from Initialize() to the initialised callback
     float loadSecondsMin = 0.5f;        // latency of one ad load, uniform in [min, max]
@@ -59,18 +60,35 @@ struct NetworkSettings {
     float bannerCpm = 0.4f;
     float bannerRefreshSeconds = 30.0f;  // a shown banner earns one impression per period
     float countdownSeconds = 5.0f;       // an interstitial's close button appears after this
-    // An interstitial that nothing draws (headless) closes itself this long after it showed.
+    // An interstitial closes itself this long after it showed when nothing draws it (headless).
     float headlessCloseSeconds = 2.0f;
-    int eventHistory = 40;  // recent events the debugger lists
+    std::int32_t eventHistory = 40;  // recent events the debugger lists
+
+    void VisitFields(engine::FieldVisitor& visitor);
+    // Throws engine::InvalidArgumentError naming `source` and the field whose value lies outside
+    // its range: rates in [0, 1], durations and prices >= 0, loadSecondsMin <= loadSecondsMax,
+    // bannerRefreshSeconds > 0, eventHistory >= 1.
+    void Validate(std::string_view source) const;
 };
 
-// Reads a settings document onto `base`: a JSON object whose members are the fields above, each
-// optional. Throws engine::InvalidArgumentError naming `source` and the member when the text is
-// not a JSON object or a value has the wrong type or lies outside its range (rates in [0, 1],
-// durations >= 0, loadSecondsMin <= loadSecondsMax, bannerRefreshSeconds > 0, eventHistory >= 1).
-// Unknown members are logged as warnings and ignored.
-[[nodiscard]] NetworkSettings ParseNetworkSettings(std::string_view json, std::string_view source,
-                                                   NetworkSettings base = {});
+// The settings file: {"type": "LocalAdNetworkSettings", "fields": {"fillRate": 0.9, ...}}.
+class LocalAdNetworkSettings final : public engine::SettingsAsset {
+public:
+    ENGINE_SETTINGS_ASSET(LocalAdNetworkSettings)
+    // The shipped file's resource path and the name of the data directory's override, which
+    // replaces it as a whole.
+    static constexpr const char* kResourcePath = "Sdk/LocalAdNetwork";
+    static constexpr const char* kOverrideFileName = "LocalAdNetwork.json";
+
+    void VisitFields(engine::FieldVisitor& visitor) override { settings.VisitFields(visitor); }
+
+    NetworkSettings settings;
+};
+
+// The settings the network starts with: the data directory's override when there is one, else
+// the shipped file; a file that is missing, broken or out of range is logged and the defaults
+// are used.
+[[nodiscard]] NetworkSettings LoadNetworkSettings();
 
 enum class SdkState { NotInitialized, Initializing, Initialized };
 [[nodiscard]] const char* SdkStateName(SdkState state) noexcept;
@@ -92,9 +110,7 @@ public:
     using DisplayFailedCallback =
         std::function<void(const std::string& adUnitId, const ErrorInfo& error, const AdInfo& info)>;
 
-    // Settings come from the settings file (the "Sdk/LocalAdNetwork" resource, overridden member
-    // by member by LocalAdNetwork.json in the data directory); a broken file is logged and the
-    // defaults are used.
+    // Starts with LoadNetworkSettings().
     explicit MediationSdk(engine::World& world);
     ~MediationSdk() override;
 

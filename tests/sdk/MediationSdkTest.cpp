@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "engine/assets/StoredSettings.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "tests/support/TempDirectory.h"
 
 namespace sdk::mediation {
 namespace {
@@ -23,7 +27,7 @@ struct Calls {
 // A network with fixed latencies and full fill, stepped by the world's frames.
 class MediationSdkTest : public testing::Test {
 protected:
-    MediationSdkTest() : sdk(world.System<MediationSdk>()) {
+    MediationSdkTest() : sdk((engine::StoredSettings::SetDataDirectory(directory.path()), world.System<MediationSdk>())) {
         NetworkSettings settings;
         settings.initializeSeconds = 1.0f;
         settings.loadSecondsMin = settings.loadSecondsMax = 0.5f;
@@ -56,6 +60,9 @@ protected:
         ASSERT_TRUE(sdk.IsInterstitialReady(kUnit));
     }
 
+    ~MediationSdkTest() override { engine::StoredSettings::SetDataDirectory({}); }
+
+    testing_support::TempDirectory directory;
     engine::World world;
     MediationSdk& sdk;
     Calls calls;
@@ -310,40 +317,53 @@ TEST_F(MediationSdkTest, ThrowingCallbackIsLoggedAndTheOthersStillRun) {
     EXPECT_EQ(after, 1);
 }
 
-TEST(NetworkSettingsFile, MembersOverrideTheBaseAndBadValuesNameTheMember) {
-    NetworkSettings base;
-    base.fillRate = 0.25f;
-    const NetworkSettings read = ParseNetworkSettings(
-        R"({"seed": 42, "networkName": "Bench", "loadSecondsMax": 4})", "LocalAdNetwork.json", base);
-    EXPECT_EQ(read.seed, 42u);
+class NetworkSettingsFile : public testing::Test {
+protected:
+    NetworkSettingsFile() { engine::StoredSettings::SetDataDirectory(directory.path()); }
+    ~NetworkSettingsFile() override { engine::StoredSettings::SetDataDirectory({}); }
+    void WriteOverride(const std::string& fields) {
+        std::ofstream(directory.path() / LocalAdNetworkSettings::kOverrideFileName)
+            << R"({"type": "LocalAdNetworkSettings", "fields": )" << fields << "}";
+    }
+    testing_support::TempDirectory directory;
+};
+
+TEST_F(NetworkSettingsFile, ShippedFileIsReadAndTheDataDirectoryOverridesIt) {
+    engine::LogCapture log;
+    const NetworkSettings shipped = LoadNetworkSettings();
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(shipped.seed, 20261222);
+
+    WriteOverride(R"({"seed": 42, "networkName": "Bench", "loadSecondsMax": 4})");
+    engine::World world;
+    const NetworkSettings& read = world.System<MediationSdk>().settings();
+    EXPECT_EQ(read.seed, 42);
     EXPECT_EQ(read.networkName, "Bench");
     EXPECT_FLOAT_EQ(read.loadSecondsMax, 4.0f);
-    EXPECT_FLOAT_EQ(read.fillRate, 0.25f) << "omitted members keep the base";
+    EXPECT_FLOAT_EQ(read.fillRate, NetworkSettings{}.fillRate) << "the override replaces the file as a whole";
+    EXPECT_TRUE(log.lines().empty());
+}
 
-    engine::LogCapture log;
-    (void)ParseNetworkSettings(R"({"fillrate": 1})", "LocalAdNetwork.json");
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "unknown member 'fillrate'"));
-
+TEST_F(NetworkSettingsFile, BrokenOverrideIsLoggedWithTheFieldAndTheDefaultsAreUsed) {
     struct Bad {
-        const char* json;
+        const char* fields;
         const char* message;
     };
-    for (const Bad& bad : {Bad{"[1, 2]", "expected a JSON object"},
-                           Bad{"{oops", "expected a JSON object"},
-                           Bad{R"({"fillRate": 1.5})", "/fillRate: expected a number in [0, 1]"},
-                           Bad{R"({"fillRate": "full"})", "/fillRate: expected a number"},
-                           Bad{R"({"seed": -3})", "/seed: expected a non-negative integer"},
-                           Bad{R"({"loadSecondsMin": 3, "loadSecondsMax": 1})", "/loadSecondsMin: is above"},
-                           Bad{R"({"eventHistory": 0})", "/eventHistory: expected an integer"},
-                           Bad{R"({"networkName": 3})", "/networkName: expected a string"}}) {
-        try {
-            (void)ParseNetworkSettings(bad.json, "LocalAdNetwork.json");
-            ADD_FAILURE() << bad.json << " was accepted";
-        } catch (const engine::InvalidArgumentError& error) {
-            EXPECT_NE(std::string(error.what()).find("'LocalAdNetwork.json'"), std::string::npos);
-            EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos)
-                << bad.json << " -> " << error.what();
-        }
+    for (const Bad& bad : {Bad{R"({"fillRate": 1.5})", "fillRate: expected a value in [0, 1]"},
+                           Bad{R"({"fillRate": "full"})", "fillRate"},
+                           Bad{R"({"loadSecondsMin": 3, "loadSecondsMax": 1})", "loadSecondsMax: expected a value in [3"},
+                           Bad{R"({"eventHistory": 0})", "eventHistory"},
+                           Bad{R"({"fillrate": 1})", "fillrate"}}) {
+        WriteOverride(bad.fields);
+        engine::LogCapture log;
+        const NetworkSettings read = LoadNetworkSettings();
+        EXPECT_EQ(read.seed, NetworkSettings{}.seed) << bad.fields;
+        ASSERT_EQ(log.lines().size(), 1u) << bad.fields;
+        EXPECT_EQ(log.lines()[0].level, engine::LogLevel::Error);
+        EXPECT_NE(log.lines()[0].message.find(LocalAdNetworkSettings::kOverrideFileName), std::string::npos)
+            << log.lines()[0].message;
+        EXPECT_NE(log.lines()[0].message.find(bad.message), std::string::npos)
+            << bad.fields << " -> " << log.lines()[0].message;
     }
 }
 

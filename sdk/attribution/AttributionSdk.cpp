@@ -1,0 +1,120 @@
+#include "sdk/attribution/AttributionSdk.h"
+
+#include <chrono>
+#include <cmath>
+#include <random>
+
+#include "engine/assets/StoredSettings.h"
+#include "engine/core/Log.h"
+#include "sdk/attribution/AttributionStore.h"
+#include "sdk/common/Secret.h"
+
+namespace sdk::attribution {
+namespace {
+
+std::string NewSessionId() {
+    // Not the game's shared generator: a seeded game run must still get a fresh session id.
+    std::random_device device;
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
+        id += part;
+    }
+    return id;
+}
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+const char* EnvironmentName(Environment environment) noexcept {
+    return environment == Environment::Sandbox ? "sandbox" : "production";
+}
+
+AttributionSdk::AttributionSdk(engine::World& world) { (void)world; }
+
+AttributionSdk::~AttributionSdk() = default;
+
+std::filesystem::path AttributionSdk::storeFile() const { return _store ? _store->file() : std::filesystem::path(); }
+
+void AttributionSdk::Start(const Config& config) {
+    if (_store) {
+        engine::LogWarning("AttributionSdk.Start: already started; ignored");
+        return;
+    }
+    const std::filesystem::path file =
+        engine::StoredSettings::DataDirectory() / AttributionStore::kFileName;
+    try {
+        _store = std::make_unique<AttributionStore>(file);
+    } catch (const std::exception& error) {
+        engine::LogError(engine::Str("AttributionSdk.Start: ", error.what(), "; not started"));
+        return;
+    }
+    if (config.appToken.empty()) {
+        engine::LogWarning("AttributionSdk.Start: empty app token; events are kept locally only");
+    }
+    _sessionId = NewSessionId();
+    Record record;
+    record.kind = RecordKind::Start;
+    record.appToken = MaskSecret(config.appToken);
+    record.environment = EnvironmentName(config.environment);
+    Commit(record);
+    engine::LogInfo(engine::Str("AttributionSdk: session ", _sessionId, " started (app token ",
+                                record.appToken.empty() ? "none" : record.appToken, ", ",
+                                record.environment, ")"));
+}
+
+void AttributionSdk::TrackEvent(std::string_view eventToken) {
+    if (!_store) {
+        engine::LogWarning(engine::Str("AttributionSdk.TrackEvent: not started; event ",
+                                       MaskSecret(eventToken), " dropped"));
+        return;
+    }
+    if (eventToken.empty()) {
+        engine::LogWarning("AttributionSdk.TrackEvent: empty event token; nothing tracked");
+        return;
+    }
+    Record record;
+    record.kind = RecordKind::Event;
+    record.eventToken = eventToken;
+    Commit(record);
+}
+
+void AttributionSdk::TrackAdRevenue(const AdRevenue& revenue) {
+    if (!_store) {
+        engine::LogWarning("AttributionSdk.TrackAdRevenue: not started; revenue dropped");
+        return;
+    }
+    if (!std::isfinite(revenue.revenue) || revenue.revenue < 0) {
+        engine::LogWarning(engine::Str("AttributionSdk.TrackAdRevenue: revenue ", revenue.revenue,
+                                       " is not a finite amount >= 0; nothing tracked"));
+        return;
+    }
+    Record record;
+    record.kind = RecordKind::AdRevenue;
+    record.source = revenue.source;
+    record.revenue = revenue.revenue;
+    record.currency = revenue.currency;
+    record.network = revenue.network;
+    record.unit = revenue.unit;
+    record.placement = revenue.placement;
+    Commit(record);
+}
+
+void AttributionSdk::Commit(Record& record) {
+    record.session = _sessionId;
+    record.timeMs = NowMs();
+    try {
+        _store->Append(record);
+        ++_tracked;
+    } catch (const std::exception& error) {
+        engine::LogError(engine::Str("AttributionSdk: ", error.what()));
+    }
+}
+
+}  // namespace sdk::attribution

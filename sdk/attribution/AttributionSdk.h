@@ -1,0 +1,71 @@
+#pragma once
+// The attribution SDK stand-in: sessions, events by token and ad revenue, each committed to the
+// durable store in the data directory (AttributionStore::kFileName) before the call returns.
+// One per world: world.System<sdk::attribution::AttributionSdk>(). It never throws at its caller
+// (tracking must not stop the game): refusals and storage failures are logged. Tokens appear in
+// logs only masked.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/World.h"
+
+namespace sdk::attribution {
+
+class AttributionStore;
+struct Record;
+
+enum class Environment { Sandbox, Production };
+// "sandbox" or "production".
+[[nodiscard]] const char* EnvironmentName(Environment environment) noexcept;
+
+struct Config {
+    std::string appToken;
+    Environment environment = Environment::Production;
+};
+
+struct AdRevenue {
+    std::string source;  // who reports it ("mediation_sdk")
+    double revenue = 0;  // amount, in `currency`; finite and >= 0
+    std::string currency;
+    std::string network;
+    std::string unit;
+    std::string placement;
+};
+
+class AttributionSdk final : public engine::WorldSystem {
+public:
+    explicit AttributionSdk(engine::World& world);
+    ~AttributionSdk() override;
+
+    // Starts a session: opens the store in the data directory (engine::StoredSettings::
+    // DataDirectory()) and records the start with the masked app token. An empty app token is
+    // recorded too, with a warning. A second start: a warning and nothing else. A store that
+    // cannot be opened: an error, and the SDK stays stopped.
+    void Start(const Config& config);
+    [[nodiscard]] bool isStarted() const noexcept { return _store != nullptr; }
+
+    // Records an event. Before Start, or with an empty token: a warning and nothing recorded.
+    void TrackEvent(std::string_view eventToken);
+    // Records ad revenue. Before Start, or with a revenue that is negative or not finite: a
+    // warning and nothing recorded.
+    void TrackAdRevenue(const AdRevenue& revenue);
+
+    // The session's id (32 hex digits), "" before Start.
+    [[nodiscard]] const std::string& sessionId() const noexcept { return _sessionId; }
+    // Records committed by this SDK since Start.
+    [[nodiscard]] std::int64_t trackedCount() const noexcept { return _tracked; }
+    // The store's file, "" before Start.
+    [[nodiscard]] std::filesystem::path storeFile() const;
+
+private:
+    void Commit(Record& record);
+
+    std::unique_ptr<AttributionStore> _store;
+    std::string _sessionId;
+    std::int64_t _tracked = 0;
+};
+
+}  // namespace sdk::attribution
