@@ -1,0 +1,10 @@
+#include "engine/animation/AnimationTypes.h"
+
+#include "engine/animation/Animator.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+
+void RegisterAnimationTypes() { ComponentTypes::Register<Animator>(); }
+
+}  // namespace engine

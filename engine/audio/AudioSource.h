@@ -1,0 +1,83 @@
+#pragma once
+// A sound player on a scene object: plays its clip once or looping, at a pitch and a linear
+// volume, and reports whether it plays and where it is (seconds into the clip). Sources are
+// heard as they are (not placed in space) unless `_spatial` is set, then they sound from their
+// object's position relative to the listener.
+#include <memory>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class AudioSystem;
+
+class AudioSource final : public Component {
+public:
+    ENGINE_COMPONENT(AudioSource)
+    AudioSource();
+    ~AudioSource() override;
+
+    [[nodiscard]] const std::shared_ptr<AudioClip>& clip() const noexcept { return _clip; }
+    // Stops what plays and takes the new clip (nullptr: none).
+    void SetClip(std::shared_ptr<AudioClip> clip);
+
+    [[nodiscard]] bool loop() const noexcept { return _loop; }
+    void SetLoop(bool loop);
+    // Playback rate: 2 plays twice as fast (and an octave higher). Must be finite and above 0
+    // (InvalidArgumentError naming the value); the mixer limits very high rates.
+    [[nodiscard]] float pitch() const noexcept { return _pitch; }
+    void SetPitch(float pitch);
+    // Linear amplitude, clamped to [0, 1]; NaN is an InvalidArgumentError.
+    [[nodiscard]] float volume() const noexcept { return _volume; }
+    void SetVolume(float volume);
+    [[nodiscard]] bool spatial() const noexcept { return _spatial; }
+    void SetSpatial(bool spatial);
+
+    // Starts the clip from its beginning (or from the position SetTime gave since it stopped),
+    // restarting it when it plays or is paused. Without a clip, or while the component is not
+    // active and enabled, nothing plays and a warning says why.
+    void Play();
+    // Stops and rewinds; a no-op when nothing plays.
+    void Stop();
+    // Holds the position; UnPause goes on from it. No-ops unless playing / paused.
+    void Pause();
+    void UnPause();
+
+    // Playing: started and not yet ended, stopped or paused. A one-shot clip stops by itself at
+    // its end (its position returns to 0); a looping one plays until stopped.
+    [[nodiscard]] bool isPlaying() const;
+    [[nodiscard]] bool isPaused() const;
+    // Seconds into the clip (0 when stopped).
+    [[nodiscard]] float time() const;
+    // Moves to `seconds` into the clip, at once when playing or paused, else from the next Play.
+    // InvalidOperationError without a clip; InvalidArgumentError outside [0, clip length).
+    void SetTime(float seconds);
+
+    void VisitFields(FieldVisitor& v) override;
+    void OnDisabled() override;
+    void OnDestroyed() override;
+
+    // Internal (the audio system): the mixer's source, 0 when none was made.
+    [[nodiscard]] std::uint32_t mixerSource() const noexcept { return _sourceInternal; }
+
+private:
+    // The mixer's source, made on first need; nullptr when there is no mixer.
+    AudioSystem* Mixer();
+    bool EnsureSource(AudioSystem& system);
+    void ApplySettings();
+    bool AttachClip(AudioSystem& system);
+    [[nodiscard]] int State() const;
+
+    std::shared_ptr<AudioClip> _clip;
+    bool _loop = false;
+    float _pitch = 1;
+    float _volume = 1;
+    bool _spatial = false;
+
+    std::uint32_t _sourceInternal = 0;
+    std::uint32_t _attachedBufferInternal = 0;
+    bool _registeredSpatialInternal = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,238 @@
+#include "engine/audio/AudioSystem.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+std::atomic<AudioOutput> g_defaultOutput{AudioOutput::Memory};
+constexpr int kMemorySampleRate = 48000;
+constexpr int kMixChannels = 2;
+
+struct ClipBuffer {
+    std::weak_ptr<AudioClip> clip;
+    ALuint buffer = 0;
+};
+}  // namespace
+
+// The OpenAL device and context of one world, and its memory mix.
+struct AudioMixer {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    AudioOutput output = AudioOutput::Memory;
+    int sampleRate = kMemorySampleRate;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    std::vector<float> mix;
+    std::size_t mixFrames = 0;
+    double renderedFrames = 0;  // frames mixed since the start, against the unscaled clock
+    std::unordered_map<const AudioClip*, ClipBuffer> buffers;
+
+    ~AudioMixer() {
+        if (context) {
+            alcMakeContextCurrent(context);
+            for (auto& [key, entry] : buffers) alDeleteBuffers(1, &entry.buffer);
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+        }
+        if (device) alcCloseDevice(device);
+    }
+
+    bool OpenDevice() {
+        device = alcOpenDevice(nullptr);
+        if (!device) {
+            LogWarning("audio: no output device could be opened; mixing into memory instead");
+            return false;
+        }
+        context = alcCreateContext(device, nullptr);
+        if (!context) {
+            LogWarning("audio: the output device refused a mixing context; mixing into memory");
+            alcCloseDevice(device);
+            device = nullptr;
+            return false;
+        }
+        ALCint rate = 0;
+        alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
+        sampleRate = rate > 0 ? rate : kMemorySampleRate;
+        output = AudioOutput::Device;
+        return true;
+    }
+
+    bool OpenMemory() {
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+            LogError("audio: the OpenAL library has no loopback renderer; sound is off");
+            return false;
+        }
+        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+            alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        device = openLoopback ? openLoopback(nullptr) : nullptr;
+        if (!device || !renderSamples) {
+            LogError("audio: the loopback renderer could not be opened; sound is off");
+            return false;
+        }
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,     ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY,            kMemorySampleRate,
+                                     ALC_HRTF_SOFT,            ALC_FALSE,
+                                     0};
+        context = alcCreateContext(device, attributes);
+        if (!context) {
+            LogError("audio: the loopback renderer refused stereo float output; sound is off");
+            alcCloseDevice(device);
+            device = nullptr;
+            return false;
+        }
+        sampleRate = kMemorySampleRate;
+        output = AudioOutput::Memory;
+        return true;
+    }
+
+    bool Activate() const noexcept {
+        if (!context) return false;
+        if (alcGetCurrentContext() != context) alcMakeContextCurrent(context);
+        return true;
+    }
+
+    // Mixes the frames that bring the memory mix level with `unscaledTime`.
+    void Render(double unscaledTime, float maximumFrameSeconds) {
+        const double target = std::floor(unscaledTime * sampleRate);
+        auto frames = static_cast<std::size_t>(std::max(0.0, target - renderedFrames));
+        renderedFrames = target;
+        // A stalled frame mixes at most the longest frame the clocks count; the rest is skipped.
+        frames = std::min(frames, static_cast<std::size_t>(maximumFrameSeconds * sampleRate) + 1);
+        if (mix.size() < frames * kMixChannels) mix.resize(frames * kMixChannels);
+        mixFrames = frames;
+        if (frames > 0) renderSamples(device, mix.data(), static_cast<ALCsizei>(frames));
+    }
+};
+
+AudioSystem::AudioSystem(World& world) : _world(world), _mixer(std::make_unique<AudioMixer>()) {
+    const bool opened = (defaultOutput() == AudioOutput::Device && _mixer->OpenDevice()) ||
+                        _mixer->OpenMemory();
+    if (opened) {
+        _mixer->Activate();
+        alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+        _mixer->renderedFrames = std::floor(world.time().unscaledTime * _mixer->sampleRate);
+        _mixer->mix.reserve(static_cast<std::size_t>(world.time().maximumDeltaTime *
+                                                     static_cast<float>(_mixer->sampleRate) + 1) *
+                            kMixChannels);
+    }
+    // After the per-frame and after-all hooks, so what they started is heard this frame.
+    world.AddFrameStep(FramePhase::AfterFrame, [this] { Step(); });
+}
+
+AudioSystem::~AudioSystem() = default;
+
+void AudioSystem::SetDefaultOutput(AudioOutput output) noexcept { g_defaultOutput = output; }
+AudioOutput AudioSystem::defaultOutput() noexcept { return g_defaultOutput; }
+
+AudioOutput AudioSystem::output() const noexcept { return _mixer->output; }
+bool AudioSystem::available() const noexcept { return _mixer->context != nullptr; }
+int AudioSystem::sampleRate() const noexcept { return _mixer->sampleRate; }
+
+std::span<const float> AudioSystem::lastMix() const noexcept {
+    return {_mixer->mix.data(), _mixer->mixFrames * kMixChannels};
+}
+
+float AudioSystem::lastMixRms() const noexcept {
+    const std::span<const float> samples = lastMix();
+    if (samples.empty()) return 0;
+    double sum = 0;
+    for (const float s : samples) sum += static_cast<double>(s) * s;
+    return static_cast<float>(std::sqrt(sum / static_cast<double>(samples.size())));
+}
+
+bool AudioSystem::Activate() noexcept { return _mixer->Activate(); }
+
+std::uint32_t AudioSystem::BufferFor(const std::shared_ptr<AudioClip>& clip) {
+    if (!clip || !Activate()) return 0;
+    auto it = _mixer->buffers.find(clip.get());
+    if (it != _mixer->buffers.end()) {
+        if (it->second.clip.lock() == clip) return it->second.buffer;
+        // A clip that died left its address to this one.
+        alDeleteBuffers(1, &it->second.buffer);
+        _mixer->buffers.erase(it);
+    }
+    const int channels = clip->channels();
+    if ((channels != 1 && channels != 2) || clip->sampleRate() <= 0) {
+        LogError(Str("audio: clip '", clip->path(), "' has ", channels, " channels at ",
+                     clip->sampleRate(), " Hz; only mono or stereo clips at a positive rate play"));
+        return 0;
+    }
+    // Forget buffers of clips nobody holds any more before adding one.
+    for (auto stale = _mixer->buffers.begin(); stale != _mixer->buffers.end();) {
+        if (stale->second.clip.expired()) {
+            alDeleteBuffers(1, &stale->second.buffer);
+            stale = _mixer->buffers.erase(stale);
+        } else {
+            ++stale;
+        }
+    }
+    ALuint buffer = 0;
+    alGetError();
+    alGenBuffers(1, &buffer);
+    const auto& samples = clip->samples();
+    alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, samples.data(),
+                 static_cast<ALsizei>(samples.size() * sizeof(std::int16_t)), clip->sampleRate());
+    if (const ALenum error = alGetError(); error != AL_NO_ERROR) {
+        LogError(Str("audio: clip '", clip->path(), "' could not be uploaded to the mixer (",
+                     alGetString(error), ")"));
+        alDeleteBuffers(1, &buffer);
+        return 0;
+    }
+    _mixer->buffers.emplace(clip.get(), ClipBuffer{clip, buffer});
+    return buffer;
+}
+
+void AudioSystem::AddSpatialSource(AudioSource& source) { _spatialSources.push_back(&source); }
+
+void AudioSystem::RemoveSpatialSource(AudioSource& source) {
+    std::erase(_spatialSources, &source);
+}
+
+void AudioSystem::SetListener(Transform* listener) noexcept { _listener = listener; }
+Transform* AudioSystem::listener() const noexcept { return _listener.get(); }
+
+namespace {
+// The mixer's axes are right-handed (forward is -z); ours are left-handed (forward is +z).
+void ToMixerAxes(Vec3 v, ALfloat* out) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = -v.z;
+}
+}  // namespace
+
+void AudioSystem::Step() {
+    if (!Activate()) return;
+    ALfloat position[3] = {0, 0, 0};
+    ALfloat orientation[6] = {0, 0, -1, 0, 1, 0};
+    if (const Transform* listener = _listener.get()) {
+        ToMixerAxes(listener->position(), position);
+        ToMixerAxes(listener->forward(), orientation);
+        ToMixerAxes(listener->up(), orientation + 3);
+    }
+    alListenerfv(AL_POSITION, position);
+    alListenerfv(AL_ORIENTATION, orientation);
+    for (const AudioSource* source : _spatialSources) {
+        if (!source->mixerSource()) continue;
+        ALfloat at[3];
+        ToMixerAxes(source->transform().position(), at);
+        alSourcefv(source->mixerSource(), AL_POSITION, at);
+    }
+    if (_mixer->output == AudioOutput::Memory) {
+        _mixer->Render(_world.time().unscaledTime, _world.time().maximumDeltaTime);
+    }
+}
+
+}  // namespace engine

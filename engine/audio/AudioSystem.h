@@ -1,0 +1,70 @@
+#pragma once
+// The audio system of a world: the mixer (OpenAL Soft), the listener, and the per-frame update
+// of audio sources. Without an output device, or when asked for memory output (the default, so
+// headless runs, tests and CI never need a device), the mix is rendered into memory each frame
+// for the frame's unscaled length, so what would be heard can be measured.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+class AudioSource;
+
+enum class AudioOutput {
+    Memory,  // rendered into memory each frame (deterministic, no device)
+    Device,  // the system's default output device
+};
+
+struct AudioMixer;
+
+class AudioSystem final : public WorldSystem {
+public:
+    explicit AudioSystem(World& world);
+    ~AudioSystem() override;
+
+    // The output new audio systems open (Memory unless changed). The windowed host asks for
+    // Device at start-up; headless hosts leave Memory.
+    static void SetDefaultOutput(AudioOutput output) noexcept;
+    [[nodiscard]] static AudioOutput defaultOutput() noexcept;
+
+    // What this system mixes into: Memory also when a device was asked for but none opened.
+    [[nodiscard]] AudioOutput output() const noexcept;
+    // False when not even the memory mixer could start: sources then stay silent and never play.
+    [[nodiscard]] bool available() const noexcept;
+    [[nodiscard]] int sampleRate() const noexcept;
+
+    // Memory output: the samples mixed during the last frame, interleaved stereo in [-1, 1];
+    // empty for device output.
+    [[nodiscard]] std::span<const float> lastMix() const noexcept;
+    // Root mean square of lastMix() (0 when empty).
+    [[nodiscard]] float lastMixRms() const noexcept;
+
+    // --- Used by AudioSource and AudioListener ---
+    // Makes this system's mixer the one that mixer calls reach; false when unavailable.
+    bool Activate() noexcept;
+    // The mixer's buffer for the clip, uploaded on first use; 0 (after an error in the log) for a
+    // clip the mixer cannot take.
+    [[nodiscard]] std::uint32_t BufferFor(const std::shared_ptr<AudioClip>& clip);
+    // Spatial sources follow their transforms every frame.
+    void AddSpatialSource(AudioSource& source);
+    void RemoveSpatialSource(AudioSource& source);
+    // The listener the mix is heard from (the last one enabled); none: the world origin.
+    void SetListener(Transform* listener) noexcept;
+    [[nodiscard]] Transform* listener() const noexcept;
+
+private:
+    void Step();
+
+    World& _world;
+    std::unique_ptr<AudioMixer> _mixer;
+    std::vector<AudioSource*> _spatialSources;
+    Handle<Transform> _listener;
+};
+
+}  // namespace engine
