@@ -60,7 +60,8 @@ float AnimationCurve::Evaluate(float time) const noexcept {
 int AnimationCurve::AddKey(Keyframe key) {
     auto it = std::lower_bound(_keys.begin(), _keys.end(), key, ByTime);
     if (it != _keys.end() && it->time == key.time) return -1;
-    return static_cast<int>(_keys.insert(it, key) - _keys.begin());
+    const auto inserted = _keys.insert(it, key);
+    return static_cast<int>(inserted - _keys.begin());
 }
 
 int AnimationCurve::AddKey(float time, float value) {
@@ -78,7 +79,8 @@ int AnimationCurve::MoveKey(int index, Keyframe key) {
     CheckIndex(index, length(), "AnimationCurve::MoveKey");
     _keys.erase(_keys.begin() + index);
     auto it = std::upper_bound(_keys.begin(), _keys.end(), key, ByTime);
-    return static_cast<int>(_keys.insert(it, key) - _keys.begin());
+    const auto inserted = _keys.insert(it, key);
+    return static_cast<int>(inserted - _keys.begin());
 }
 
 void AnimationCurve::SmoothTangents(int index, float weight) {

@@ -4,6 +4,7 @@
 
 #include "engine/animation/StateBehaviour.h"
 #include "engine/core/Errors.h"
+#include "engine/core/SceneObject.h"
 
 namespace engine {
 
