@@ -17,10 +17,23 @@
 #include "engine/core/Object.h"
 #include "src/Toolkit/Core/TaBehaviourExtensions.h"
 
+namespace engine {
+class Animator;
+class Collider;
+class RigidBody;
+}  // namespace engine
+
 namespace Olvarn {
 
 class TaBehaviour : public engine::Component {
 protected:
+    // The rigid body on this object (field-cached).
+    engine::Handle<engine::RigidBody> _rigidbody();
+    // The collider on this object (field-cached).
+    engine::Handle<engine::Collider> _collider();
+    // The animator on this object, else on an active descendant (field-cached).
+    engine::Handle<engine::Animator> _animator();
+
     // This object only.
     template <class T>
     engine::Handle<T> ReturnOrGet(engine::Handle<T>& field) const {
@@ -64,6 +77,9 @@ private:
         return found;
     }
 
+    engine::Handle<engine::RigidBody> _rigidbodyInternal;
+    engine::Handle<engine::Collider> _colliderInternal;
+    engine::Handle<engine::Animator> _animatorInternal;
     std::unordered_map<std::type_index, std::any> _components;
 };
 

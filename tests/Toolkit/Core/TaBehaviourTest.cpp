@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/animation/Animator.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
 
 namespace {
 
@@ -31,6 +34,9 @@ public:
     using TaBehaviour::ReturnOrGet;
     using TaBehaviour::ReturnOrGetChildren;
     using TaBehaviour::ReturnOrGetParent;
+    using TaBehaviour::_animator;
+    using TaBehaviour::_collider;
+    using TaBehaviour::_rigidbody;
     engine::Handle<Probe> probeInternal;
 };
 
@@ -61,6 +67,29 @@ TEST_F(TaBehaviourTest, FieldCacheSearchesAgainUntilItFindsSomething) {
     EXPECT_TRUE(cached.IsSet());
     EXPECT_FALSE(cached.IsAlive());
     EXPECT_THROW((void)cached->enabled(), engine::DestroyedObjectError);
+}
+
+TEST_F(TaBehaviourTest, SiblingPropertiesCacheOnlyWhatTheyFind) {
+    EXPECT_FALSE(subject._collider().IsSet());
+    EXPECT_FALSE(subject._rigidbody().IsSet());
+    auto& box = self.AddComponent<engine::BoxCollider>();
+    auto& body = self.AddComponent<engine::RigidBody>();
+    EXPECT_EQ(subject._collider().get(), &box);
+    EXPECT_EQ(subject._rigidbody().get(), &body);
+    // Cached: a second collider does not replace the first.
+    self.AddComponent<engine::SphereCollider>();
+    EXPECT_EQ(subject._collider().get(), &box);
+
+    // The animator prefers the object's own over a descendant's.
+    auto& childAnimator = child.AddComponent<engine::Animator>();
+    engine::Handle<engine::Animator> fromChild = subject._animator();
+    EXPECT_EQ(fromChild.get(), &childAnimator);
+}
+
+TEST_F(TaBehaviourTest, AnimatorOnTheObjectItselfWinsOverOneOnAChild) {
+    child.AddComponent<engine::Animator>();
+    auto& own = self.AddComponent<engine::Animator>();
+    EXPECT_EQ(subject._animator().get(), &own);
 }
 
 TEST_F(TaBehaviourTest, FieldCacheDirections) {
