@@ -718,7 +718,13 @@ public:
         auto* component = dynamic_cast<Component*>(target);
         SceneObject* object = component ? &component->sceneObject() : dynamic_cast<SceneObject*>(target);
         if (!object) return nullptr;
-        if (std::string path; PathInDocument(*object, path)) {
+        bool ambiguous = false;
+        if (std::string path; PathInDocument(*object, path, ambiguous)) {
+            if (ambiguous) {
+                LogWarning(Str("DataFile: ", pointer, ": the path ", Quote(path),
+                               " is ambiguous (objects on it share their names); written as null"));
+                return nullptr;
+            }
             Json out = {{"ref", path}};
             if (component && component != &object->transform()) {
                 out["component"] = component->typeName();
@@ -740,16 +746,27 @@ public:
     }
 
 private:
-    bool PathInDocument(const SceneObject& object, std::string& path) const {
+    // The path of names from a written top object to `object`; false when it is outside. Sets
+    // `ambiguous` when a name on the way is shared with a sibling, so the path would not read back.
+    bool PathInDocument(const SceneObject& object, std::string& path, bool& ambiguous) const {
         std::vector<const SceneObject*> chain;
         for (const SceneObject* at = &object; at; at = at->parent()) {
             chain.push_back(at);
-            if (std::find(_tops.begin(), _tops.end(), at) != _tops.end()) {
-                for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-                    path += (path.empty() ? "" : "/") + (*it)->name();
+            if (std::find(_tops.begin(), _tops.end(), at) == _tops.end()) continue;
+            ambiguous = false;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                const SceneObject& step = **it;
+                path += (path.empty() ? "" : "/") + step.name();
+                auto sameName = [&](const SceneObject* other) {
+                    return other != &step && !other->IsDestroyed() && other->name() == step.name();
+                };
+                if (it == chain.rbegin()) {
+                    ambiguous |= std::any_of(_tops.begin(), _tops.end(), sameName);
+                } else {
+                    for (const auto& sibling : step.parent()->children()) ambiguous |= sameName(sibling.get());
                 }
-                return true;
             }
+            return true;
         }
         return false;
     }
