@@ -1,0 +1,15 @@
+#pragma once
+// The data-file fuzz entry point, shared by the libFuzzer target and the corpus test that runs
+// in every CI build.
+#include <string>
+#include <string_view>
+
+namespace assets_test {
+
+// Feeds `input` to the data-file readers as a template, a scene and a settings asset, cleans up,
+// and checks what must hold for any input: no crash, a refusal is one error line, nothing is left
+// in the template store, and an accepted document writes out and reads back to the same text.
+// Returns "" or the broken rule; `templateAccepted` tells whether it read as a template.
+[[nodiscard]] std::string FuzzDataFile(std::string_view input, bool* templateAccepted = nullptr);
+
+}  // namespace assets_test

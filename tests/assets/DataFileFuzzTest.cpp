@@ -1,0 +1,73 @@
+// Runs the data-file fuzz entry point over a small corpus of malformed documents and over every
+// truncation and many byte changes of a valid one, so every CI build exercises what the libFuzzer
+// target checks.
+#include <gtest/gtest.h>
+
+#include "tests/assets/DataFileFuzz.h"
+
+namespace {
+
+constexpr const char* kValid = R"({"name": "L", "layer": 0, "active": true,
+ "transform": {"position": [1, 2, 3], "rotation": [0, 0, 0, 1], "scale": [1, 1, 1]},
+ "components": [{"type": "Marker", "enabled": true, "fields": {"_code": 3, "_speed": 0.5, "_on": true,
+   "_label": "x", "_offset": [0, 1, 0], "_turn": [10, 20, 30], "_tint": "#10203040", "_mode": 1,
+   "_target": {"ref": "L/B"}, "_partner": {"ref": "L/B", "component": "Marker"},
+   "_anchor": {"ref": "L"}, "_partners": [null, {"ref": "L"}], "_spots": [{"cell": [1, 2], "tags": [1]}],
+   "_notes": null}}, {"type": "Beacon", "fields": {"_range": 2}}],
+ "children": [{"name": "B", "components": [{"type": "Marker"}], "children": [{"name": "C"}]}]})";
+
+const char* const kCorpus[] = {
+    "", " ", "{", "}", "[]", "null", "0", "\"text\"", "{\"name\": }", "{\"name\": \"\\ud800\"}",
+    "{\"name\": \"\xff\xfe\"}", "{\"objects\": 5}", "{\"objects\": [[]]}", "{\"objects\": [{}, 3]}",
+    "{\"type\": 1}", "{\"type\": \"Palette\", \"fields\": []}", "{\"type\": \"Palette\", \"fields\": {\"_colors\": 1}}",
+    "{\"children\": [{\"children\": {}}]}", "{\"components\": {}}", "{\"components\": [1]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": 1}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_spots\": [1]}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_partners\": [1]}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"ref\": \"\"}}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"ref\": \"/\"}}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"ref\": 1}}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"ref\": \"Object\", \"index\": 1}}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"template\": \"/etc/passwd\"}}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_notes\": \"\"}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_tint\": \"#\"}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_code\": -2147483649}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_speed\": -1e39}}]}",
+    "{\"name\": \"a\\nb\", \"layer\": \"x\\ny\"}",
+    "{\"transform\": {\"rotation\": [1e38, 1e38, 1e38, 1e38]}}",
+    "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+};
+
+TEST(DataFileFuzz, MalformedDocumentsKeepTheRules) {
+    for (const char* input : kCorpus) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(assets_test::FuzzDataFile(input), "");
+    }
+}
+
+TEST(DataFileFuzz, ValidDocumentIsAcceptedAndRoundTrips) {
+    bool accepted = false;
+    EXPECT_EQ(assets_test::FuzzDataFile(kValid, &accepted), "");
+    EXPECT_TRUE(accepted);
+}
+
+TEST(DataFileFuzz, EveryTruncationKeepsTheRules) {
+    const std::string valid = kValid;
+    for (std::size_t length = 0; length < valid.size(); ++length) {
+        const std::string broken = assets_test::FuzzDataFile(std::string_view(valid).substr(0, length));
+        ASSERT_EQ(broken, "") << "truncated to " << length << " bytes";
+    }
+}
+
+TEST(DataFileFuzz, ChangedBytesKeepTheRules) {
+    const std::string valid = kValid;
+    const char replacements[] = {'"', '{', ']', '0', '\0', '/', '\\', 'x'};
+    for (std::size_t at = 0; at < valid.size(); ++at) {
+        std::string changed = valid;
+        changed[at] = replacements[at % sizeof replacements];
+        const std::string broken = assets_test::FuzzDataFile(changed);
+        ASSERT_EQ(broken, "") << "byte " << at << " changed: " << changed;
+    }
+}
+
+}  // namespace
