@@ -1,0 +1,223 @@
+#include "src/Kit/Ads/ScalabilityAdWrapper.h"
+
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "sdk/attribution/AttributionSdk.h"
+#include "sdk/mediation/MediationSdk.h"
+#include "src/Kit/Ads/HiddenCommand.h"
+
+namespace Harlune {
+namespace {
+
+std::string ValueOrEmpty(const std::optional<std::string>& value) { return value.value_or(std::string()); }
+
+}  // namespace
+
+void ScalabilityAdWrapper::VisitFields(engine::FieldVisitor& v) {
+    v("hiddenCommand", _hiddenCommand);
+    v("engagementEventInterval", _engagementEventInterval);
+    v("showInterstitial", _showInterstitial);
+    v("_openMediationDebugger", _openMediationDebugger);
+}
+
+sdk::mediation::MediationSdk& ScalabilityAdWrapper::mediation() const {
+    return world().System<sdk::mediation::MediationSdk>();
+}
+
+sdk::attribution::AttributionSdk& ScalabilityAdWrapper::attribution() const {
+    return world().System<sdk::attribution::AttributionSdk>();
+}
+
+void ScalabilityAdWrapper::EnsureStarted() {
+    if (_startCalled) return;
+    _startCalled = true;
+
+    // The SDKs keep these callbacks for the whole run; the handle turns them off if the wrapper
+    // is ever destroyed.
+    const engine::Handle<ScalabilityAdWrapper> self(this);
+    _hiddenCommand->SetOnMatch([self] {
+        if (auto* wrapper = self.get()) wrapper->OnHiddenCommandMatch();
+    });
+    _adKeys = AdKeys::Instantiate();
+
+    sdk::mediation::MediationSdk& ads = mediation();
+    if (!HasValue(_adKeys->MediationSdkKey())) {
+        _mediationSdkInitComplete = true;
+        engine::LogError("No Mediation SDK Key. Iniialization Skipped.");
+    } else {
+        _mediationSdkInitComplete = false;
+        ads.SubscribeInitialized([self] {
+            if (auto* wrapper = self.get()) wrapper->OnMediationSdkInitialized();
+        });
+        const auto revenue = [self](const std::string& adUnitId, const sdk::mediation::AdInfo& info) {
+            if (auto* wrapper = self.get()) wrapper->OnRevenuePaid(adUnitId, info);
+        };
+        ads.SubscribeInterstitialRevenuePaid(revenue);
+        ads.SubscribeRewardedRevenuePaid(revenue);
+        ads.SubscribeBannerRevenuePaid(revenue);
+        ads.SetSdkKey(*_adKeys->MediationSdkKey());
+        ads.Initialize();
+    }
+
+    const std::optional<std::string> interstitialUnit = _adKeys->MediationInterstitialAdUnitId();
+    if (_showInterstitial && HasValue(interstitialUnit)) {
+        ads.SubscribeInterstitialHidden(
+            [self](const std::string& adUnitId, const sdk::mediation::AdInfo& info) {
+                if (auto* wrapper = self.get()) wrapper->OnInterstitialHidden(adUnitId, info);
+            });
+        ads.SubscribeInterstitialDisplayFailed([self](const std::string& adUnitId,
+                                                      const sdk::mediation::ErrorInfo& error,
+                                                      const sdk::mediation::AdInfo& info) {
+            if (auto* wrapper = self.get()) wrapper->OnInterstitialDisplayFailed(adUnitId, error, info);
+        });
+        ads.LoadInterstitial(*interstitialUnit);
+    }
+
+    if (!HasValue(_adKeys->MediationBannerAdUnitId())) _bannerInitComplete = true;
+
+    attribution().Start({ValueOrEmpty(_adKeys->AttributionAppToken()),
+                         sdk::attribution::Environment::Production});
+    SendAttributionEvent(_adKeys->AttributionSessionStartEventToken());
+}
+
+void ScalabilityAdWrapper::OnLevelStart() {
+    EnsureStarted();
+    SendAttributionEvent(_adKeys->AttributionLevelStartEventToken());
+}
+
+void ScalabilityAdWrapper::OnLevelEnd(bool justLooped) {
+    EnsureStarted();
+    SendAttributionEvent(_adKeys->AttributionLevelEndEventToken());
+    if (justLooped) SendAttributionEvent(_adKeys->AttributionLevelLoopEventToken());
+}
+
+void ScalabilityAdWrapper::SendAttributionEvent(const std::optional<std::string>& token) {
+    EnsureStarted();
+    if (!HasValue(token)) return;
+    attribution().TrackEvent(*token);
+}
+
+engine::Routine ScalabilityAdWrapper::CoShowInterstitial() { return ShowInterstitialRoutine(this); }
+
+engine::Routine ScalabilityAdWrapper::ShowInterstitialRoutine(engine::Handle<ScalabilityAdWrapper> self) {
+    self->EnsureStarted();
+    if (!self->_showInterstitial) {
+        throw engine::InvalidOperationError(
+            "ScalabiliryAdWrapper.CoShowInterstitial: enable 'showInterstitial' flag.");
+    }
+    sdk::mediation::MediationSdk& ads = self->mediation();
+    const std::string unit = ValueOrEmpty(self->_adKeys->MediationInterstitialAdUnitId());
+    if (ads.isInitialized() && ads.IsInterstitialReady(unit)) {
+        self->_playingInterstitial = true;
+        ads.ShowInterstitial(unit);
+    }
+    while (self->_playingInterstitial) co_await engine::NextFrame{};
+}
+
+void ScalabilityAdWrapper::OnMediationSdkInitialized() { _mediationSdkInitComplete = true; }
+
+void ScalabilityAdWrapper::OnRevenuePaid(const std::string& adUnitId, const sdk::mediation::AdInfo& info) {
+    (void)adUnitId;  // the ad information names the unit that earned it
+    sdk::attribution::AdRevenue revenue;
+    revenue.source = "mediation_sdk";
+    revenue.revenue = info.revenue;
+    revenue.currency = "USD";
+    revenue.network = info.networkName;
+    revenue.unit = info.adUnitId;
+    revenue.placement = info.placement;
+    attribution().TrackAdRevenue(revenue);
+}
+
+void ScalabilityAdWrapper::OnInterstitialHidden(const std::string& adUnitId,
+                                                const sdk::mediation::AdInfo& info) {
+    (void)adUnitId;
+    (void)info;
+    OnInterstitialEnd();
+}
+
+void ScalabilityAdWrapper::OnInterstitialDisplayFailed(const std::string& adUnitId,
+                                                       const sdk::mediation::ErrorInfo& error,
+                                                       const sdk::mediation::AdInfo& info) {
+    (void)adUnitId;
+    (void)error;
+    (void)info;
+    OnInterstitialEnd();
+}
+
+void ScalabilityAdWrapper::OnInterstitialEnd() {
+    mediation().LoadInterstitial(ValueOrEmpty(_adKeys->MediationInterstitialAdUnitId()));
+    _playingInterstitial = false;
+}
+
+void ScalabilityAdWrapper::OnHiddenCommandMatch() {
+    if (_mediationSdkInitComplete) mediation().ShowMediationDebugger();
+}
+
+void ScalabilityAdWrapper::OnFirstFrame() { EnsureStarted(); }
+
+void ScalabilityAdWrapper::OnFrame() {
+    UpdateBanner();
+    UpdateEngagement();
+    UpdateDebuggerGesture();
+}
+
+void ScalabilityAdWrapper::UpdateBanner() {
+    if (_bannerInitComplete) return;
+    sdk::mediation::MediationSdk& ads = mediation();
+    const std::optional<std::string> banner = _adKeys->MediationBannerAdUnitId();
+    if (!ads.isInitialized() || !HasValue(banner)) return;
+    _bannerInitComplete = true;
+    ads.CreateBanner(*banner, sdk::mediation::BannerPosition::BottomCenter);
+    ads.SetBannerBackgroundColor(*banner, engine::Color{1, 1, 1, 0.8f});
+    ads.ShowBanner(*banner);
+}
+
+void ScalabilityAdWrapper::UpdateEngagement() {
+    _time += world().time().deltaTime;
+    if (_time >= _engagementEventInterval) {
+        SendAttributionEvent(_adKeys->AttributionEngagementEventToken());
+        _time -= _engagementEventInterval;
+    }
+}
+
+void ScalabilityAdWrapper::UpdateDebuggerGesture() {
+    if (!_openMediationDebugger) return;
+    const int touches = engine::Input::touchCount();
+    if (touches != 4) {
+        _debuggerTime = 0;
+        return;
+    }
+    const int width = engine::Screen::width();
+    const int height = engine::Screen::height();
+    const auto qw = static_cast<float>(width / 4);
+    const auto qh = static_cast<float>(height / 4);
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    bool upperLeft = false, upperRight = false, lowerLeft = false, lowerRight = false;
+    for (int i = 0; i < touches; ++i) {
+        const engine::Vec2 p = engine::Input::GetTouch(i).position;
+        if (p.x <= qw && p.y >= h - qh) {
+            upperLeft = true;
+        } else if (p.x >= w - qw && p.y >= h - qh) {
+            upperRight = true;
+        } else if (p.x <= qw && p.y <= qh) {
+            lowerLeft = true;
+        } else if (p.x >= w - qw && p.y <= qh) {
+            lowerRight = true;
+        }
+    }
+    if (upperLeft && upperRight && lowerLeft && lowerRight) {
+        _debuggerTime += world().time().deltaTime;
+        if (_debuggerTime > kDebuggerHoldSeconds) {
+            _debuggerTime = 0;
+            mediation().ShowMediationDebugger();
+        }
+        return;
+    }
+    _debuggerTime = 0;
+}
+
+}  // namespace Harlune
