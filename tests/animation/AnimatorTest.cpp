@@ -391,9 +391,10 @@ TEST_F(AnimatorTest, AnEventThatDestroysTheAnimatorEndsItsUpdate) {
     AnimatorController controller = WalkerController();
     controller.layers[0].states[0].clip.AddEvent(0.5f, "OnStep");
     controller.layers[0].states[0].clip.AddEvent(0.6f, "OnStep");
-    MakeAnimator(controller);
+    Animator& animator = MakeAnimator(controller);
     events->destroyOnStep = true;
-    Run(1);
+    // Stepped by hand: the destroyed objects stay in memory until a frame ends.
+    animator.Update(1);
     EXPECT_EQ(events->steps, 1);
     EXPECT_TRUE(walker.IsDestroyed());
 }
