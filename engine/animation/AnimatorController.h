@@ -91,6 +91,7 @@ struct AnimatorController {
     // Adds a layer; the first one is layer 0.
     AnimatorLayer& AddLayer(std::string name);
     // Adds a state to layer `layer` (created when it is the next index). IndexOutOfRangeError.
+    // The reference lasts until the next state is added to that layer.
     AnimatorState& AddState(std::string name, AnimationClip clip = {}, int layer = 0);
     void AddParameter(std::string name, AnimatorParameterType type);
 
