@@ -51,12 +51,15 @@ Camera* Camera::Main() noexcept {
 }
 
 void Camera::GetAllCameras(std::vector<Camera*>& out) {
+    // Insertion keeps equal depths in enabling order without the buffer a stable sort takes;
+    // there are only ever a few cameras.
     out.clear();
     for (Camera* camera : gEnabledCameras) {
-        if (InCurrentWorld(*camera)) out.push_back(camera);
+        if (!InCurrentWorld(*camera)) continue;
+        auto at = out.end();
+        while (at != out.begin() && (*(at - 1))->_depth > camera->_depth) --at;
+        out.insert(at, camera);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Camera* a, const Camera* b) { return a->_depth < b->_depth; });
 }
 
 Vec4 Camera::pixelRect() const noexcept {

@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Camera.h"
 #include "engine/input/Screen.h"
+#include "tests/support/AllocationCounter.h"
 
 using namespace engine;
 
@@ -145,6 +146,11 @@ TEST(Camera, MainIsTheEnabledCameraWithTheLowestDepth) {
     std::vector<Camera*> order;
     Camera::GetAllCameras(order);
     EXPECT_EQ(order, (std::vector<Camera*>{&scene, &tie, &overlay}));
+    {
+        testing_support::AllocationScope scope;  // the renderer asks every frame
+        Camera::GetAllCameras(order);
+        EXPECT_EQ(scope.count(), 0u);
+    }
 
     scene.sceneObject().SetActive(false);
     EXPECT_EQ(Camera::Main(), &tie);
