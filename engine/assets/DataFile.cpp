@@ -793,7 +793,9 @@ std::string StripExtension(std::string_view fileName) {
 
 // -------------------------------------------------------------------------------------------------
 
-SceneObject& DataFile::ReadTemplate(World& world, std::string_view text, std::string_view fileName) {
+namespace {
+
+SceneObject& BuildTemplate(World& world, const Json& json, std::string_view fileName) {
     Document doc(Str("template ", Quote(fileName)));
     auto& inProgress = TemplatesInProgress();
     if (std::find(inProgress.begin(), inProgress.end(), fileName) != inProgress.end()) {
@@ -804,7 +806,6 @@ SceneObject& DataFile::ReadTemplate(World& world, std::string_view text, std::st
         std::vector<std::string>& list;
         ~Pop() { list.pop_back(); }
     } pop{inProgress};
-    const Json json = Parse(doc, text);
     return Guard(doc, [&]() -> SceneObject& {
         Builder builder(world, doc);
         SceneObject& root = builder.BuildTop(json, "");
@@ -812,6 +813,35 @@ SceneObject& DataFile::ReadTemplate(World& world, std::string_view text, std::st
         builder.Commit();
         return root;
     });
+}
+
+std::shared_ptr<SettingsAsset> BuildSettingsAsset(const Json& json, std::string_view fileName) {
+    Document doc(Str("settings asset ", Quote(fileName)), false);
+    if (!json.is_object()) doc.Fail("", "expected a settings asset {\"type\": ..., \"fields\": {...}}");
+    CheckMembers(doc, json, "", {"type", "fields"}, "a settings asset");
+    const Json* typeNode = Member(json, "type");
+    if (!typeNode) doc.Fail("", "the settings asset has no \"type\"");
+    const std::string type = ReadString(doc, *typeNode, "/type");
+    std::shared_ptr<SettingsAsset> asset = SettingsAssetTypes::Create(type);
+    if (!asset) doc.Fail("/type", Str("unknown settings asset type ", Quote(type)));
+    static const Json kEmpty = Json::object();
+    const Json* fields = Member(json, "fields");
+    if (!fields) fields = &kEmpty;
+    Guard(doc, [&] {
+        FieldReader values(doc, *fields, "/fields", Pass::Values);
+        asset->VisitFields(values);
+        values.CheckUnknown();
+        FieldReader references(doc, *fields, "/fields", Pass::References);
+        asset->VisitFields(references);
+        return 0;
+    });
+    return asset;
+}
+
+}  // namespace
+
+SceneObject& DataFile::ReadTemplate(World& world, std::string_view text, std::string_view fileName) {
+    return BuildTemplate(world, Parse(Document(Str("template ", Quote(fileName))), text), fileName);
 }
 
 std::vector<SceneObject*> DataFile::ReadScene(World& world, std::string_view text, std::string_view fileName) {
@@ -836,27 +866,7 @@ std::vector<SceneObject*> DataFile::ReadScene(World& world, std::string_view tex
 }
 
 std::shared_ptr<SettingsAsset> DataFile::ReadSettingsAsset(std::string_view text, std::string_view fileName) {
-    Document doc(Str("settings asset ", Quote(fileName)), false);
-    const Json json = Parse(doc, text);
-    if (!json.is_object()) doc.Fail("", "expected a settings asset {\"type\": ..., \"fields\": {...}}");
-    CheckMembers(doc, json, "", {"type", "fields"}, "a settings asset");
-    const Json* typeNode = Member(json, "type");
-    if (!typeNode) doc.Fail("", "the settings asset has no \"type\"");
-    const std::string type = ReadString(doc, *typeNode, "/type");
-    std::shared_ptr<SettingsAsset> asset = SettingsAssetTypes::Create(type);
-    if (!asset) doc.Fail("/type", Str("unknown settings asset type ", Quote(type)));
-    static const Json kEmpty = Json::object();
-    const Json* fields = Member(json, "fields");
-    if (!fields) fields = &kEmpty;
-    Guard(doc, [&] {
-        FieldReader values(doc, *fields, "/fields", Pass::Values);
-        asset->VisitFields(values);
-        values.CheckUnknown();
-        FieldReader references(doc, *fields, "/fields", Pass::References);
-        asset->VisitFields(references);
-        return 0;
-    });
-    return asset;
+    return BuildSettingsAsset(Parse(Document(Str("settings asset ", Quote(fileName))), text), fileName);
 }
 
 SceneObject* DataFile::LoadTemplate(World& world, std::string_view text, std::string_view fileName) {
@@ -879,16 +889,11 @@ bool DataFile::LoadScene(World& world, std::string_view text, std::string_view f
 }
 
 std::shared_ptr<Asset> DataFile::DecodeResource(const std::string& fileName, std::string text) {
-    // A settings asset says its type at the top; a template's root object never has "type". Peek
-    // without a full parse so a syntax error is reported once, by the reader.
-    bool isSettings = false;
-    try {
-        const Json json = Json::parse(text);
-        isSettings = json.is_object() && json.contains("type");
-    } catch (const Json::parse_error&) {
-    }
-    if (isSettings) return ReadSettingsAsset(text, fileName);
-    SceneObject& root = ReadTemplate(World::Current(), text, fileName);
+    // A settings asset says its type at the top; a template's root object never has "type".
+    // A syntax error is reported as a template's.
+    const Json json = Parse(Document(Str("template ", Quote(fileName))), text);
+    if (json.is_object() && json.contains("type")) return BuildSettingsAsset(json, fileName);
+    SceneObject& root = BuildTemplate(World::Current(), json, fileName);
     RememberTemplate(root, StripExtension(fileName));
     return std::make_shared<TemplateAsset>(root);
 }
