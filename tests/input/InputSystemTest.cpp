@@ -137,4 +137,21 @@ TEST(ScriptedInputSource, ADragGlidesToItsPointAndReleasesThereBeforeTheNextStep
     EXPECT_TRUE(script->idle());
 }
 
+TEST(ScriptedInputSource, ACallRunsWhenTheTimelineGetsThereAndCanAddSteps) {
+    World world;
+    auto* script = static_cast<ScriptedInputSource*>(
+        world.System<InputSystem>().SetSource(std::make_unique<ScriptedInputSource>()));
+    std::int64_t calledAt = 0;
+    script->Wait(2).Call([&](ScriptedInputSource& s) {
+        calledAt = world.time().frameCount;
+        s.Tap(7, {1, 2});
+    });
+    for (int i = 0; i < 3; ++i) world.RunFrame(1.f / 60.f);
+    EXPECT_EQ(calledAt, 3);
+    const PointerState* tap = world.System<InputSystem>().FindPointer(7);
+    ASSERT_NE(tap, nullptr);
+    EXPECT_TRUE(tap->wentDown) << "a step added by a call runs in the same frame";
+    EXPECT_FALSE(script->idle());
+}
+
 }  // namespace

@@ -276,6 +276,16 @@ public:
     void OnEndDrag(PointerEventData&) override { ++*ends; }
 };
 
+// Throws on every cast.
+class BrokenRaycaster final : public Raycaster {
+public:
+    ENGINE_COMPONENT(BrokenRaycaster)
+    void Raycast(const PointerEventData&, std::vector<RaycastResult>& results) override {
+        results.emplace_back();  // a half-written result must not survive the error
+        throw std::runtime_error("raycaster failed on purpose");
+    }
+};
+
 // Throws from its press handler.
 class Thrower final : public Component, public PointerDownHandler {
 public:
@@ -283,7 +293,7 @@ public:
     void OnPointerDown(PointerEventData&) override { throw std::runtime_error("handler failed on purpose"); }
 };
 
-TEST_F(PointerEvents, HandlersThatDestroyTheirObjectOrThrowDoNotStopThePass) {
+TEST_F(PointerEvents, HandlersAndRaycastersThatDestroyOrThrowDoNotStopThePass) {
     int ends = 0;
     SceneObject& piece = world.CreateObject("Piece");
     piece.AddComponent<ScreenRect>().rect = {0, 0, 100, 100};
@@ -293,12 +303,14 @@ TEST_F(PointerEvents, HandlersThatDestroyTheirObjectOrThrowDoNotStopThePass) {
     bad.AddComponent<Thrower>();
     Target("Good", {400, 0, 100, 100});
 
+    world.CreateObject("Broken").AddComponent<BrokenRaycaster>();
     LogCapture log;
     script->Press(0, {10, 10}).Press(1, {210, 10}).Press(2, {410, 10}).Wait(1).MoveTo(0, {90, 90}).Wait(1)
         .MoveTo(0, {95, 95}).Wait(1).Release(0).Release(1).Release(2);
     RunScript();
     EXPECT_EQ(ends, 0);
     EXPECT_TRUE(log.Contains(LogLevel::Exception, "handler failed on purpose"));
+    EXPECT_TRUE(log.Contains(LogLevel::Exception, "raycaster failed on purpose"));
     EXPECT_EQ(LinesOf("Good"), (Lines{"enter 2", "down 2", "up 2", "exit 2"}));
 }
 
