@@ -1,0 +1,580 @@
+#include "engine/render/GlRenderBackend.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <unordered_map>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+namespace {
+
+constexpr const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+uniform vec4 uScaleOffset;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vNormal = uNormalMatrix * aNormal;
+    vUv = aUv * uScaleOffset.xy + uScaleOffset.zw;
+    gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kLitFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    vec4 albedo = uColor * texture(uTexture, vUv);
+    float diffuse = max(dot(normalize(vNormal), -uLightDirection), 0.0);
+    fragColor = vec4(albedo.rgb * (uAmbient + uLightColor * diffuse) + uEmission, albedo.a);
+}
+)";
+
+constexpr const char* kFlatVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kFlatFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTexture, vUv); }
+)";
+
+GLuint CompileShader(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        glDeleteShader(shader);
+        throw InvalidOperationError(Str("OpenGL back end: shader does not compile: ", log));
+    }
+    return shader;
+}
+
+GLuint LinkProgram(const char* vertex, const char* fragment) {
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex);
+    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        glDeleteProgram(program);
+        throw InvalidOperationError(Str("OpenGL back end: shader program does not link: ", log));
+    }
+    return program;
+}
+
+// GPU copies are dropped once nothing drew with them for this many frames.
+constexpr std::int64_t kEvictAfterFrames = 300;
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    std::uint64_t revision = 0;
+    std::int64_t lastUsed = 0;
+};
+
+struct GpuTexture {
+    GLuint name = 0;
+    std::uint64_t revision = 0;
+    std::int64_t lastUsed = 0;
+};
+
+struct LitProgram {
+    GLuint program = 0;
+    GLint model, viewProjection, normalMatrix, scaleOffset, color, emission, lightDirection, lightColor,
+        ambient, texture;
+};
+
+struct FlatProgram {
+    GLuint program = 0;
+    GLint viewProjection, texture;
+};
+
+}  // namespace
+
+struct GlRenderBackend::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool videoStarted = false;
+    bool vsync = false;
+    std::string renderer;
+
+    LitProgram lit;
+    FlatProgram flat;
+    GLuint flatVao = 0, flatVbo = 0;
+    std::size_t flatCapacity = 0;
+    GLuint whiteTexture = 0;
+    GLuint framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
+    IVec2 framebufferSize{0, 0};
+    std::unordered_map<std::uint64_t, GpuMesh> meshes;
+    std::unordered_map<std::uint64_t, GpuTexture> textures;
+    std::vector<std::uint8_t> scratch;
+    std::int64_t frameNumber = 0;
+    bool submitted = false;
+    void* imguiContext = nullptr;
+
+    void MakeCurrent() const { SDL_GL_MakeCurrent(window, context); }
+
+    void Release() {
+        if (context) {
+            MakeCurrent();
+            if (imguiContext && ImGui::GetCurrentContext() == imguiContext) ImGui_ImplOpenGL3_Shutdown();
+            imguiContext = nullptr;
+            for (auto& [id, mesh] : meshes) DeleteMesh(mesh);
+            for (auto& [id, texture] : textures) glDeleteTextures(1, &texture.name);
+            meshes.clear();
+            textures.clear();
+            glDeleteTextures(1, &whiteTexture);
+            glDeleteBuffers(1, &flatVbo);
+            glDeleteVertexArrays(1, &flatVao);
+            glDeleteFramebuffers(1, &framebuffer);
+            glDeleteRenderbuffers(1, &colorBuffer);
+            glDeleteRenderbuffers(1, &depthBuffer);
+            if (lit.program) glDeleteProgram(lit.program);
+            if (flat.program) glDeleteProgram(flat.program);
+            SDL_GL_DeleteContext(context);
+            context = nullptr;
+        }
+        if (window) SDL_DestroyWindow(window);
+        window = nullptr;
+        if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoStarted = false;
+    }
+
+    static void DeleteMesh(const GpuMesh& mesh) {
+        glDeleteBuffers(1, &mesh.vbo);
+        glDeleteBuffers(1, &mesh.ibo);
+        glDeleteVertexArrays(1, &mesh.vao);
+    }
+
+    void CreateObjects() {
+        lit.program = LinkProgram(kLitVertex, kLitFragment);
+        auto u = [&](const char* name) { return glGetUniformLocation(lit.program, name); };
+        lit.model = u("uModel");
+        lit.viewProjection = u("uViewProjection");
+        lit.normalMatrix = u("uNormalMatrix");
+        lit.scaleOffset = u("uScaleOffset");
+        lit.color = u("uColor");
+        lit.emission = u("uEmission");
+        lit.lightDirection = u("uLightDirection");
+        lit.lightColor = u("uLightColor");
+        lit.ambient = u("uAmbient");
+        lit.texture = u("uTexture");
+        flat.program = LinkProgram(kFlatVertex, kFlatFragment);
+        flat.viewProjection = glGetUniformLocation(flat.program, "uViewProjection");
+        flat.texture = glGetUniformLocation(flat.program, "uTexture");
+
+        glGenVertexArrays(1, &flatVao);
+        glGenBuffers(1, &flatVbo);
+        glBindVertexArray(flatVao);
+        glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, color)));
+        glBindVertexArray(0);
+
+        const std::uint8_t white[4] = {255, 255, 255, 255};
+        glGenTextures(1, &whiteTexture);
+        glBindTexture(GL_TEXTURE_2D, whiteTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glGenFramebuffers(1, &framebuffer);
+        glGenRenderbuffers(1, &colorBuffer);
+        glGenRenderbuffers(1, &depthBuffer);
+    }
+
+    void EnsureFramebuffer(IVec2 size) {
+        size = glm::max(size, IVec2{1, 1});
+        if (size == framebufferSize) return;
+        framebufferSize = size;
+        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            throw InvalidOperationError(Str("OpenGL back end: offscreen target ", size.x, " x ", size.y,
+                                            " is incomplete (status 0x", std::hex, status, ")"));
+        }
+    }
+
+    GLuint TextureName(const Texture* texture) {
+        if (!texture) return whiteTexture;
+        GpuTexture& gpu = textures[texture->id()];
+        gpu.lastUsed = frameNumber;
+        if (gpu.name && gpu.revision == texture->revision()) return gpu.name;
+        if (!gpu.name) glGenTextures(1, &gpu.name);
+        gpu.revision = texture->revision();
+        // Our pixels run top row first; GL's texture rows run from the bottom (v up).
+        const auto rowBytes = static_cast<std::size_t>(texture->width()) * 4;
+        const auto& pixels = texture->pixels();
+        scratch.resize(pixels.size());
+        for (int y = 0; y < texture->height(); ++y) {
+            std::copy_n(pixels.data() + static_cast<std::size_t>(texture->height() - 1 - y) * rowBytes, rowBytes,
+                        scratch.data() + static_cast<std::size_t>(y) * rowBytes);
+        }
+        glBindTexture(GL_TEXTURE_2D, gpu.name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, scratch.data());
+        const GLint filter = texture->filter() == TextureFilter::Point ? GL_NEAREST : GL_LINEAR;
+        const GLint wrap = texture->wrap() == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        return gpu.name;
+    }
+
+    const GpuMesh& Upload(const Mesh& mesh) {
+        GpuMesh& gpu = meshes[mesh.id()];
+        gpu.lastUsed = frameNumber;
+        if (gpu.vao && gpu.revision == mesh.revision()) return gpu;
+        if (!gpu.vao) {
+            glGenVertexArrays(1, &gpu.vao);
+            glGenBuffers(1, &gpu.vbo);
+            glGenBuffers(1, &gpu.ibo);
+        }
+        gpu.revision = mesh.revision();
+        struct MeshVertex {
+            Vec3 position, normal;
+            Vec2 uv;
+        };
+        const auto count = mesh.positions().size();
+        std::vector<MeshVertex> vertices(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            vertices[i].position = mesh.positions()[i];
+            vertices[i].normal = i < mesh.normals().size() ? mesh.normals()[i] : Vec3{0, 1, 0};
+            vertices[i].uv = i < mesh.uvs().size() ? mesh.uvs()[i] : Vec2{0, 0};
+        }
+        glBindVertexArray(gpu.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+                     vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(std::uint32_t)),
+                     mesh.indices().data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+        glBindVertexArray(0);
+        gpu.indexCount = static_cast<GLsizei>(mesh.indices().size());
+        return gpu;
+    }
+
+    void Evict() {
+        std::erase_if(meshes, [&](auto& entry) {
+            if (frameNumber - entry.second.lastUsed < kEvictAfterFrames) return false;
+            DeleteMesh(entry.second);
+            return true;
+        });
+        std::erase_if(textures, [&](auto& entry) {
+            if (frameNumber - entry.second.lastUsed < kEvictAfterFrames) return false;
+            glDeleteTextures(1, &entry.second.name);
+            return true;
+        });
+    }
+
+    void DrawFlat(std::uint32_t first, std::uint32_t count, const std::vector<VertexBatch>& batches) {
+        glUseProgram(flat.program);
+        glBindVertexArray(flatVao);
+        for (std::uint32_t i = first; i < first + count; ++i) {
+            const VertexBatch& batch = batches[i];
+            glBindTexture(GL_TEXTURE_2D, TextureName(batch.texture));
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.firstVertex), static_cast<GLsizei>(batch.vertexCount));
+        }
+    }
+
+    void DrawPass(const RenderFrame& frame, const CameraPass& pass) {
+        const auto vx = static_cast<GLint>(pass.viewport.x), vy = static_cast<GLint>(pass.viewport.y);
+        const auto vw = static_cast<GLsizei>(pass.viewport.z), vh = static_cast<GLsizei>(pass.viewport.w);
+        glViewport(vx, vy, vw, vh);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(vx, vy, vw, vh);
+        GLbitfield clear = 0;
+        if (pass.clearColorBuffer) clear |= GL_COLOR_BUFFER_BIT;
+        if (pass.clearDepth) clear |= GL_DEPTH_BUFFER_BIT;
+        glClearColor(pass.clearColor.r, pass.clearColor.g, pass.clearColor.b, pass.clearColor.a);
+        glDepthMask(GL_TRUE);
+        if (clear) glClear(clear);
+        glDisable(GL_SCISSOR_TEST);
+
+        const Mat4 viewProjection = pass.projection * pass.view;
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_BLEND);
+        glUseProgram(lit.program);
+        glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+        const Vec3 direction = glm::normalize(pass.lightDirection);
+        glUniform3f(lit.lightDirection, direction.x, direction.y, direction.z);
+        glUniform3f(lit.lightColor, pass.lightColor.r, pass.lightColor.g, pass.lightColor.b);
+        glUniform3f(lit.ambient, pass.ambient.r, pass.ambient.g, pass.ambient.b);
+        glUniform1i(lit.texture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        bool blending = false;
+        for (std::uint32_t i = pass.firstMesh; i < pass.firstMesh + pass.meshCount; ++i) {
+            const MeshDraw& draw = frame.meshes[i];
+            if (draw.transparent != blending) {
+                blending = draw.transparent;
+                if (blending) {
+                    glEnable(GL_BLEND);
+                    glDepthMask(GL_FALSE);
+                } else {
+                    glDisable(GL_BLEND);
+                    glDepthMask(GL_TRUE);
+                }
+            }
+            const GpuMesh& gpu = Upload(*draw.mesh);
+            const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(draw.model)));
+            glUniformMatrix4fv(lit.model, 1, GL_FALSE, &draw.model[0][0]);
+            glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
+            glUniform4f(lit.scaleOffset, draw.textureScaleOffset.x, draw.textureScaleOffset.y,
+                        draw.textureScaleOffset.z, draw.textureScaleOffset.w);
+            glUniform4f(lit.color, draw.color.r, draw.color.g, draw.color.b, draw.color.a);
+            glUniform3f(lit.emission, draw.emission.r, draw.emission.g, draw.emission.b);
+            glBindTexture(GL_TEXTURE_2D, TextureName(draw.texture));
+            glBindVertexArray(gpu.vao);
+            glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+
+        if (pass.batchCount > 0) {
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+            glUseProgram(flat.program);
+            glUniformMatrix4fv(flat.viewProjection, 1, GL_FALSE, &viewProjection[0][0]);
+            glUniform1i(flat.texture, 0);
+            DrawFlat(pass.firstBatch, pass.batchCount, frame.worldBatches);
+        }
+        glDepthMask(GL_TRUE);
+    }
+};
+
+GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::make_unique<Impl>()) {
+    Impl& gl = *_impl;
+    try {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            throw InvalidOperationError(Str("OpenGL back end: no video device (", SDL_GetError(),
+                                            "); run with a display, under xvfb-run, or headless"));
+        }
+        gl.videoStarted = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+        flags |= settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+        gl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     std::max(1, settings.width), std::max(1, settings.height), flags);
+        if (!gl.window) {
+            throw InvalidOperationError(Str("OpenGL back end: cannot open a ", settings.width, " x ",
+                                            settings.height, " window (", SDL_GetError(), ")"));
+        }
+        gl.context = SDL_GL_CreateContext(gl.window);
+        if (!gl.context) {
+            throw InvalidOperationError(Str("OpenGL back end: no OpenGL 3.3 core context (", SDL_GetError(), ")"));
+        }
+        gl.MakeCurrent();
+        if (epoxy_gl_version() < 33) {
+            throw InvalidOperationError(Str("OpenGL back end: the driver offers OpenGL ", epoxy_gl_version() / 10,
+                                            ".", epoxy_gl_version() % 10, ", 3.3 is needed"));
+        }
+        if (settings.vsync) {
+            // Adaptive vsync first, then plain vsync; without either the host paces frames.
+            gl.vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+        } else {
+            SDL_GL_SetSwapInterval(0);
+        }
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        gl.renderer = renderer ? renderer : "unknown";
+        gl.CreateObjects();
+        gl.EnsureFramebuffer(targetSize());
+    } catch (...) {
+        gl.Release();
+        throw;
+    }
+}
+
+GlRenderBackend::~GlRenderBackend() { _impl->Release(); }
+
+IVec2 GlRenderBackend::targetSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(_impl->window, &w, &h);
+    return {std::max(1, w), std::max(1, h)};
+}
+
+IVec2 GlRenderBackend::windowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(_impl->window, &w, &h);
+    return {w, h};
+}
+
+std::uint32_t GlRenderBackend::windowId() const noexcept { return SDL_GetWindowID(_impl->window); }
+
+void GlRenderBackend::SetTitle(std::string_view title) {
+    SDL_SetWindowTitle(_impl->window, std::string(title).c_str());
+}
+
+bool GlRenderBackend::vsync() const noexcept { return _impl->vsync; }
+
+const std::string& GlRenderBackend::rendererName() const noexcept { return _impl->renderer; }
+
+void GlRenderBackend::PrepareImmediateGui() {
+    Impl& gl = *_impl;
+    void* current = ImGui::GetCurrentContext();
+    if (!current) return;
+    gl.MakeCurrent();
+    if (gl.imguiContext != current) {
+        ImGui_ImplOpenGL3_Init("#version 330 core");
+        gl.imguiContext = current;
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+}
+
+void GlRenderBackend::ReleaseImmediateGui() {
+    Impl& gl = *_impl;
+    if (!gl.imguiContext || ImGui::GetCurrentContext() != gl.imguiContext) return;
+    gl.MakeCurrent();
+    ImGui_ImplOpenGL3_Shutdown();
+    gl.imguiContext = nullptr;
+}
+
+void GlRenderBackend::Submit(const RenderFrame& frame) {
+    Impl& gl = *_impl;
+    gl.MakeCurrent();
+    ++gl.frameNumber;
+    gl.EnsureFramebuffer({frame.width, frame.height});
+    glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
+    glViewport(0, 0, gl.framebufferSize.x, gl.framebufferSize.y);
+    glDisable(GL_CULL_FACE);  // meshes are drawn from both sides; mirrored transforms stay visible
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(frame.backgroundColor.r, frame.backgroundColor.g, frame.backgroundColor.b, 1.f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // Every flat vertex of the frame (world and overlay) in one upload.
+    glBindBuffer(GL_ARRAY_BUFFER, gl.flatVbo);
+    const std::size_t bytes = frame.vertices.size() * sizeof(Vertex);
+    if (bytes > gl.flatCapacity) {
+        gl.flatCapacity = std::max(bytes, gl.flatCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl.flatCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), frame.vertices.data());
+
+    for (const CameraPass& pass : frame.cameras) gl.DrawPass(frame, pass);
+
+    glViewport(0, 0, gl.framebufferSize.x, gl.framebufferSize.y);
+    if (!frame.overlayBatches.empty()) {
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        const Mat4 pixels = glm::ortho(0.f, static_cast<float>(frame.width), 0.f, static_cast<float>(frame.height),
+                                       -100000.f, 100000.f);
+        glUseProgram(gl.flat.program);
+        glUniformMatrix4fv(gl.flat.viewProjection, 1, GL_FALSE, &pixels[0][0]);
+        glUniform1i(gl.flat.texture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        gl.DrawFlat(0, static_cast<std::uint32_t>(frame.overlayBatches.size()), frame.overlayBatches);
+    }
+    if (frame.drawImmediateGui && gl.imguiContext && ImGui::GetCurrentContext() == gl.imguiContext) {
+        if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(data);
+    }
+    glBindVertexArray(0);
+    gl.submitted = true;
+    if (gl.frameNumber % 120 == 0) gl.Evict();
+}
+
+bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, std::string& error) {
+    Impl& gl = *_impl;
+    if (!gl.submitted) {
+        error = "no frame has been drawn yet";
+        return false;
+    }
+    gl.MakeCurrent();
+    width = gl.framebufferSize.x;
+    height = gl.framebufferSize.y;
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    gl.scratch.resize(rowBytes * static_cast<std::size_t>(height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, gl.scratch.data());
+    rgba.resize(gl.scratch.size());
+    for (int y = 0; y < height; ++y) {  // GL reads bottom row first
+        std::copy_n(gl.scratch.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes, rowBytes,
+                    rgba.data() + static_cast<std::size_t>(y) * rowBytes);
+    }
+    return true;
+}
+
+void GlRenderBackend::Present() {
+    Impl& gl = *_impl;
+    gl.MakeCurrent();
+    const IVec2 size = targetSize();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, gl.framebufferSize.x, gl.framebufferSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    SDL_GL_SwapWindow(gl.window);
+}
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+// The OpenGL 3.3 core back end: an SDL window with its GL context (through libepoxy). Frames
+// draw into an offscreen target of the window's drawable size, so screenshots work for hidden
+// windows too; Present() shows the last frame in the window.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/render/RenderBackend.h"
+
+namespace engine {
+
+struct GlWindowSettings {
+    std::string title = "Morvane Puzzle";
+    int width = 540;  // window size in screen points
+    int height = 960;
+    bool visible = true;  // hidden windows still draw (tests, screenshots)
+    bool resizable = true;
+    bool vsync = true;
+};
+
+class GlRenderBackend final : public RenderBackend {
+public:
+    // Opens the window and its context. InvalidOperationError says why when there is no display
+    // or no OpenGL 3.3 core context (the caller then falls back to the null back end).
+    explicit GlRenderBackend(const GlWindowSettings& settings = {});
+    ~GlRenderBackend() override;
+    GlRenderBackend(const GlRenderBackend&) = delete;
+    GlRenderBackend& operator=(const GlRenderBackend&) = delete;
+
+    [[nodiscard]] const char* name() const noexcept override { return "opengl"; }
+    // The window's drawable size in pixels.
+    [[nodiscard]] IVec2 targetSize() const override;
+    void PrepareImmediateGui() override;
+    void ReleaseImmediateGui() override;
+    void Submit(const RenderFrame& frame) override;
+    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, std::string& error) override;
+
+    // Shows the last submitted frame; with vsync on it waits for the display's refresh.
+    void Present();
+    // Whether the display paces Present() (a swap interval could be set).
+    [[nodiscard]] bool vsync() const noexcept;
+    // The window's size in screen points (input coordinates), and its SDL id.
+    [[nodiscard]] IVec2 windowSize() const;
+    [[nodiscard]] std::uint32_t windowId() const noexcept;
+    void SetTitle(std::string_view title);
+    // The GL driver's renderer string (e.g. "llvmpipe ...").
+    [[nodiscard]] const std::string& rendererName() const noexcept;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace engine

@@ -1,0 +1,270 @@
+#include "engine/render/RenderSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stb_image_write.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+namespace {
+
+Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+Vec4 ScaleOffset(const Material* material) {
+    if (!material) return {1, 1, 0, 0};
+    return {material->textureScale(), material->textureOffset()};
+}
+
+const Texture* TextureOf(const Material* material) {
+    return material ? material->mainTexture().get() : nullptr;
+}
+
+// Appends a batch for `texture`, or extends the last one when it draws with the same texture.
+void AppendTriangles(std::vector<VertexBatch>& batches, std::uint32_t& batchCount, const Texture* texture,
+                     std::uint32_t firstVertex, std::uint32_t vertexCount) {
+    if (batchCount > 0 && batches.back().texture == texture &&
+        batches.back().firstVertex + batches.back().vertexCount == firstVertex) {
+        batches.back().vertexCount += vertexCount;
+        return;
+    }
+    batches.push_back({texture, firstVertex, vertexCount});
+    ++batchCount;
+}
+
+void PushQuad(std::vector<Vertex>& out, const Vec3 (&p)[4], const Vec2 (&uv)[4], const Color (&c)[4]) {
+    constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+    for (const int i : kOrder) out.push_back({p[i], uv[i], c[i]});
+}
+
+}  // namespace
+
+RenderSystem::RenderSystem(World& world) : _world(world), _backend(std::make_unique<NullRenderBackend>()) {
+    world.AddFrameStep(FramePhase::Render, [this] { Render(); });
+}
+
+RenderSystem::~RenderSystem() = default;
+
+void RenderSystem::SetBackend(std::unique_ptr<RenderBackend> backend) {
+    _backend = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
+}
+
+int RenderSystem::AddOverlay(int order, OverlayBuilder builder) {
+    const int id = _nextOverlayId++;
+    _overlays.push_back({id, order, std::move(builder)});
+    std::stable_sort(_overlays.begin(), _overlays.end(),
+                     [](const Overlay& a, const Overlay& b) { return a.order < b.order; });
+    return id;
+}
+
+void RenderSystem::RemoveOverlay(int id) {
+    std::erase_if(_overlays, [id](const Overlay& overlay) { return overlay.id == id; });
+}
+
+void RenderSystem::Register(Renderer& renderer) {
+    if (std::find(_renderers.begin(), _renderers.end(), &renderer) != _renderers.end()) return;
+    _renderers.push_back(&renderer);
+    if (auto* particles = dynamic_cast<ParticleSystem*>(&renderer)) _particleSystems.push_back(particles);
+}
+
+void RenderSystem::Unregister(Renderer& renderer) {
+    std::erase(_renderers, &renderer);
+    std::erase(_particleSystems, dynamic_cast<ParticleSystem*>(&renderer));
+}
+
+void RenderSystem::Register(Light& light) {
+    if (std::find(_lights.begin(), _lights.end(), &light) == _lights.end()) _lights.push_back(&light);
+}
+
+void RenderSystem::Unregister(Light& light) { std::erase(_lights, &light); }
+
+Light* RenderSystem::mainLight() const noexcept {
+    for (Light* light : _lights) {
+        if (light->isActiveAndEnabled()) return light;
+    }
+    return nullptr;
+}
+
+void RenderSystem::Render() {
+    _frame.Clear();
+    const IVec2 size = _backend->targetSize();
+    _frame.width = size.x;
+    _frame.height = size.y;
+    const float delta = _world.time().deltaTime;
+    for (ParticleSystem* system : _particleSystems) system->Simulate(delta);
+    BuildCameraPasses();
+    // Builders may add or remove overlays (a screen closing itself): walk a snapshot by index.
+    for (std::size_t i = 0; i < _overlays.size(); ++i) _overlays[i].builder(_frame);
+    _backend->Submit(_frame);
+    ++_framesRendered;
+}
+
+void RenderSystem::BuildCameraPasses() {
+    Camera::GetAllCameras(_camerasInternal);
+    const Light* light = mainLight();
+    for (const Camera* camera : _camerasInternal) {
+        CameraPass pass;
+        pass.view = camera->viewMatrix();
+        pass.projection = camera->projectionMatrix();
+        pass.clearColor = camera->clearColor();
+        const Vec4 fraction = camera->viewport();
+        pass.viewport = {fraction.x * static_cast<float>(_frame.width), fraction.y * static_cast<float>(_frame.height),
+                         fraction.z * static_cast<float>(_frame.width), fraction.w * static_cast<float>(_frame.height)};
+        pass.ambient = _ambient;
+        if (light) {
+            pass.lightDirection = light->direction();
+            pass.lightColor = light->color() * light->intensity();
+            pass.lightColor.a = 1;
+        }
+        const auto mask = static_cast<std::uint32_t>(camera->cullingMask());
+        const Transform& eye = camera->transform();
+        const Vec3 eyePosition = eye.position();
+        const Vec3 eyeRight = eye.right(), eyeUp = eye.up(), eyeForward = eye.forward();
+
+        pass.firstMesh = static_cast<std::uint32_t>(_frame.meshes.size());
+        _sortInternal.clear();
+        for (Renderer* renderer : _renderers) {
+            if (!renderer->isActiveAndEnabled()) continue;
+            if (((mask >> renderer->sceneObject().layer()) & 1u) == 0) continue;
+            if (auto* meshRenderer = dynamic_cast<MeshRenderer*>(renderer)) {
+                const auto& mesh = meshRenderer->mesh();
+                if (!mesh) continue;
+                const Material* material = renderer->drawMaterial();
+                MeshDraw draw;
+                draw.mesh = mesh.get();
+                draw.model = renderer->transform().localToWorldMatrix();
+                draw.color = material ? material->color() : Color::White();
+                draw.emission = material ? material->emission() : Color::Clear();
+                draw.texture = TextureOf(material);
+                draw.textureScaleOffset = ScaleOffset(material);
+                draw.transparent = draw.color.a < 1.f;
+                if (!draw.transparent) {
+                    _frame.meshes.push_back(draw);
+                    continue;
+                }
+                _transparentMeshesInternal.push_back(draw);
+                continue;
+            }
+            const float distance = glm::dot(renderer->bounds().center - eyePosition, eyeForward);
+            _sortInternal.push_back({renderer, renderer->sortingOrder(), distance});
+        }
+        // Transparent meshes after the opaque ones, far to near.
+        std::sort(_transparentMeshesInternal.begin(), _transparentMeshesInternal.end(),
+                  [&](const MeshDraw& a, const MeshDraw& b) {
+                      return glm::dot(Vec3(a.model[3]) - eyePosition, eyeForward) >
+                             glm::dot(Vec3(b.model[3]) - eyePosition, eyeForward);
+                  });
+        _frame.meshes.insert(_frame.meshes.end(), _transparentMeshesInternal.begin(),
+                             _transparentMeshesInternal.end());
+        _transparentMeshesInternal.clear();
+        pass.meshCount = static_cast<std::uint32_t>(_frame.meshes.size()) - pass.firstMesh;
+
+        // Flat geometry by sorting order, then far to near.
+        std::stable_sort(_sortInternal.begin(), _sortInternal.end(), [](const SortItem& a, const SortItem& b) {
+            if (a.order != b.order) return a.order < b.order;
+            return a.distance > b.distance;
+        });
+        pass.firstBatch = static_cast<std::uint32_t>(_frame.worldBatches.size());
+        for (const SortItem& item : _sortInternal) {
+            const auto first = static_cast<std::uint32_t>(_frame.vertices.size());
+            const Texture* texture = AppendFlat(*item.renderer, eyePosition, eyeRight, eyeUp);
+            const auto count = static_cast<std::uint32_t>(_frame.vertices.size()) - first;
+            if (count > 0) AppendTriangles(_frame.worldBatches, pass.batchCount, texture, first, count);
+        }
+        _frame.cameras.push_back(pass);
+    }
+}
+
+const Texture* RenderSystem::AppendFlat(Renderer& renderer, Vec3 eyePosition, Vec3 eyeRight, Vec3 eyeUp) {
+    std::vector<Vertex>& out = _frame.vertices;
+    const Material* material = renderer.drawMaterial();
+    const Color tint = material ? material->color() : Color::White();
+    if (auto* sprite = dynamic_cast<SpriteRenderer*>(&renderer)) {
+        Vec3 corners[4];
+        if (!sprite->WorldCorners(corners)) return nullptr;
+        Vec4 uv = sprite->sprite()->uvRect();
+        if (sprite->flipX()) std::swap(uv.x, uv.z);
+        if (sprite->flipY()) std::swap(uv.y, uv.w);
+        const Color c = Multiply(sprite->color(), tint);
+        PushQuad(out, corners, {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}}, {c, c, c, c});
+        return sprite->sprite()->texture().get();
+    }
+    if (auto* line = dynamic_cast<LineRenderer*>(&renderer)) {
+        const int count = line->positionCount();
+        const Vec4 st = ScaleOffset(material);
+        for (int i = 0; i + 1 < count; ++i) {
+            const Vec3 a = line->WorldPosition(i), b = line->WorldPosition(i + 1);
+            const float ta = static_cast<float>(i) / static_cast<float>(count - 1);
+            const float tb = static_cast<float>(i + 1) / static_cast<float>(count - 1);
+            Vec3 side = glm::cross(b - a, eyePosition - a);
+            const float length = glm::length(side);
+            if (length < 1e-6f) continue;
+            side /= length;
+            const float wa = 0.5f * (line->startWidth() + (line->endWidth() - line->startWidth()) * ta);
+            const float wb = 0.5f * (line->startWidth() + (line->endWidth() - line->startWidth()) * tb);
+            const Color ca = Multiply(Lerp(line->startColor(), line->endColor(), ta), tint);
+            const Color cb = Multiply(Lerp(line->startColor(), line->endColor(), tb), tint);
+            const float ua = ta * st.x + st.z, ub = tb * st.x + st.z;
+            const float v0 = st.w, v1 = st.y + st.w;
+            PushQuad(out, {a - side * wa, b - side * wb, b + side * wb, a + side * wa},
+                     {{ua, v0}, {ub, v0}, {ub, v1}, {ua, v1}}, {ca, cb, cb, ca});
+        }
+        return TextureOf(material);
+    }
+    if (auto* particles = dynamic_cast<ParticleSystem*>(&renderer)) {
+        for (const Particle& p : particles->particles()) {
+            const float c = std::cos(p.rotation) * 0.5f * p.size, s = std::sin(p.rotation) * 0.5f * p.size;
+            const Vec3 right = eyeRight * c + eyeUp * s;
+            const Vec3 up = eyeUp * c - eyeRight * s;
+            Color color = Multiply(p.color, tint);
+            color.a *= 1.f - p.age / p.lifetime;  // fade out over the lifetime
+            PushQuad(out, {p.position - right - up, p.position + right - up, p.position + right + up,
+                           p.position - right + up},
+                     {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {color, color, color, color});
+        }
+        return TextureOf(material);
+    }
+    return nullptr;
+}
+
+bool RenderSystem::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+    std::string error;
+    if (_backend->ReadPixels(rgba, width, height, error)) return true;
+    LogError(Str("RenderSystem::ReadPixels: ", error));
+    return false;
+}
+
+bool RenderSystem::SaveScreenshot(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    std::string error;
+    if (!_backend->ReadPixels(rgba, width, height, error)) {
+        LogError(Str("screenshot '", path.string(), "': ", error));
+        return false;
+    }
+    if (!stbi_write_png(path.string().c_str(), width, height, 4, rgba.data(), width * 4)) {
+        LogError(Str("screenshot '", path.string(), "': the file cannot be written"));
+        return false;
+    }
+    LogInfo(Str("screenshot written to '", path.string(), "' (", width, " x ", height, ")"));
+    return true;
+}
+
+void RegisterRenderTypes() {
+    ComponentTypes::Register<MeshRenderer>();
+    ComponentTypes::Register<SpriteRenderer>();
+    ComponentTypes::Register<LineRenderer>();
+    ComponentTypes::Register<ParticleSystem>();
+    ComponentTypes::Register<Light>();
+}
+
+}  // namespace engine

@@ -1,0 +1,96 @@
+#pragma once
+// Draws the world once per frame in FramePhase::Render: simulates particle systems, gathers
+// every enabled renderer for each camera (in depth order, filtered by the camera's culling mask),
+// adds the screen overlays (canvases, immediate-mode screens) and hands the frame to the back
+// end. The back end is the null one until a host installs another.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/render/RenderBackend.h"
+
+namespace engine {
+
+class Renderer;
+class ParticleSystem;
+class Light;
+class Camera;
+class Texture;
+
+class RenderSystem final : public WorldSystem {
+public:
+    explicit RenderSystem(World& world);
+    ~RenderSystem() override;
+
+    [[nodiscard]] RenderBackend& backend() noexcept { return *_backend; }
+    // Replaces the back end (nullptr: a new null back end).
+    void SetBackend(std::unique_ptr<RenderBackend> backend);
+
+    // Ambient light added to every lit mesh.
+    [[nodiscard]] Color ambientColor() const noexcept { return _ambient; }
+    void SetAmbientColor(Color color) noexcept { _ambient = color; }
+
+    // Overlays drawn over the cameras, lowest `order` first; each appends overlay batches to the
+    // frame. Returns an id for RemoveOverlay.
+    using OverlayBuilder = std::function<void(RenderFrame& frame)>;
+    int AddOverlay(int order, OverlayBuilder builder);
+    void RemoveOverlay(int id);
+
+    // Builds and submits one frame now (the Render phase does this every frame).
+    void Render();
+    // The frame last handed to the back end.
+    [[nodiscard]] const RenderFrame& lastFrame() const noexcept { return _frame; }
+    [[nodiscard]] std::int64_t framesRendered() const noexcept { return _framesRendered; }
+
+    // Writes the last frame to a PNG file. False, with the reason logged, when the back end keeps
+    // no pixels or the file cannot be written.
+    bool SaveScreenshot(const std::filesystem::path& path);
+    // The last frame's pixels (RGBA8, rows top first); false when the back end keeps none.
+    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
+
+    // Renderers and lights register themselves while enabled.
+    void Register(Renderer& renderer);
+    void Unregister(Renderer& renderer);
+    void Register(Light& light);
+    void Unregister(Light& light);
+    [[nodiscard]] const std::vector<Renderer*>& renderers() const noexcept { return _renderers; }
+    // The first enabled, active light, or nullptr.
+    [[nodiscard]] Light* mainLight() const noexcept;
+
+private:
+    struct Overlay {
+        int id;
+        int order;
+        OverlayBuilder builder;
+    };
+    struct SortItem {
+        Renderer* renderer;
+        int order;
+        float distance;
+    };
+    void BuildCameraPasses();
+    // Appends the triangles of a sprite, line or particle renderer; returns its texture.
+    const Texture* AppendFlat(Renderer& renderer, Vec3 eyePosition, Vec3 eyeRight, Vec3 eyeUp);
+
+    World& _world;
+    std::unique_ptr<RenderBackend> _backend;
+    Color _ambient{0.25f, 0.25f, 0.25f, 1};
+    std::vector<Renderer*> _renderers;
+    std::vector<ParticleSystem*> _particleSystems;
+    std::vector<Light*> _lights;
+    std::vector<Overlay> _overlays;
+    int _nextOverlayId = 1;
+    RenderFrame _frame;
+    std::vector<Camera*> _camerasInternal;
+    std::vector<SortItem> _sortInternal;
+    std::vector<MeshDraw> _transparentMeshesInternal;
+    std::int64_t _framesRendered = 0;
+};
+
+// Registers the render module's component types for data files.
+void RegisterRenderTypes();
+
+}  // namespace engine

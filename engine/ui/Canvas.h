@@ -1,0 +1,42 @@
+#pragma once
+// A UI canvas drawn as a screen-space overlay over every camera. A root canvas (one without a
+// canvas above it) drives its object's Transform and RectTransform: it sits at the screen's
+// centre, spans the screen, and is scaled by its scale factor, so one world unit of its content
+// is one screen pixel divided by that factor. Canvases draw in sorting order (lowest first),
+// their graphics in hierarchy order.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+enum class CanvasRenderMode { ScreenSpaceOverlay };
+
+class Canvas final : public Component {
+public:
+    ENGINE_COMPONENT(Canvas)
+
+    [[nodiscard]] CanvasRenderMode renderMode() const noexcept { return _renderMode; }
+    void SetRenderMode(CanvasRenderMode mode) noexcept { _renderMode = mode; }
+    [[nodiscard]] int sortingOrder() const noexcept { return _sortingOrder; }
+    void SetSortingOrder(int order) noexcept { _sortingOrder = order; }
+
+    // No canvas on an ancestor.
+    [[nodiscard]] bool isRootCanvas() const;
+    // The factor its content is scaled by: its canvas scaler's (1 without one), as of the last fit.
+    [[nodiscard]] float scaleFactor() const;
+    // Fits the root canvas to a screen of `screenSize` pixels (the UI system calls it every
+    // frame; nested canvases ignore it).
+    void FitToScreen(Vec2 screenSize);
+
+    void VisitFields(FieldVisitor& visitor) override;
+    void OnCreated() override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+private:
+    CanvasRenderMode _renderMode = CanvasRenderMode::ScreenSpaceOverlay;
+    int _sortingOrder = 0;
+    float _scaleFactorInternal = 1.f;
+};
+
+}  // namespace engine

@@ -1,0 +1,141 @@
+#include "engine/ui/ImmediateGui.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
+
+namespace engine {
+namespace {
+
+// The immediate-mode overlay draws over the canvases.
+constexpr int kOverlayOrder = 1000;
+thread_local ImmediateGui* tBuilding = nullptr;
+
+void RequireBuilding(const char* where) {
+    if (!tBuilding) throw InvalidOperationError(Str(where, ": called outside an immediate-mode screen's draw callback"));
+}
+
+// Every wrapper draws into a borderless, transparent window placed exactly on its area.
+bool BeginArea(Rect area, std::string_view label, const char* kind) {
+    ImGui::SetNextWindowPos(ImVec2(area.x, area.y));
+    ImGui::SetNextWindowSize(ImVec2(area.width, area.height));
+    const std::string id = Str("##", kind, ":", label, "@", area.x, ",", area.y);
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    const bool open = ImGui::Begin(id.c_str(), nullptr, kFlags);
+    ImGui::PopStyleVar();
+    return open;
+}
+
+}  // namespace
+
+ImmediateGui::ImmediateGui(World& world) : _world(world), _render(&world.System<RenderSystem>()) {
+    IMGUI_CHECKVERSION();
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no layout files next to the game
+    io.LogFilename = nullptr;
+    io.Fonts->Build();
+    _context = context;
+    if (previous) ImGui::SetCurrentContext(previous);
+    _overlayId = _render->AddOverlay(kOverlayOrder, [this](RenderFrame& frame) { BuildFrame(frame); });
+}
+
+ImmediateGui::~ImmediateGui() {
+    _render->RemoveOverlay(_overlayId);
+    auto* context = static_cast<ImGuiContext*>(_context);
+    ImGui::SetCurrentContext(context);
+    _render->backend().ReleaseImmediateGui();
+    ImGui::DestroyContext(context);
+}
+
+ImmediateGui::ScreenId ImmediateGui::AddScreen(std::function<void()> draw) {
+    const ScreenId id = _nextId++;
+    _screens.push_back(std::make_unique<Screen>(Screen{id, {}, false, false, std::move(draw)}));
+    return id;
+}
+
+ImmediateGui::ScreenId ImmediateGui::AddScreen(const Component& owner, std::function<void()> draw) {
+    const ScreenId id = _nextId++;
+    Handle<Component> handle(const_cast<Component*>(&owner));
+    _screens.push_back(std::make_unique<Screen>(Screen{id, handle, true, false, std::move(draw)}));
+    return id;
+}
+
+void ImmediateGui::RemoveScreen(ScreenId id) {
+    for (auto& screen : _screens) {
+        if (screen->id == id) screen->removed = true;
+    }
+    if (!_building) std::erase_if(_screens, [](const auto& screen) { return screen->removed; });
+}
+
+void ImmediateGui::BuildFrame(RenderFrame& frame) {
+    std::erase_if(_screens, [](const auto& screen) { return screen->removed || (screen->owned && !screen->owner.IsAlive()); });
+    if (_screens.empty()) {
+        _wantsPointer = false;
+        return;
+    }
+    auto* context = static_cast<ImGuiContext*>(_context);
+    ImGui::SetCurrentContext(context);
+    _render->backend().PrepareImmediateGui();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(frame.width), static_cast<float>(frame.height));
+    io.DeltaTime = std::max(_world.time().unscaledDeltaTime, 1e-4f);
+    // Our screen points run up from the bottom; the immediate-mode layout runs down from the top.
+    const Vec2 pointer = Input::pointerPosition();
+    io.MousePos = ImVec2(pointer.x, static_cast<float>(frame.height) - pointer.y);
+    io.MouseDown[0] = Input::PointerHeld();
+
+    ImGui::NewFrame();
+    _building = true;
+    tBuilding = this;
+    for (std::size_t i = 0; i < _screens.size(); ++i) {
+        Screen& screen = *_screens[i];
+        if (screen.removed) continue;
+        Component* owner = screen.owned ? screen.owner.get() : nullptr;
+        if (screen.owned && (!owner || !owner->isActiveAndEnabled())) continue;
+        try {
+            screen.draw();
+        } catch (const std::exception& error) {
+            LogException(error, owner);
+            // Close what the callback left open, so the frame still ends cleanly.
+            ImGui::ErrorCheckEndFrameRecover(nullptr);
+        }
+    }
+    tBuilding = nullptr;
+    _building = false;
+    ImGui::Render();
+    _wantsPointer = io.WantCaptureMouse;
+    frame.drawImmediateGui = true;
+    std::erase_if(_screens, [](const auto& screen) { return screen->removed; });
+}
+
+bool ImmediateGui::Button(Rect area, std::string_view label) {
+    RequireBuilding("ImmediateGui::Button");
+    bool clicked = false;
+    if (BeginArea(area, label, "button")) {
+        const std::string text(label);
+        clicked = ImGui::Button(text.c_str(), ImVec2(area.width, area.height));
+    }
+    ImGui::End();
+    return clicked;
+}
+
+void ImmediateGui::Label(Rect area, std::string_view text) {
+    RequireBuilding("ImmediateGui::Label");
+    if (BeginArea(area, text, "label")) ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::End();
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+// Immediate-mode screens (debug panels, quick buttons) drawn over the game each frame. Engine
+// and kit code register a draw callback and call the immediate-mode library inside it from their
+// .cpp files; game code uses the wrappers below. Screens run in FramePhase::Render, after the
+// canvases are built; input comes from the polled pointer (engine/input Input), so screens work
+// headless and under scripted input too (the null back end simply draws nothing).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/World.h"
+#include "engine/render/Sprite.h"
+
+namespace engine {
+
+class RenderSystem;
+struct RenderFrame;
+
+class ImmediateGui final : public WorldSystem {
+public:
+    explicit ImmediateGui(World& world);
+    ~ImmediateGui() override;
+
+    using ScreenId = std::uint32_t;
+    // Draws `draw` every frame until removed.
+    ScreenId AddScreen(std::function<void()> draw);
+    // Draws `draw` every frame while `owner` is active and enabled; dropped once it is destroyed.
+    ScreenId AddScreen(const Component& owner, std::function<void()> draw);
+    void RemoveScreen(ScreenId id);
+    [[nodiscard]] std::size_t screenCount() const noexcept { return _screens.size(); }
+
+    // Whether the last frame's screens hovered or held the pointer (so game input can ignore it).
+    [[nodiscard]] bool wantsPointer() const noexcept { return _wantsPointer; }
+
+    // --- Wrappers, valid only inside a screen's draw callback (InvalidOperationError outside).
+    // `area` is in pixels from the screen's top-left corner, y down (the layout immediate-mode
+    // code is written in). True on the frame the button is clicked.
+    static bool Button(Rect area, std::string_view label);
+    static void Label(Rect area, std::string_view text);
+
+private:
+    struct Screen {
+        ScreenId id;
+        Handle<Component> owner;
+        bool owned;
+        bool removed;
+        std::function<void()> draw;
+    };
+    void BuildFrame(RenderFrame& frame);
+
+    World& _world;
+    RenderSystem* _render;
+    void* _context = nullptr;
+    // Boxed, so screens added or removed by a screen's own callback leave the running one alone.
+    std::vector<std::unique_ptr<Screen>> _screens;
+    ScreenId _nextId = 1;
+    bool _building = false;
+    bool _wantsPointer = false;
+    int _overlayId = 0;
+};
+
+}  // namespace engine

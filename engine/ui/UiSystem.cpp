@@ -1,0 +1,111 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiRaycaster.h"
+
+namespace engine {
+namespace {
+
+void ApplyLayoutBelow(SceneObject& object) {
+    for (const auto& child : object.children()) {
+        if (child->IsDestroyed() || !child->activeInHierarchy()) continue;
+        if (auto* rect = child->GetComponent<RectTransform>()) {
+            const auto* canvas = child->GetComponent<Canvas>();
+            if (!canvas || !canvas->isRootCanvas()) rect->ApplyLayout();
+        }
+        ApplyLayoutBelow(*child);
+    }
+}
+
+void CollectBelow(SceneObject& object, std::vector<Graphic*>& out) {
+    if (object.IsDestroyed() || !object.activeInHierarchy()) return;
+    for (const auto& component : object.components()) {
+        if (component->IsDestroyed() || !component->enabled()) continue;
+        if (auto* graphic = dynamic_cast<Graphic*>(component.get())) out.push_back(graphic);
+    }
+    for (const auto& child : object.children()) CollectBelow(*child, out);
+}
+
+}  // namespace
+
+UiSystem::UiSystem(World& world) : _world(world), _render(&world.System<RenderSystem>()) {
+    _overlayId = _render->AddOverlay(0, [this](RenderFrame& frame) { DrawOverlay(frame); });
+}
+
+UiSystem::~UiSystem() { _render->RemoveOverlay(_overlayId); }
+
+Vec2 UiSystem::screenSize() const { return Vec2(_render->backend().targetSize()); }
+
+void UiSystem::Register(Canvas& canvas) {
+    if (std::find(_canvases.begin(), _canvases.end(), &canvas) == _canvases.end()) _canvases.push_back(&canvas);
+}
+
+void UiSystem::Unregister(Canvas& canvas) { std::erase(_canvases, &canvas); }
+
+void UiSystem::SortRootCanvases() {
+    _sortedInternal.clear();
+    for (Canvas* canvas : _canvases) {
+        if (canvas->isActiveAndEnabled() && canvas->isRootCanvas()) _sortedInternal.push_back(canvas);
+    }
+    std::stable_sort(_sortedInternal.begin(), _sortedInternal.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+}
+
+void UiSystem::UpdateLayout() {
+    SortRootCanvases();
+    const Vec2 screen = screenSize();
+    for (Canvas* canvas : _sortedInternal) {
+        canvas->FitToScreen(screen);
+        ApplyLayoutBelow(canvas->sceneObject());
+    }
+}
+
+void UiSystem::CollectGraphics(Canvas* only, std::vector<Graphic*>& out) {
+    out.clear();
+    for (Canvas* canvas : _sortedInternal) {
+        if (only && canvas != only) continue;
+        CollectBelow(canvas->sceneObject(), out);
+    }
+}
+
+void UiSystem::Raycast(Vec2 screenPoint, std::vector<Graphic*>& hits) {
+    UpdateLayout();
+    CollectGraphics(nullptr, _scratch);
+    for (auto it = _scratch.rbegin(); it != _scratch.rend(); ++it) {
+        if ((*it)->raycastTarget() && (*it)->ContainsScreenPoint(screenPoint)) hits.push_back(*it);
+    }
+}
+
+void UiSystem::RaycastCanvas(Canvas& canvas, Vec2 screenPoint, std::vector<Graphic*>& hits) {
+    UpdateLayout();
+    CollectGraphics(&canvas, _scratch);
+    for (auto it = _scratch.rbegin(); it != _scratch.rend(); ++it) {
+        if ((*it)->raycastTarget() && (*it)->ContainsScreenPoint(screenPoint)) hits.push_back(*it);
+    }
+}
+
+void UiSystem::DrawOverlay(RenderFrame& frame) {
+    UpdateLayout();
+    CollectGraphics(nullptr, _drawn);
+    for (Graphic* graphic : _drawn) graphic->Draw(frame);
+}
+
+void RegisterUiTypes() {
+    ComponentTypes::Register<RectTransform>();
+    ComponentTypes::Register<Canvas>();
+    ComponentTypes::Register<CanvasScaler>();
+    ComponentTypes::Register<Image>();
+    ComponentTypes::Register<Text>();
+    ComponentTypes::Register<UiRaycaster>();
+}
+
+}  // namespace engine

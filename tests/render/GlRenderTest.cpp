@@ -1,0 +1,161 @@
+// Real pixels from the OpenGL back end (run under Xvfb; skipped where no display exists).
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "engine/core/Errors.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/input/Camera.h"
+#include "engine/input/Screen.h"
+#include "engine/render/GlRenderBackend.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "tests/support/TempDirectory.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+
+struct Pixels {
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    // (x, y) from the lower-left corner, as screen points are.
+    [[nodiscard]] Color At(int x, int y) const {
+        const auto* p = &rgba[(static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
+                               static_cast<std::size_t>(x)) * 4];
+        return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+    }
+    [[nodiscard]] int CountBright(int x0, int y0, int x1, int y1) const {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) count += At(x, y).r > 0.5f ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+class GlRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Screen::SetSize(kWidth, kHeight);
+        try {
+            auto backend = std::make_unique<GlRenderBackend>(
+                GlWindowSettings{.title = "render test", .width = kWidth, .height = kHeight, .visible = false});
+            world.System<RenderSystem>().SetBackend(std::move(backend));
+        } catch (const InvalidOperationError& error) {
+            GTEST_SKIP() << error.what();
+        }
+    }
+    void TearDown() override {
+        world.Shutdown();
+        Screen::Reset();
+    }
+
+    // Draws one frame, writes it as a PNG and reads the file back.
+    Pixels Screenshot() {
+        world.RunFrame(1.f / 60);
+        const auto file = directory.path() / "frame.png";
+        EXPECT_TRUE(world.System<RenderSystem>().SaveScreenshot(file));
+        Pixels pixels;
+        int channels = 0;
+        stbi_uc* data = stbi_load(file.string().c_str(), &pixels.width, &pixels.height, &channels, 4);
+        EXPECT_NE(data, nullptr) << "the screenshot is not a readable PNG";
+        if (data) {
+            pixels.rgba.assign(data, data + static_cast<std::size_t>(pixels.width * pixels.height * 4));
+            stbi_image_free(data);
+        }
+        return pixels;
+    }
+
+    Camera& AddCamera(Color clear) {
+        SceneObject& object = world.CreateObject("Camera");
+        object.transform().SetPosition({0, 0, -5});
+        auto& camera = object.AddComponent<Camera>();
+        camera.SetClearColor(clear);
+        return camera;
+    }
+
+    World world;
+    testing_support::TempDirectory directory;
+};
+
+}  // namespace
+
+TEST_F(GlRender, RedCubeOnBlueClearColour) {
+    AddCamera({0, 0, 1, 1});
+    SceneObject& sun = world.CreateObject("Sun");
+    sun.AddComponent<Light>();  // shines along +z, onto the cube's front
+    auto& cube = world.CreateObject("Cube").AddComponent<MeshRenderer>();
+    cube.SetPrimitive(PrimitiveType::Cube);
+    cube.material()->SetColor({1, 0, 0, 1});
+
+    const Pixels pixels = Screenshot();
+    ASSERT_EQ(pixels.width, kWidth);
+    ASSERT_EQ(pixels.height, kHeight);
+    const Color middle = pixels.At(kWidth / 2, kHeight / 2);
+    EXPECT_GT(middle.r, 0.8f);
+    EXPECT_LT(middle.g, 0.1f);
+    EXPECT_LT(middle.b, 0.1f);
+    const Color corner = pixels.At(2, 2);
+    EXPECT_LT(corner.r, 0.1f);
+    EXPECT_GT(corner.b, 0.9f);
+}
+
+TEST_F(GlRender, EmissionLightsAnUnlitCube) {
+    AddCamera(Color::Black());
+    auto& cube = world.CreateObject("Cube").AddComponent<MeshRenderer>();
+    cube.SetPrimitive(PrimitiveType::Cube);
+    cube.material()->SetColor(Color::Black());
+    cube.material()->SetColor(Material::kEmissionColor, {0, 1, 0, 1});
+    EXPECT_LT(Screenshot().At(kWidth / 2, kHeight / 2).g, 0.1f) << "no emission before the keyword";
+    cube.material()->EnableKeyword(Material::kEmissionKeyword);
+    EXPECT_GT(Screenshot().At(kWidth / 2, kHeight / 2).g, 0.9f);
+}
+
+TEST_F(GlRender, LevelLabelDrawsItsGlyphsWhereItStands) {
+    AddCamera(Color::Black());
+    SceneObject& canvasObject = world.CreateObject("Canvas");
+    canvasObject.AddComponent<Canvas>();
+    SceneObject& labelObject = world.CreateObject("Label", &canvasObject.transform());
+    auto& label = labelObject.AddComponent<Text>();
+    label.SetText("关卡 1");
+    label.SetFontSize(32);
+    label.SetAlignment(TextAnchor::MiddleLeft);
+    // A 120 x 40 box whose left edge sits 20 pixels from the screen's left, centred vertically.
+    auto& rect = label.rectTransform();
+    rect.SetAnchors({0, 0.5f}, {0, 0.5f});
+    rect.SetPivot({0, 0.5f});
+    rect.SetSizeDelta({120, 40});
+    rect.SetAnchoredPosition({20, 0});
+
+    const Pixels pixels = Screenshot();
+    const int top = kHeight / 2 + 20, bottom = kHeight / 2 - 20;
+    // "关卡" takes the first two 32-pixel cells; "1" follows after the space.
+    EXPECT_GT(pixels.CountBright(20, bottom, 52, top), 40) << "no glyph pixels for 关";
+    EXPECT_GT(pixels.CountBright(52, bottom, 84, top), 40) << "no glyph pixels for 卡";
+    EXPECT_GT(pixels.CountBright(84, bottom, 140, top), 10) << "no glyph pixels for 1";
+    EXPECT_EQ(pixels.CountBright(0, 0, kWidth, bottom), 0) << "glyph pixels below the label";
+    EXPECT_EQ(pixels.CountBright(0, top, kWidth, kHeight), 0) << "glyph pixels above the label";
+    EXPECT_EQ(pixels.CountBright(0, 0, 18, kHeight), 0) << "glyph pixels left of the label";
+}
+
+TEST_F(GlRender, ImagesTintTheirRectangleOverTheScene) {
+    AddCamera({0, 0, 1, 1});
+    SceneObject& canvasObject = world.CreateObject("Canvas");
+    canvasObject.AddComponent<Canvas>();
+    auto& image = world.CreateObject("Panel", &canvasObject.transform()).AddComponent<Image>();
+    image.SetColor({1, 0, 0, 1});
+    image.rectTransform().SetSizeDelta({40, 40});  // centred on the screen
+    const Pixels pixels = Screenshot();
+    EXPECT_GT(pixels.At(kWidth / 2, kHeight / 2).r, 0.9f);
+    EXPECT_GT(pixels.At(kWidth / 2 + 30, kHeight / 2).b, 0.9f);
+    image.SetEnabled(false);
+    EXPECT_GT(Screenshot().At(kWidth / 2, kHeight / 2).b, 0.9f) << "a disabled image is not drawn";
+}
