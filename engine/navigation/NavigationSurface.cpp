@@ -1,0 +1,415 @@
+#include "engine/navigation/NavigationSurface.h"
+
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/navigation/NavigationAgent.h"
+#include "engine/navigation/internal/NavigationSystem.h"
+#include "engine/physics/Collider.h"
+
+namespace engine {
+namespace {
+
+using navigation_detail::NavigationSystem;
+using navigation_detail::SurfaceMesh;
+
+constexpr unsigned short kWalkFlag = 1;
+using navigation_detail::kAvoidanceType;
+// Detour's 32-bit polygon references leave 22 bits for tile and polygon numbers.
+constexpr int kTileAndPolyBits = 22;
+
+std::uint64_t Mix(std::uint64_t h) noexcept {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t HashFloats(const float* values, int count, std::uint64_t seed) noexcept {
+    std::uint64_t h = seed;
+    for (int i = 0; i < count; ++i) h = Mix(h ^ std::bit_cast<std::uint32_t>(values[i]));
+    return h;
+}
+
+void Check(const char* name, float value, bool ok) {
+    if (!ok) throw InvalidArgumentError(Str("NavigationSurface: setting ", name, " is out of range: ", value));
+}
+
+template <class T, class Free>
+struct RecastPtr {
+    T* ptr;
+    Free free;
+    ~RecastPtr() {
+        if (ptr) free(ptr);
+    }
+};
+
+// The geometry of one build: triangles (nine floats each), their walkable marks and hashes.
+struct Geometry {
+    std::vector<float> vertices;
+    std::vector<unsigned char> areas;
+    std::vector<std::uint64_t> hashes;
+    Vec3 min{0, 0, 0}, max{0, 0, 0};
+    [[nodiscard]] int count() const noexcept { return static_cast<int>(areas.size()); }
+};
+
+Geometry Collect(const NavigationSurface& surface) {
+    std::vector<Collider*> colliders;
+    if (surface.collectObjects() == NavigationSurface::CollectObjects::Children) {
+        surface.sceneObject().GetComponentsInChildren(colliders);
+    } else {
+        colliders = surface.world().FindObjectsOfType<Collider>();
+    }
+    const LayerMask mask = surface.layerMask();
+    const float walkableY = std::cos(glm::radians(surface.settings().agentSlope));
+    std::vector<Vec3> points;
+    Geometry geometry;
+    for (const Collider* collider : colliders) {
+        if (!collider->isActiveAndEnabled() || collider->isTrigger()) continue;
+        if (!((mask >> collider->sceneObject().layer()) & 1u)) continue;
+        points.clear();
+        collider->AppendWorldTriangles(points);
+        for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
+            const Vec3 a = points[i], b = points[i + 1], c = points[i + 2];
+            const Vec3 cross = glm::cross(b - a, c - a);
+            const float length = glm::length(cross);
+            if (!(length > 0)) continue;
+            geometry.areas.push_back(cross.y / length > walkableY ? RC_WALKABLE_AREA : RC_NULL_AREA);
+            const float v[9] = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+            geometry.vertices.insert(geometry.vertices.end(), v, v + 9);
+            // Order-independent tile inputs: each triangle hashed alone, tiles sum them.
+            geometry.hashes.push_back(HashFloats(v, 9, geometry.areas.back()));
+            const Vec3 lo = glm::min(a, glm::min(b, c)), hi = glm::max(a, glm::max(b, c));
+            if (geometry.areas.size() == 1) {
+                geometry.min = lo;
+                geometry.max = hi;
+            } else {
+                geometry.min = glm::min(geometry.min, lo);
+                geometry.max = glm::max(geometry.max, hi);
+            }
+        }
+    }
+    return geometry;
+}
+
+struct TileConfig {
+    rcConfig config{};
+    float agentHeight = 0, agentRadius = 0, agentClimb = 0;
+};
+
+// Builds one tile's Detour data from the triangles overlapping it; nullptr when it has no
+// walkable polygons.
+unsigned char* BuildTile(const TileConfig& tc, const Geometry& geometry, const std::vector<int>& tris,
+                         int tx, int tz, const SurfaceMesh& grid, int& dataSize) {
+    rcContext context(false);
+    rcConfig cfg = tc.config;
+    cfg.bmin[0] = grid.origin.x + static_cast<float>(tx) * grid.tileWorld - static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmin[1] = grid.origin.y;
+    cfg.bmin[2] = grid.origin.z + static_cast<float>(tz) * grid.tileWorld - static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmax[0] = grid.origin.x + static_cast<float>(tx + 1) * grid.tileWorld + static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmax[1] = grid.ceiling;
+    cfg.bmax[2] = grid.origin.z + static_cast<float>(tz + 1) * grid.tileWorld + static_cast<float>(cfg.borderSize) * cfg.cs;
+
+    RecastPtr<rcHeightfield, void (*)(rcHeightfield*)> solid{rcAllocHeightfield(), rcFreeHeightField};
+    if (!solid.ptr || !rcCreateHeightfield(&context, *solid.ptr, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
+        return nullptr;
+    }
+    std::vector<float> vertices;
+    std::vector<unsigned char> areas;
+    vertices.reserve(tris.size() * 9);
+    areas.reserve(tris.size());
+    for (int t : tris) {
+        const float* v = &geometry.vertices[static_cast<std::size_t>(t) * 9];
+        vertices.insert(vertices.end(), v, v + 9);
+        areas.push_back(geometry.areas[static_cast<std::size_t>(t)]);
+    }
+    if (!rcRasterizeTriangles(&context, vertices.data(), areas.data(), static_cast<int>(areas.size()),
+                              *solid.ptr, cfg.walkableClimb)) {
+        return nullptr;
+    }
+    rcFilterLowHangingWalkableObstacles(&context, cfg.walkableClimb, *solid.ptr);
+    rcFilterLedgeSpans(&context, cfg.walkableHeight, cfg.walkableClimb, *solid.ptr);
+    rcFilterWalkableLowHeightSpans(&context, cfg.walkableHeight, *solid.ptr);
+
+    RecastPtr<rcCompactHeightfield, void (*)(rcCompactHeightfield*)> compact{rcAllocCompactHeightfield(),
+                                                                             rcFreeCompactHeightfield};
+    if (!compact.ptr ||
+        !rcBuildCompactHeightfield(&context, cfg.walkableHeight, cfg.walkableClimb, *solid.ptr, *compact.ptr)) {
+        return nullptr;
+    }
+    if (!rcErodeWalkableArea(&context, cfg.walkableRadius, *compact.ptr)) return nullptr;
+    if (!rcBuildDistanceField(&context, *compact.ptr)) return nullptr;
+    if (!rcBuildRegions(&context, *compact.ptr, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
+        return nullptr;
+    }
+    RecastPtr<rcContourSet, void (*)(rcContourSet*)> contours{rcAllocContourSet(), rcFreeContourSet};
+    if (!contours.ptr ||
+        !rcBuildContours(&context, *compact.ptr, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours.ptr)) {
+        return nullptr;
+    }
+    if (contours.ptr->nconts == 0) return nullptr;
+    RecastPtr<rcPolyMesh, void (*)(rcPolyMesh*)> polys{rcAllocPolyMesh(), rcFreePolyMesh};
+    if (!polys.ptr || !rcBuildPolyMesh(&context, *contours.ptr, cfg.maxVertsPerPoly, *polys.ptr)) return nullptr;
+    if (polys.ptr->npolys == 0) return nullptr;
+    RecastPtr<rcPolyMeshDetail, void (*)(rcPolyMeshDetail*)> detail{rcAllocPolyMeshDetail(), rcFreePolyMeshDetail};
+    if (!detail.ptr || !rcBuildPolyMeshDetail(&context, *polys.ptr, *compact.ptr, cfg.detailSampleDist,
+                                              cfg.detailSampleMaxError, *detail.ptr)) {
+        return nullptr;
+    }
+    rcPolyMesh& pm = *polys.ptr;
+    for (int i = 0; i < pm.npolys; ++i) pm.flags[i] = pm.areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+
+    dtNavMeshCreateParams params{};
+    params.verts = pm.verts;
+    params.vertCount = pm.nverts;
+    params.polys = pm.polys;
+    params.polyAreas = pm.areas;
+    params.polyFlags = pm.flags;
+    params.polyCount = pm.npolys;
+    params.nvp = pm.nvp;
+    params.detailMeshes = detail.ptr->meshes;
+    params.detailVerts = detail.ptr->verts;
+    params.detailVertsCount = detail.ptr->nverts;
+    params.detailTris = detail.ptr->tris;
+    params.detailTriCount = detail.ptr->ntris;
+    params.walkableHeight = tc.agentHeight;
+    params.walkableRadius = tc.agentRadius;
+    params.walkableClimb = tc.agentClimb;
+    params.tileX = tx;
+    params.tileY = tz;
+    params.tileLayer = 0;
+    rcVcopy(params.bmin, pm.bmin);
+    rcVcopy(params.bmax, pm.bmax);
+    params.cs = cfg.cs;
+    params.ch = cfg.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    if (!dtCreateNavMeshData(&params, &data, &dataSize)) return nullptr;
+    return data;
+}
+
+}  // namespace
+
+NavigationSurface::NavigationSurface() = default;
+NavigationSurface::~NavigationSurface() = default;
+
+void NavigationSurface::VisitFields(FieldVisitor& visitor) {
+    visitor("_layerMask", _layerMask);
+    visitor("_collectObjects", _collectObjects);
+    visitor("_agentRadius", _settings.agentRadius);
+    visitor("_agentHeight", _settings.agentHeight);
+    visitor("_agentClimb", _settings.agentClimb);
+    visitor("_agentSlope", _settings.agentSlope);
+    visitor("_cellSize", _settings.cellSize);
+    visitor("_cellHeight", _settings.cellHeight);
+    visitor("_tileSize", _settings.tileSize);
+}
+
+void NavigationSurface::SetSettings(const NavigationBuildSettings& s) {
+    Check("agentRadius", s.agentRadius, s.agentRadius > 0);
+    Check("agentHeight", s.agentHeight, s.agentHeight > 0);
+    Check("agentClimb", s.agentClimb, s.agentClimb >= 0);
+    Check("agentSlope", s.agentSlope, s.agentSlope > 0 && s.agentSlope < 90);
+    Check("cellSize", s.cellSize, s.cellSize > 0);
+    Check("cellHeight", s.cellHeight, s.cellHeight > 0);
+    Check("tileSize", static_cast<float>(s.tileSize), s.tileSize >= 8 && s.tileSize <= 1024);
+    _settings = s;
+}
+
+void NavigationSurface::OnEnabled() { NavigationSystem::Of(world()).AddSurface(*this); }
+
+void NavigationSurface::OnDisabled() {
+    Clear();
+    if (auto* system = world().FindSystem<NavigationSystem>()) system->RemoveSurface(*this);
+}
+
+bool NavigationSurface::hasMesh() const noexcept { return _meshInternal && _meshInternal->tilesWithPolygons > 0; }
+
+Bounds NavigationSurface::meshBounds() const noexcept { return _meshInternal ? _meshInternal->bounds : Bounds{}; }
+
+int NavigationSurface::tilesBuiltLastTime() const noexcept { return _meshInternal ? _meshInternal->builtLastTime : 0; }
+
+int NavigationSurface::tileCount() const noexcept { return _meshInternal ? _meshInternal->tilesWithPolygons : 0; }
+
+bool NavigationSurface::SamplePosition(Vec3 point, Vec3 searchExtents, Vec3& onMesh) const {
+    if (!hasMesh()) return false;
+    dtPolyRef ref = 0;
+    float nearest[3];
+    const float center[3] = {point.x, point.y, point.z};
+    const float extents[3] = {searchExtents.x, searchExtents.y, searchExtents.z};
+    _meshInternal->query->findNearestPoly(center, extents, &_meshInternal->filter, &ref, nearest);
+    if (!ref) return false;
+    onMesh = {nearest[0], nearest[1], nearest[2]};
+    return true;
+}
+
+void NavigationSurface::Build() { BuildInternal(false); }
+
+void NavigationSurface::Rebuild() { BuildInternal(true); }
+
+void NavigationSurface::Clear() {
+    if (!_meshInternal) return;
+    if (auto* system = world().FindSystem<NavigationSystem>()) system->DetachAll(*this);
+    _meshInternal.reset();
+}
+
+void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
+    SetSettings(_settings);  // a designer's data may hold anything: check before use
+    if (!isActiveAndEnabled()) {
+        throw InvalidOperationError(Str("NavigationSurface::Build on '", sceneObject().name(),
+                                        "': the surface is disabled or its object inactive"));
+    }
+    const Geometry geometry = Collect(*this);
+    NavigationSystem& system = NavigationSystem::Of(world());
+    if (geometry.count() == 0) {
+        LogWarning(Str("NavigationSurface on '", sceneObject().name(), "': no colliders on its layers to build from"));
+        Clear();
+        return;
+    }
+    const NavigationBuildSettings& s = _settings;
+    TileConfig tc;
+    rcConfig& cfg = tc.config;
+    cfg.cs = s.cellSize;
+    cfg.ch = s.cellHeight;
+    cfg.walkableSlopeAngle = s.agentSlope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.agentClimb / cfg.ch));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = static_cast<int>(12.f / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = 4;
+    cfg.mergeRegionArea = 20;
+    cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+    cfg.tileSize = s.tileSize;
+    cfg.borderSize = cfg.walkableRadius + 3;
+    cfg.width = cfg.tileSize + cfg.borderSize * 2;
+    cfg.height = cfg.width;
+    cfg.detailSampleDist = cfg.cs * 6;
+    cfg.detailSampleMaxError = cfg.ch;
+    tc.agentHeight = s.agentHeight;
+    tc.agentRadius = s.agentRadius;
+    tc.agentClimb = s.agentClimb;
+    const float settingsValues[] = {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope,
+                                    s.cellSize,    s.cellHeight,  static_cast<float>(s.tileSize)};
+    const std::uint64_t settingsHash = HashFloats(settingsValues, 7, 0x5eed);
+
+    // A rebuild keeps the grid (so agents keep their mesh) while the geometry stays inside it.
+    SurfaceMesh* grid = _meshInternal.get();
+    const bool keepGrid = onlyChangedTiles && grid && grid->settingsHash == settingsHash &&
+                          geometry.min.x >= grid->origin.x && geometry.min.z >= grid->origin.z &&
+                          geometry.max.x <= grid->origin.x + grid->tileWorld * static_cast<float>(grid->tilesX) &&
+                          geometry.max.z <= grid->origin.z + grid->tileWorld * static_cast<float>(grid->tilesZ) &&
+                          geometry.min.y >= grid->origin.y && geometry.max.y <= grid->ceiling;
+    if (!keepGrid) {
+        auto fresh = std::make_unique<SurfaceMesh>();
+        fresh->tileWorld = static_cast<float>(cfg.tileSize) * cfg.cs;
+        // One tile of room on each side lets later pieces land inside the grid.
+        const float margin = fresh->tileWorld;
+        fresh->origin = {geometry.min.x - margin, geometry.min.y - 2.f, geometry.min.z - margin};
+        fresh->ceiling = geometry.max.y + 2.f + s.agentHeight;
+        fresh->tilesX = static_cast<int>(std::ceil((geometry.max.x + margin - fresh->origin.x) / fresh->tileWorld));
+        fresh->tilesZ = static_cast<int>(std::ceil((geometry.max.z + margin - fresh->origin.z) / fresh->tileWorld));
+        const int tiles = fresh->tilesX * fresh->tilesZ;
+        const int tileBits = std::max(1, static_cast<int>(std::ceil(std::log2(static_cast<double>(tiles)))));
+        if (tileBits > 14) {
+            throw InvalidArgumentError(Str("NavigationSurface on '", sceneObject().name(), "': ", tiles,
+                                           " tiles are too many; raise _tileSize or _cellSize"));
+        }
+        dtNavMeshParams params{};
+        params.orig[0] = fresh->origin.x;
+        params.orig[1] = fresh->origin.y;
+        params.orig[2] = fresh->origin.z;
+        params.tileWidth = fresh->tileWorld;
+        params.tileHeight = fresh->tileWorld;
+        params.maxTiles = 1 << tileBits;
+        params.maxPolys = 1 << std::min(16, kTileAndPolyBits - tileBits);
+        fresh->mesh.reset(dtAllocNavMesh());
+        fresh->query.reset(dtAllocNavMeshQuery());
+        fresh->crowd.reset(dtAllocCrowd());
+        if (!fresh->mesh || dtStatusFailed(fresh->mesh->init(&params)) || !fresh->query ||
+            dtStatusFailed(fresh->query->init(fresh->mesh.get(), 2048)) || !fresh->crowd ||
+            !fresh->crowd->init(navigation_detail::kMaxAgentsPerSurface, std::max(1.f, s.agentRadius * 4),
+                                fresh->mesh.get())) {
+            throw InvalidOperationError(Str("NavigationSurface on '", sceneObject().name(),
+                                            "': the navigation mesh could not be set up"));
+        }
+        // Avoidance looks one second ahead: walls further off must not slow a walker down.
+        dtObstacleAvoidanceParams avoidance = *fresh->crowd->getObstacleAvoidanceParams(kAvoidanceType);
+        avoidance.horizTime = 1.f;
+        avoidance.adaptiveDivs = 7;
+        avoidance.adaptiveRings = 3;
+        avoidance.adaptiveDepth = 3;
+        fresh->crowd->setObstacleAvoidanceParams(kAvoidanceType, &avoidance);
+        fresh->filter.setIncludeFlags(kWalkFlag);
+        fresh->agents.assign(navigation_detail::kMaxAgentsPerSurface, nullptr);
+        fresh->tileHashes.assign(static_cast<std::size_t>(tiles), 0);
+        fresh->settingsHash = settingsHash;
+        Clear();
+        _meshInternal = std::move(fresh);
+        grid = _meshInternal.get();
+    }
+    grid->bounds = Bounds::FromMinMax(geometry.min, geometry.max);
+
+    // Bin the triangles into the tiles they touch (with the tile's border).
+    const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
+    std::vector<std::vector<int>> bins(static_cast<std::size_t>(grid->tilesX * grid->tilesZ));
+    for (int t = 0; t < geometry.count(); ++t) {
+        const float* v = &geometry.vertices[static_cast<std::size_t>(t) * 9];
+        const float minX = std::min({v[0], v[3], v[6]}) - border, maxX = std::max({v[0], v[3], v[6]}) + border;
+        const float minZ = std::min({v[2], v[5], v[8]}) - border, maxZ = std::max({v[2], v[5], v[8]}) + border;
+        const int x0 = std::max(0, static_cast<int>(std::floor((minX - grid->origin.x) / grid->tileWorld)));
+        const int x1 = std::min(grid->tilesX - 1, static_cast<int>(std::floor((maxX - grid->origin.x) / grid->tileWorld)));
+        const int z0 = std::max(0, static_cast<int>(std::floor((minZ - grid->origin.z) / grid->tileWorld)));
+        const int z1 = std::min(grid->tilesZ - 1, static_cast<int>(std::floor((maxZ - grid->origin.z) / grid->tileWorld)));
+        for (int z = z0; z <= z1; ++z) {
+            for (int x = x0; x <= x1; ++x) bins[static_cast<std::size_t>(z * grid->tilesX + x)].push_back(t);
+        }
+    }
+
+    grid->builtLastTime = 0;
+    for (int z = 0; z < grid->tilesZ; ++z) {
+        for (int x = 0; x < grid->tilesX; ++x) {
+            const std::size_t index = static_cast<std::size_t>(z * grid->tilesX + x);
+            const std::vector<int>& tris = bins[index];
+            std::uint64_t hash = settingsHash + 1;  // never 0, the hash of "no tile yet"
+            for (int t : tris) hash += geometry.hashes[static_cast<std::size_t>(t)];
+            if (keepGrid && hash == grid->tileHashes[index]) continue;
+            grid->tileHashes[index] = hash;
+            ++grid->builtLastTime;
+            if (const dtTileRef old = grid->mesh->getTileRefAt(x, z, 0)) {
+                grid->mesh->removeTile(old, nullptr, nullptr);
+                --grid->tilesWithPolygons;
+            }
+            if (tris.empty()) continue;
+            int size = 0;
+            unsigned char* data = BuildTile(tc, geometry, tris, x, z, *grid, size);
+            if (!data) continue;
+            if (dtStatusFailed(grid->mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+                dtFree(data);
+                LogWarning(Str("NavigationSurface on '", sceneObject().name(), "': tile (", x, ", ", z,
+                               ") could not be added"));
+                continue;
+            }
+            ++grid->tilesWithPolygons;
+        }
+    }
+    system.MeshChanged(*this);
+}
+
+void RegisterNavigationTypes() {
+    ComponentTypes::Register<NavigationSurface>();
+    ComponentTypes::Register<NavigationAgent>();
+}
+
+}  // namespace engine

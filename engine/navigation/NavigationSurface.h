@@ -1,0 +1,86 @@
+#pragma once
+// A navigation surface: builds a navigation mesh at run time from the colliders on its layer
+// mask (under its object, or in the whole scene), for path-following agents to walk on.
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Bounds.h"
+#include "engine/core/Component.h"
+#include "engine/core/Layers.h"
+
+namespace engine {
+
+class NavigationAgent;
+namespace navigation_detail {
+struct SurfaceMesh;
+class NavigationSystem;
+}  // namespace navigation_detail
+
+// How the mesh is built (world units, degrees). Each value must be > 0 (the slope below 90).
+struct NavigationBuildSettings {
+    float agentRadius = 0.2f;   // the walkable area keeps this far from edges and walls
+    float agentHeight = 1.f;    // free height needed above the ground
+    float agentClimb = 0.25f;   // highest step walked over
+    float agentSlope = 45.f;    // steepest walkable slope
+    float cellSize = 0.1f;      // horizontal voxel size: a 1-wide strip is ten cells
+    float cellHeight = 0.05f;   // vertical voxel size
+    std::int32_t tileSize = 32; // cells along a tile's edge; a rebuild redoes whole tiles
+};
+
+class NavigationSurface final : public Component {
+public:
+    ENGINE_COMPONENT(NavigationSurface)
+
+    enum class CollectObjects { All, Children };
+
+    NavigationSurface();
+    ~NavigationSurface() override;
+
+    // Builds the whole mesh anew from the present colliders. Enabled agents near the mesh are
+    // placed on it; agents with a destination plan again. Trigger colliders never count.
+    void Build();
+    // Replaces the mesh in place, rebuilding only the tiles whose colliders changed (a full
+    // Build when the settings or the extent of the geometry changed). Every enabled agent keeps
+    // its destination and plans again on the new mesh.
+    void Rebuild();
+    // Drops the mesh; agents on it stop until a build places them again.
+    void Clear();
+
+    [[nodiscard]] bool hasMesh() const noexcept;
+    // World box of the geometry of the last build (empty without a mesh).
+    [[nodiscard]] Bounds meshBounds() const noexcept;
+    // Tiles built by the last Build or Rebuild, and the tiles of the mesh.
+    [[nodiscard]] int tilesBuiltLastTime() const noexcept;
+    [[nodiscard]] int tileCount() const noexcept;
+    // The nearest point of the mesh to `point` within `searchExtents` (half sizes); false when
+    // there is none.
+    bool SamplePosition(Vec3 point, Vec3 searchExtents, Vec3& onMesh) const;
+
+    [[nodiscard]] LayerMask layerMask() const noexcept { return static_cast<LayerMask>(_layerMask); }
+    void SetLayerMask(LayerMask mask) noexcept { _layerMask = static_cast<std::int32_t>(mask); }
+    [[nodiscard]] CollectObjects collectObjects() const noexcept { return _collectObjects; }
+    void SetCollectObjects(CollectObjects collect) noexcept { _collectObjects = collect; }
+
+    [[nodiscard]] const NavigationBuildSettings& settings() const noexcept { return _settings; }
+    // Checked here, InvalidArgumentError naming the wrong value; used by the next build.
+    void SetSettings(const NavigationBuildSettings& settings);
+
+    void VisitFields(FieldVisitor& visitor) override;
+    void OnEnabled() override;
+    void OnDisabled() override;
+
+private:
+    friend class navigation_detail::NavigationSystem;
+    friend class NavigationAgent;
+    void BuildInternal(bool onlyChangedTiles);
+
+    NavigationBuildSettings _settings;
+    std::int32_t _layerMask = -1;  // every layer
+    CollectObjects _collectObjects = CollectObjects::All;
+    std::unique_ptr<navigation_detail::SurfaceMesh> _meshInternal;
+};
+
+// Registers the navigation component types for data files.
+void RegisterNavigationTypes();
+
+}  // namespace engine

@@ -1,0 +1,216 @@
+#include "engine/navigation/internal/NavigationSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/navigation/NavigationAgent.h"
+#include "engine/navigation/NavigationSurface.h"
+
+namespace engine::navigation_detail {
+namespace {
+
+// How far from the mesh an agent or a destination may lie and still be put on it.
+Vec3 PlacementExtents(const NavigationAgent& agent) {
+    return {agent.radius() + 1.f, agent.height() + 1.f, agent.radius() + 1.f};
+}
+
+template <class T>
+void Erase(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+dtCrowdAgentParams CrowdParams(const NavigationAgent& agent) {
+    dtCrowdAgentParams params{};
+    params.radius = agent.radius();
+    params.height = agent.height();
+    params.maxAcceleration = agent.acceleration();
+    params.maxSpeed = agent.isStopped() ? 0.f : agent.speed();
+    params.collisionQueryRange = agent.radius() * 12.f;
+    params.pathOptimizationRange = agent.radius() * 30.f;
+    params.separationWeight = 2.f;
+    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    params.obstacleAvoidanceType = kAvoidanceType;
+    params.queryFilterType = 0;
+    return params;
+}
+
+NavigationSystem::NavigationSystem(World& world) : _owner(world) {
+    world.AddFrameStep(FramePhase::Navigation, [this] { Update(); });
+}
+
+NavigationSystem::~NavigationSystem() {
+    for (NavigationAgent* agent : _agents) {
+        agent->_surfaceInternal = nullptr;
+        agent->_slotInternal = -1;
+    }
+}
+
+void NavigationSystem::AddSurface(NavigationSurface& surface) {
+    if (std::find(_surfaces.begin(), _surfaces.end(), &surface) == _surfaces.end()) _surfaces.push_back(&surface);
+}
+
+void NavigationSystem::RemoveSurface(NavigationSurface& surface) { Erase(_surfaces, &surface); }
+
+void NavigationSystem::AddAgent(NavigationAgent& agent) {
+    if (std::find(_agents.begin(), _agents.end(), &agent) == _agents.end()) _agents.push_back(&agent);
+    if (TryPlace(agent) && agent._hasDestinationInternal && !agent._arrivedInternal) RequestDestination(agent);
+}
+
+void NavigationSystem::RemoveAgent(NavigationAgent& agent) {
+    Detach(agent);
+    Erase(_agents, &agent);
+}
+
+void NavigationSystem::Detach(NavigationAgent& agent) {
+    NavigationSurface* surface = agent._surfaceInternal;
+    if (surface && surface->_meshInternal && agent._slotInternal >= 0) {
+        SurfaceMesh& mesh = *surface->_meshInternal;
+        mesh.crowd->removeAgent(agent._slotInternal);
+        mesh.agents[static_cast<std::size_t>(agent._slotInternal)] = nullptr;
+    }
+    agent._surfaceInternal = nullptr;
+    agent._slotInternal = -1;
+}
+
+void NavigationSystem::DetachAll(NavigationSurface& surface) {
+    for (NavigationAgent* agent : _agents) {
+        if (agent->_surfaceInternal == &surface) Detach(*agent);
+    }
+}
+
+bool NavigationSystem::TryPlace(NavigationAgent& agent) {
+    Detach(agent);
+    const Vec3 position = agent.transform().position();
+    const Vec3 extents = PlacementExtents(agent);
+    NavigationSurface* best = nullptr;
+    Vec3 bestPoint{0, 0, 0};
+    float bestDistance = 0;
+    for (NavigationSurface* surface : _surfaces) {
+        Vec3 point;
+        if (!surface->SamplePosition(position, extents, point)) continue;
+        const float distance = glm::length(point - position);
+        if (!best || distance < bestDistance) {
+            best = surface;
+            bestPoint = point;
+            bestDistance = distance;
+        }
+    }
+    if (!best) return false;
+    SurfaceMesh& mesh = *best->_meshInternal;
+    const dtCrowdAgentParams params = CrowdParams(agent);
+    const int slot = mesh.crowd->addAgent(&bestPoint.x, &params);
+    if (slot < 0) {
+        LogWarning(Str("NavigationAgent on '", agent.sceneObject().name(), "': the surface on '",
+                       best->sceneObject().name(), "' already carries ", kMaxAgentsPerSurface, " agents"));
+        return false;
+    }
+    mesh.agents[static_cast<std::size_t>(slot)] = &agent;
+    agent._surfaceInternal = best;
+    agent._slotInternal = slot;
+    agent.transform().SetPosition(bestPoint);
+    return true;
+}
+
+bool NavigationSystem::RequestDestination(NavigationAgent& agent) {
+    if (!agent.isOnNavMesh()) return false;
+    SurfaceMesh& mesh = *agent._surfaceInternal->_meshInternal;
+    const Vec3 target = agent._destinationInternal;
+    const Vec3 extents = PlacementExtents(agent);
+    dtPolyRef ref = 0;
+    float nearest[3];
+    mesh.query->findNearestPoly(&target.x, &extents.x, &mesh.filter, &ref, nearest);
+    if (!ref) return false;
+    agent._arrivedInternal = false;
+    return mesh.crowd->requestMoveTarget(agent._slotInternal, ref, nearest);
+}
+
+void NavigationSystem::MeshChanged(NavigationSurface& surface) {
+    for (NavigationAgent* agent : _agents) {
+        const bool onThis = agent->_surfaceInternal == &surface;
+        if (onThis) {
+            // An agent that lost its footing (its tile went) is put down again.
+            const dtCrowdAgent* crowdAgent = surface._meshInternal->crowd->getAgent(agent->_slotInternal);
+            if (crowdAgent->state == DT_CROWDAGENT_STATE_INVALID && !TryPlace(*agent)) continue;
+        } else if (agent->_surfaceInternal || !TryPlace(*agent)) {
+            continue;
+        }
+        if (agent->_hasDestinationInternal) RequestDestination(*agent);
+    }
+}
+
+const dtCrowdAgent* NavigationSystem::CrowdAgentOf(const NavigationAgent& agent) {
+    if (!agent.isOnNavMesh()) return nullptr;
+    const dtCrowdAgent* crowdAgent = agent._surfaceInternal->_meshInternal->crowd->getAgent(agent._slotInternal);
+    return crowdAgent && crowdAgent->active ? crowdAgent : nullptr;
+}
+
+namespace {
+// Along the crowd's corners to the end of a complete path; -1 when the end is not in sight.
+float DistanceToEnd(const dtCrowdAgent& a) {
+    if (a.targetState != DT_CROWDAGENT_TARGET_VALID || a.corridor.getLastPoly() != a.targetRef ||
+        a.ncorners == 0 || !(a.cornerFlags[a.ncorners - 1] & DT_STRAIGHTPATH_END)) {
+        return -1;
+    }
+    float remaining = 0;
+    const float* at = a.npos;
+    for (int i = 0; i < a.ncorners; ++i) {
+        remaining += dtVdist(at, &a.cornerVerts[i * 3]);
+        at = &a.cornerVerts[i * 3];
+    }
+    return remaining;
+}
+}  // namespace
+
+void NavigationSystem::Update() {
+    const float dt = _owner.time().deltaTime;
+    if (!(dt > 0)) return;
+    for (NavigationSurface* surface : _surfaces) {
+        SurfaceMesh* mesh = surface->_meshInternal.get();
+        if (!mesh) continue;
+        // Braking: near the end of its path an agent slows so that it stops there instead of
+        // running past (the crowd's acceleration limit would carry it on).
+        for (NavigationAgent* agent : mesh->agents) {
+            if (!agent || agent->isStopped()) continue;
+            const dtCrowdAgent* a = mesh->crowd->getAgent(agent->_slotInternal);
+            if (!a->active) continue;
+            const float remaining = DistanceToEnd(*a);
+            float cap = agent->speed();
+            if (remaining >= 0) cap = std::min(cap, std::sqrt(2.f * 0.8f * agent->acceleration() * remaining));
+            if (std::abs(cap - a->params.maxSpeed) > 1e-4f) {
+                dtCrowdAgentParams params = a->params;
+                params.maxSpeed = cap;
+                mesh->crowd->updateAgentParameters(agent->_slotInternal, &params);
+            }
+        }
+        mesh->crowd->update(dt, nullptr);
+        for (NavigationAgent* agent : mesh->agents) {
+            if (!agent) continue;
+            const dtCrowdAgent* crowdAgent = mesh->crowd->getAgent(agent->_slotInternal);
+            if (!crowdAgent->active || crowdAgent->state != DT_CROWDAGENT_STATE_WALKING) continue;
+            Transform& transform = agent->transform();
+            const Vec3 position{crowdAgent->npos[0], crowdAgent->npos[1], crowdAgent->npos[2]};
+            if (position != transform.position()) transform.SetPosition(position);
+            const Vec3 velocity{crowdAgent->vel[0], 0, crowdAgent->vel[2]};
+            if (glm::length(velocity) > 1e-3f && agent->angularSpeed() > 0) {
+                const Quat want = LookRotation(glm::normalize(velocity), kUp);
+                const Quat now = transform.rotation();
+                const float angle = glm::degrees(glm::angle(glm::normalize(glm::inverse(now) * want)));
+                const float step = agent->angularSpeed() * dt;
+                if (angle > 1e-3f) transform.SetRotation(glm::slerp(now, want, std::min(1.f, step / angle)));
+            }
+            if (!agent->_hasDestinationInternal || agent->_arrivedInternal) continue;
+            const float remaining = DistanceToEnd(*crowdAgent);
+            if (remaining >= 0 && remaining <= std::max(agent->stoppingDistance(), 0.05f)) {
+                agent->_arrivedInternal = true;
+                mesh->crowd->resetMoveTarget(agent->_slotInternal);
+            }
+        }
+    }
+}
+
+}  // namespace engine::navigation_detail

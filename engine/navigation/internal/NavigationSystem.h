@@ -1,0 +1,91 @@
+#pragma once
+// Internal to engine/navigation: the Detour meshes and crowds behind the navigation components.
+// Only the module's .cpp files include this header.
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Bounds.h"
+#include "engine/core/World.h"
+
+namespace engine {
+class NavigationAgent;
+class NavigationSurface;
+}  // namespace engine
+
+namespace engine::navigation_detail {
+
+inline constexpr int kMaxAgentsPerSurface = 128;
+inline constexpr unsigned char kAvoidanceType = 3;
+
+struct MeshDeleter {
+    void operator()(dtNavMesh* mesh) const noexcept { dtFreeNavMesh(mesh); }
+};
+struct QueryDeleter {
+    void operator()(dtNavMeshQuery* query) const noexcept { dtFreeNavMeshQuery(query); }
+};
+struct CrowdDeleter {
+    void operator()(dtCrowd* crowd) const noexcept { dtFreeCrowd(crowd); }
+};
+
+// One surface's mesh on a fixed grid of tiles, its query and its crowd.
+struct SurfaceMesh {
+    std::unique_ptr<dtNavMesh, MeshDeleter> mesh;
+    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
+    std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
+    dtQueryFilter filter;
+    Vec3 origin{0, 0, 0};  // grid corner (x, z) and the height range's floor (y)
+    float ceiling = 0;     // top of the height range
+    float tileWorld = 1;   // tile edge in world units
+    int tilesX = 0, tilesZ = 0;
+    std::uint64_t settingsHash = 0;
+    std::vector<std::uint64_t> tileHashes;  // input of each tile's last build
+    std::vector<NavigationAgent*> agents;   // by crowd slot; nullptr where free
+    Bounds bounds;
+    int builtLastTime = 0;
+    int tilesWithPolygons = 0;
+};
+
+// Agent settings as the crowd takes them.
+dtCrowdAgentParams CrowdParams(const NavigationAgent& agent);
+
+class NavigationSystem final : public WorldSystem {
+public:
+    explicit NavigationSystem(World& world);
+    ~NavigationSystem() override;
+    static NavigationSystem& Of(World& world) { return world.System<NavigationSystem>(); }
+
+    void AddSurface(NavigationSurface& surface);
+    void RemoveSurface(NavigationSurface& surface);
+    void AddAgent(NavigationAgent& agent);
+    void RemoveAgent(NavigationAgent& agent);
+
+    // Takes the agents of `surface` off its crowd (before the mesh or crowd is replaced).
+    void DetachAll(NavigationSurface& surface);
+    // After a build: re-places agents whose crowd was replaced or who were on no mesh, and
+    // sends every agent with a destination on its way again.
+    void MeshChanged(NavigationSurface& surface);
+    // Puts the agent on the nearest surface mesh; false when none is near.
+    bool TryPlace(NavigationAgent& agent);
+    void Detach(NavigationAgent& agent);
+    // Asks the crowd for a path to the agent's destination; false when it lies off the mesh.
+    bool RequestDestination(NavigationAgent& agent);
+
+    // The crowd's record of a placed agent, or nullptr.
+    static const dtCrowdAgent* CrowdAgentOf(const NavigationAgent& agent);
+
+    // Per frame: steps every crowd and moves the agents' transforms.
+    void Update();
+
+private:
+    World& _owner;
+    std::vector<NavigationSurface*> _surfaces;
+    std::vector<NavigationAgent*> _agents;
+};
+
+}  // namespace engine::navigation_detail

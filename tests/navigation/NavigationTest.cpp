@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/navigation/NavigationAgent.h"
+#include "engine/navigation/NavigationSurface.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "tests/support/AllocationCounter.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kGroundLayer = 8, kOtherLayer = 9;
+constexpr float kFrame = 1.f / 60.f;
+
+class GoalLog final : public Component {
+public:
+    ENGINE_COMPONENT(GoalLog)
+    void OnTriggerBegin(Collider& other) override {
+        ++arrivals;
+        who = other.sceneObject().name();
+    }
+    int arrivals = 0;
+    std::string who;
+};
+
+// A board of 1 × 1 cells with their tops at y = 0, under a level object that has the surface.
+struct Board {
+    World world;
+    SceneObject& level = world.CreateObject("Level");
+    NavigationSurface& surface = level.AddComponent<NavigationSurface>();
+
+    Board() {
+        surface.SetCollectObjects(NavigationSurface::CollectObjects::Children);
+        surface.SetLayerMask(1u << kGroundLayer);
+    }
+    BoxCollider& Cell(int x, int z, int layer = kGroundLayer) {
+        SceneObject& cell = world.CreateObject("Cell", &level.transform());
+        cell.SetLayer(layer);
+        cell.transform().SetPosition({x + 0.5f, -0.1f, z + 0.5f});
+        auto& box = cell.AddComponent<BoxCollider>();
+        box.SetSize({1, 0.2f, 1});
+        return box;
+    }
+    void Island(int x0, int z0, int x1, int z1) {
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z) Cell(x, z);
+    }
+    // A walker as the game has it: an agent, a kinematic body and a small collider.
+    NavigationAgent& Walker(Vec3 at) {
+        SceneObject& walker = world.CreateObject("Walker", &level.transform());
+        walker.transform().SetPosition(at);
+        auto& collider = walker.AddComponent<CapsuleCollider>();
+        collider.SetRadius(0.2f);
+        collider.SetHeight(1.f);
+        collider.SetCenter({0, 0.5f, 0});
+        walker.AddComponent<RigidBody>().SetKinematic(true);
+        return walker.AddComponent<NavigationAgent>();
+    }
+    GoalLog& Goal(Vec3 at) {
+        SceneObject& goal = world.CreateObject("Goal", &level.transform());
+        goal.transform().SetPosition(at);
+        auto& box = goal.AddComponent<BoxCollider>();
+        box.SetTrigger(true);
+        box.SetSize({0.5f, 1, 0.5f});
+        box.SetCenter({0, 0.5f, 0});
+        return goal.AddComponent<GoalLog>();
+    }
+    void Run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kFrame); ++i) world.RunFrame(kFrame);
+    }
+};
+
+float Horizontal(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+
+}  // namespace
+
+TEST(NavigationSurface, BuildsAMeshAgentsArePlacedOnAndWalk) {
+    Board board;
+    board.Island(0, 0, 5, 1);
+    board.surface.Build();
+    ASSERT_TRUE(board.surface.hasMesh());
+
+    NavigationAgent& agent = board.Walker({0.5f, 2.f, 0.5f});
+    ASSERT_TRUE(agent.isOnNavMesh());
+    EXPECT_NEAR(agent.transform().position().y, 0, 0.1f) << "enabling puts the agent on the mesh";
+
+    ASSERT_TRUE(agent.SetDestination({5.5f, 0, 1.5f}));
+    EXPECT_EQ(agent.destination(), Vec3(5.5f, 0, 1.5f));
+    board.world.RunFrame(kFrame);
+    EXPECT_TRUE(agent.hasPath());
+    EXPECT_FALSE(agent.isPathPartial());
+    const std::vector<Vec3> corners = agent.corners();
+    ASSERT_GE(corners.size(), 2u);
+    EXPECT_LT(Horizontal(corners.front(), agent.transform().position()), 0.05f);
+    EXPECT_LT(Horizontal(corners.back(), {5.5f, 0, 1.5f}), 0.05f);
+    EXPECT_NEAR(agent.remainingDistance(), Horizontal(agent.transform().position(), {5.5f, 0, 1.5f}), 0.2f);
+
+    board.Run(3.f);
+    EXPECT_LT(Horizontal(agent.transform().position(), {5.5f, 0, 1.5f}), 0.1f);
+    EXPECT_FALSE(agent.hasPath()) << "arrived";
+    EXPECT_GT(agent.transform().forward().x, 0.5f) << "the agent turned towards where it walked";
+}
+
+TEST(NavigationSurface, AWalkerCrossesABridgeAddedAfterTheFirstBuild) {
+    Board board;
+    board.Island(0, 0, 2, 2);  // start island
+    board.Island(6, 0, 8, 2);  // goal island, a three-cell gap between them
+    board.surface.Build();
+    GoalLog& goal = board.Goal({7.5f, 0, 1.5f});
+    NavigationAgent& agent = board.Walker({0.5f, 0, 1.5f});
+    ASSERT_TRUE(agent.SetDestination({7.5f, 0, 1.5f}));
+    board.Run(3.f);
+    EXPECT_TRUE(agent.isPathPartial()) << "no mesh joins the islands yet";
+    EXPECT_NEAR(agent.transform().position().x, 3, 0.4f) << "waits at the end of the partial path";
+    EXPECT_EQ(goal.arrivals, 0);
+
+    for (int x = 3; x <= 5; ++x) board.Cell(x, 1);  // the piece that completes the bridge
+    board.surface.Rebuild();
+    EXPECT_GT(board.surface.tilesBuiltLastTime(), 0);
+    EXPECT_LT(board.surface.tilesBuiltLastTime(), board.surface.tileCount() + 1);
+    EXPECT_EQ(agent.destination(), Vec3(7.5f, 0, 1.5f)) << "a rebuild keeps the destination";
+    board.Run(4.f);
+    EXPECT_EQ(goal.arrivals, 1) << "the walker's collider met the goal's trigger once";
+    EXPECT_EQ(goal.who, "Walker");
+    EXPECT_LT(Horizontal(agent.transform().position(), {7.5f, 0, 1.5f}), 0.1f);
+}
+
+TEST(NavigationSurface, RebuildRedoesOnlyTheTilesThatChanged) {
+    Board board;
+    board.Island(0, 0, 11, 19);
+    board.surface.Build();
+    const int full = board.surface.tilesBuiltLastTime();
+    ASSERT_GT(full, 8);
+    board.surface.Rebuild();
+    EXPECT_EQ(board.surface.tilesBuiltLastTime(), 0) << "nothing moved";
+    board.Cell(3, 3).transform().Translate({0, 0.1f, 0});
+    board.surface.Rebuild();
+    EXPECT_GT(board.surface.tilesBuiltLastTime(), 0);
+    EXPECT_LE(board.surface.tilesBuiltLastTime(), 4) << "one cell touches at most four tiles";
+    board.surface.Build();
+    EXPECT_EQ(board.surface.tilesBuiltLastTime(), full) << "Build always builds everything";
+}
+
+TEST(NavigationSurface, CollectsOnlyItsLayersAndNoTriggers) {
+    Board board;
+    board.Island(0, 0, 2, 0);
+    board.Cell(3, 0, kOtherLayer);
+    board.Cell(4, 0).SetTrigger(true);
+    board.Island(5, 0, 7, 0);
+    board.surface.Build();
+    NavigationAgent& agent = board.Walker({0.5f, 0, 0.5f});
+    ASSERT_TRUE(agent.SetDestination({7.5f, 0, 0.5f}));
+    board.Run(0.1f);
+    EXPECT_TRUE(agent.isPathPartial()) << "the cells on another layer and the trigger are holes";
+
+    board.surface.SetLayerMask((1u << kGroundLayer) | (1u << kOtherLayer));
+    board.Cell(4, 0);
+    board.surface.Rebuild();
+    board.Run(0.1f);
+    EXPECT_FALSE(agent.isPathPartial());
+}
+
+TEST(NavigationSurface, WholeSceneCollectionAndBadSettings) {
+    World world;
+    SceneObject& cells = world.CreateObject("Cells");
+    for (int x = 0; x < 3; ++x) {
+        SceneObject& cell = world.CreateObject("Cell", &cells.transform());
+        cell.transform().SetPosition({x + 0.5f, -0.1f, 0.5f});
+        cell.AddComponent<BoxCollider>().SetSize({1, 0.2f, 1});
+    }
+    auto& surface = world.CreateObject("Surface").AddComponent<NavigationSurface>();
+    surface.Build();
+    EXPECT_TRUE(surface.hasMesh()) << "by default the surface takes colliders from the whole scene";
+
+    NavigationBuildSettings bad;
+    bad.cellSize = 0;
+    EXPECT_THROW(surface.SetSettings(bad), InvalidArgumentError);
+
+    surface.SetCollectObjects(NavigationSurface::CollectObjects::Children);
+    LogCapture log;
+    surface.Build();
+    EXPECT_FALSE(surface.hasMesh());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "no colliders"));
+}
+
+TEST(NavigationAgent, ADisabledAgentStandsStillAndKeepsItsDestination) {
+    Board board;
+    board.Island(0, 0, 5, 0);
+    board.surface.Build();
+    NavigationAgent& agent = board.Walker({0.5f, 0, 0.5f});
+    ASSERT_TRUE(agent.SetDestination({5.5f, 0, 0.5f}));
+    board.Run(0.3f);
+    agent.SetEnabled(false);
+    const Vec3 stopped = agent.transform().position();
+    board.Run(1.f);
+    EXPECT_EQ(agent.transform().position(), stopped);
+    EXPECT_FALSE(agent.isOnNavMesh());
+    EXPECT_FALSE(agent.SetDestination({1, 0, 0.5f})) << "only a placed agent takes a destination";
+    EXPECT_EQ(agent.destination(), Vec3(5.5f, 0, 0.5f));
+
+    agent.SetEnabled(true);
+    board.Run(3.f);
+    EXPECT_LT(Horizontal(agent.transform().position(), {5.5f, 0, 0.5f}), 0.1f);
+}
+
+TEST(NavigationAgent, AStoppedAgentBrakesAndResumes) {
+    Board board;
+    board.Island(0, 0, 9, 0);
+    board.surface.Build();
+    NavigationAgent& agent = board.Walker({0.5f, 0, 0.5f});
+    ASSERT_TRUE(agent.SetDestination({9.5f, 0, 0.5f}));
+    board.Run(0.5f);
+    agent.SetStopped(true);
+    board.Run(1.f);
+    const Vec3 halted = agent.transform().position();
+    board.Run(0.5f);
+    EXPECT_LT(glm::length(agent.transform().position() - halted), 0.01f);
+    EXPECT_TRUE(agent.hasPath());
+    agent.SetStopped(false);
+    board.Run(4.f);
+    EXPECT_LT(Horizontal(agent.transform().position(), {9.5f, 0, 0.5f}), 0.1f);
+}
+
+TEST(NavigationAgent, WalkingAllocatesNothingPerFrame) {
+    Board board;
+    board.Island(0, 0, 11, 19);
+    board.surface.Build();
+    std::vector<NavigationAgent*> agents;
+    for (int i = 0; i < 8; ++i) {
+        NavigationAgent& agent = board.Walker({0.5f + i, 0, 0.5f});
+        ASSERT_TRUE(agent.SetDestination({11.5f - i, 0, 19.5f}));
+        agents.push_back(&agent);
+    }
+    board.Run(0.5f);  // paths planned, buffers grown
+    testing_support::AllocationScope scope;
+    board.Run(1.f);
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_TRUE(agents[0]->hasPath()) << "still walking while measured";
+}
