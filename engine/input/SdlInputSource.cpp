@@ -84,6 +84,10 @@ void SdlInputSource::Poll(InputSystem& input) {
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && event.window.data1 > 0 &&
                     event.window.data2 > 0) {
                     Screen::SetSize(event.window.data1, event.window.data2);
+                } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+                    _mouseLeftWindow = event.window.windowID;
+                } else if (event.window.event == SDL_WINDOWEVENT_ENTER) {
+                    _mouseLeftWindow = 0;
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -130,6 +134,23 @@ void SdlInputSource::Poll(InputSystem& input) {
                 break;
         }
     }
+    if (_mouseLeftWindow) FollowMouseOutside(input);
+}
+
+void SdlInputSource::FollowMouseOutside(InputSystem& input) {
+    // SDL sends no motion outside the window (except while a button captures the mouse), so
+    // ask where the mouse is on the desktop.
+    SDL_Window* window = SDL_GetWindowFromID(_mouseLeftWindow);
+    if (!window) return;
+    int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    SDL_GetWindowPosition(window, &windowX, &windowY);
+    const int x = globalX - windowX;
+    const int y = globalY - windowY;
+    if (x == _outsideX && y == _outsideY) return;
+    _outsideX = x;
+    _outsideY = y;
+    input.QueuePointerMove(kMousePointerId, FromWindow(x, y));
 }
 
 }  // namespace engine

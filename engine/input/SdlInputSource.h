@@ -9,7 +9,9 @@
 // Every frame, in FramePhase::Input, the source drains SDL's event queue: it is the only
 // caller of SDL_PollEvent, so code that needs raw events (the immediate-mode UI) registers a
 // listener. A window resize updates Screen. The host stops when quitRequested() turns true.
-// Mouse events that SDL synthesises from touches are ignored, so a finger counts once.
+// Mouse events that SDL synthesises from touches are ignored, so a finger counts once. While
+// the mouse is outside the window its position keeps being reported (outside the screen), so
+// hovering ends and followers of the pointer see it leave.
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -42,9 +44,13 @@ private:
     int PointerIdFor(std::int64_t device, std::int64_t finger, bool landing);
     void Forget(int pointerId);
 
+    void FollowMouseOutside(InputSystem& input);
+
     RawEventListener _rawListener;
     std::vector<Finger> _fingers;
     bool _quitRequested = false;
+    std::uint32_t _mouseLeftWindow = 0;  // id of the window the mouse left, 0 while inside
+    int _outsideX = 0, _outsideY = 0;
 };
 
 }  // namespace engine

@@ -149,4 +149,32 @@ TEST_F(SdlSource, AResizeSetsTheScreenAQuitIsReportedAndListenersSeeEveryEvent) 
     EXPECT_EQ(seen, 2);
 }
 
+TEST_F(SdlSource, TheMouseKeepsBeingFollowedAfterItLeavesTheWindow) {
+    SDL_Window* window = SDL_CreateWindow("input test", 100, 50, 540, 960, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+    SDL_GetGlobalMouseState(&globalX, &globalY);
+    SDL_GetWindowPosition(window, &windowX, &windowY);
+    const Vec2 expected{static_cast<float>(globalX - windowX), static_cast<float>(960 - (globalY - windowY))};
+
+    ASSERT_NE(expected, Vec2(10, 950)) << "the check below must tell outside from inside";
+
+    Mouse(SDL_MOUSEMOTION, 10, 10);
+    SDL_Event leave{};
+    leave.type = SDL_WINDOWEVENT;
+    leave.window.event = SDL_WINDOWEVENT_LEAVE;
+    leave.window.windowID = SDL_GetWindowID(window);
+    Push(leave);
+    Frame();
+    EXPECT_EQ(Input::pointerPosition(), expected);
+
+    SDL_Event enter = leave;
+    enter.window.event = SDL_WINDOWEVENT_ENTER;
+    Push(enter);
+    Mouse(SDL_MOUSEMOTION, 20, 30);
+    Frame();
+    EXPECT_EQ(Input::pointerPosition(), Vec2(20, 930));
+    SDL_DestroyWindow(window);
+}
+
 }  // namespace
