@@ -160,21 +160,31 @@ struct AttributionStore::Connection {
         return sqlite3_column_int(statement.get(), 0);
     }
 
-    // Opens the file and makes sure it holds our schema.
-    static std::unique_ptr<Connection> Open(const std::filesystem::path& file) {
+    // Opens the file and makes sure it holds our schema (read-only: that it is one of ours).
+    static std::unique_ptr<Connection> Open(const std::filesystem::path& file, Mode mode) {
         auto connection = std::make_unique<Connection>();
-        const int code = sqlite3_open_v2(file.c_str(), &connection->db,
-                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY
+                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        const int code = sqlite3_open_v2(file.c_str(), &connection->db, flags, nullptr);
         if (code != SQLITE_OK) Fail(code, connection->db, file, "cannot open");
         sqlite3_busy_timeout(connection->db, 2000);
-        // WAL lets the listing tool read while the game writes; FULL syncs every commit, so a
-        // record is on disk, not only in the page cache, when Append returns.
-        connection->Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", file);
+        if (mode == Mode::ReadWrite) {
+            // WAL lets the listing tool read while the game writes; FULL syncs every commit, so
+            // a record is on disk, not only in the page cache, when Append returns.
+            connection->Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", file);
+        }
         const int version = connection->UserVersion(file);
         if (version > kSchemaVersion) {
             throw SqliteError(SQLITE_NOTADB, engine::Str("AttributionStore '", file.string(),
                                                          "': schema version ", version,
                                                          " is newer than ", kSchemaVersion));
+        }
+        if (mode == Mode::ReadOnly) {
+            if (version != kSchemaVersion) {
+                throw SqliteError(SQLITE_NOTADB,
+                                  engine::Str("AttributionStore '", file.string(), "': not an attribution store"));
+            }
+            return connection;
         }
         connection->Execute(kSchema, file);
         connection->Execute(engine::Str("PRAGMA user_version=", kSchemaVersion).c_str(), file);
@@ -188,11 +198,19 @@ struct AttributionStore::Connection {
     }
 };
 
-AttributionStore::AttributionStore(const std::filesystem::path& file) : _file(file) {
+AttributionStore::AttributionStore(const std::filesystem::path& file, Mode mode) : _file(file) {
     std::error_code error;
+    if (mode == Mode::ReadOnly) {
+        if (!std::filesystem::is_regular_file(_file, error)) {
+            throw engine::InvalidOperationError(
+                engine::Str("AttributionStore '", _file.string(), "': no such store"));
+        }
+        _connection = Connection::Open(_file, mode);
+        return;
+    }
     if (_file.has_parent_path()) std::filesystem::create_directories(_file.parent_path(), error);
     try {
-        _connection = Connection::Open(_file);
+        _connection = Connection::Open(_file, mode);
     } catch (const SqliteError& failure) {
         if (!failure.damaged()) throw;
         // Keep the damaged file for inspection and go on with a fresh store: tracking must not
@@ -212,13 +230,17 @@ AttributionStore::AttributionStore(const std::filesystem::path& file) : _file(fi
             sideAside += suffix;
             std::filesystem::rename(side, sideAside, error);
         }
-        _connection = Connection::Open(_file);
+        _connection = Connection::Open(_file, mode);
     }
 }
 
 AttributionStore::~AttributionStore() = default;
 
 std::int64_t AttributionStore::Append(const Record& record) {
+    if (!_connection->insert) {
+        throw engine::InvalidOperationError(
+            engine::Str("AttributionStore '", _file.string(), "': opened read-only"));
+    }
     sqlite3_stmt* statement = _connection->insert->get();
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);

@@ -45,9 +45,17 @@ public:
     // The file name used in the data directory.
     static constexpr const char* kFileName = "attribution.sqlite3";
 
-    // Opens or creates the store at `file` (parent directories are created). Throws
-    // engine::InvalidOperationError naming the file when it can neither be opened nor replaced.
-    explicit AttributionStore(const std::filesystem::path& file);
+    enum class Mode {
+        // Creates what is missing; a damaged file is moved aside and replaced.
+        ReadWrite,
+        // For listing: the file must exist and is never changed.
+        ReadOnly,
+    };
+
+    // Opens (ReadWrite: or creates, with its parent directories) the store at `file`. Throws
+    // engine::InvalidOperationError naming the file when it cannot be opened (ReadWrite: nor
+    // replaced).
+    explicit AttributionStore(const std::filesystem::path& file, Mode mode = Mode::ReadWrite);
     ~AttributionStore();
     AttributionStore(const AttributionStore&) = delete;
     AttributionStore& operator=(const AttributionStore&) = delete;
