@@ -422,7 +422,8 @@ GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+        // No high-DPI drawable: input arrives in window points, so pixels and points stay one.
+        Uint32 flags = SDL_WINDOW_OPENGL;
         flags |= settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
         if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
         gl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -1,0 +1,121 @@
+#include "engine/host/WindowHost.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/Screen.h"
+#include "engine/input/SdlInputSource.h"
+#include "engine/render/GlRenderBackend.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/ImmediateGui.h"
+
+namespace engine {
+namespace {
+
+double NowSeconds() {
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+// The phone's portrait size scaled down to a fraction of the display's usable height.
+IVec2 WindowSize(const WindowHostSettings& settings) {
+    const int phoneWidth = std::max(1, settings.phoneWidth), phoneHeight = std::max(1, settings.phoneHeight);
+    SDL_Rect usable{0, 0, phoneWidth, phoneHeight};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 540, 960};
+    const float scale = std::min(1.f, settings.displayFraction * static_cast<float>(usable.h) /
+                                          static_cast<float>(phoneHeight));
+    return {std::max(1, static_cast<int>(std::lround(static_cast<float>(phoneWidth) * scale))),
+            std::max(1, static_cast<int>(std::lround(static_cast<float>(phoneHeight) * scale)))};
+}
+
+}  // namespace
+
+WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHostSettings& settings)
+    : _world(world), _options(options), _settings(settings) {
+    if (options.seed) Random::Seed(*options.seed);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        throw InvalidOperationError(Str("window host: no video device (", SDL_GetError(), ")"));
+    }
+    const IVec2 size = WindowSize(settings);
+    std::unique_ptr<GlRenderBackend> backend;
+    try {
+        backend = std::make_unique<GlRenderBackend>(GlWindowSettings{.title = settings.title,
+                                                                      .width = size.x,
+                                                                      .height = size.y,
+                                                                      .visible = settings.visible,
+                                                                      .resizable = true,
+                                                                      .vsync = settings.vsync});
+    } catch (...) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw;
+    }
+    const IVec2 drawable = backend->targetSize();
+    Screen::SetSize(drawable.x, drawable.y);
+    _backend = backend.get();
+    LogInfo(Str("window host: ", drawable.x, " x ", drawable.y, " on ", backend->rendererName(),
+                backend->vsync() ? ", vsync" : ", no vsync (frames capped)"));
+    world.System<RenderSystem>().SetBackend(std::move(backend));
+    _input = static_cast<SdlInputSource*>(
+        world.System<InputSystem>().SetSource(std::make_unique<SdlInputSource>()));
+
+    // F1 shows frame statistics over the game.
+    _statsScreen = world.System<ImmediateGui>().AddScreen([this] {
+        if (Input::KeyDown(Key::F1)) _shownStats = !_shownStats;
+        if (!_shownStats) return;
+        const ImGuiIO& io = ImGui::GetIO();
+        ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
+        ImGui::Begin("Frame", &_shownStats, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::Text("%.1f frames/s (%.2f ms)", io.Framerate, 1000.f / std::max(io.Framerate, 1e-3f));
+        ImGui::Text("%d x %d, %s", Screen::width(), Screen::height(), _backend->rendererName().c_str());
+        ImGui::Text("frame %lld", static_cast<long long>(_world.time().frameCount));
+        ImGui::End();
+    });
+    _lastFrameSeconds = NowSeconds();
+}
+
+WindowHost::~WindowHost() {
+    if (auto* gui = _world.FindSystem<ImmediateGui>()) gui->RemoveScreen(_statsScreen);
+    // The render system owns the window, so the context lives as long as anything may draw.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool WindowHost::quitRequested() const noexcept { return _input && _input->quitRequested(); }
+
+void WindowHost::RunFrame() {
+    const double start = NowSeconds();
+    const auto delta = static_cast<float>(start - _lastFrameSeconds);
+    _lastFrameSeconds = start;
+    // The window may have been resized since the last frame.
+    const IVec2 drawable = _backend->targetSize();
+    if (drawable.x != Screen::width() || drawable.y != Screen::height()) Screen::SetSize(drawable.x, drawable.y);
+    _world.RunFrame(std::max(delta, 0.f));
+    _backend->Present();
+    ++_framesRun;
+    // Where vsync does not hold the frame (or is off), wait out the rest of the frame period.
+    if (_settings.maxFramesPerSecond > 0) {
+        const double period = 1.0 / static_cast<double>(_settings.maxFramesPerSecond);
+        const double left = period - (NowSeconds() - start);
+        if (left > 0.001) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+    }
+}
+
+std::int64_t WindowHost::Run() {
+    const std::int64_t first = _framesRun;
+    while (!quitRequested() && (_options.frameBudget < 0 || _framesRun - first < _options.frameBudget)) RunFrame();
+    if (!_options.screenshotPath.empty()) _world.System<RenderSystem>().SaveScreenshot(_options.screenshotPath);
+    return _framesRun - first;
+}
+
+void WindowHost::Shutdown() { _world.Shutdown(); }
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#pragma once
+// Runs a world in a desktop window: an SDL window with the OpenGL back end, portrait at a phone
+// resolution scaled to the display, resizable; the mouse and touches feed the pointer system
+// through the SDL input source; frames are paced by vsync (or a frame-rate cap where the display
+// does not pace them). The frame order is the world's, the same as HeadlessHost's.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/host/HostOptions.h"
+
+namespace engine {
+
+class GlRenderBackend;
+class SdlInputSource;
+
+struct WindowHostSettings {
+    std::string title = "Morvane Puzzle";
+    // The phone screen the window stands for; the window keeps its aspect and is scaled to fit
+    // the display (never above this size).
+    int phoneWidth = 1080;
+    int phoneHeight = 1920;
+    float displayFraction = 0.85f;  // of the display's usable height
+    bool vsync = true;
+    float maxFramesPerSecond = 60.f;  // cap when vsync does not pace frames; 0: none
+    bool visible = true;
+};
+
+class WindowHost {
+public:
+    // Opens the window, installs the OpenGL back end, the SDL input source and the screen size.
+    // InvalidOperationError says why when no window or context can be made (callers then run
+    // headless instead).
+    WindowHost(World& world, const HostOptions& options, const WindowHostSettings& settings = {});
+    ~WindowHost();
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // One frame of the real time elapsed since the last one, then shows it.
+    void RunFrame();
+    // Runs frames until the window is closed or the frame budget (HostOptions::frameBudget) is
+    // spent; writes the screenshot the options ask for after the last frame. Returns the
+    // number of frames run.
+    std::int64_t Run();
+    // The window was closed or the platform asked the game to quit.
+    [[nodiscard]] bool quitRequested() const noexcept;
+    // Destroys the scene (running destroyed hooks) and the world's systems, the window with
+    // them; the host runs no frames afterwards.
+    void Shutdown();
+
+    [[nodiscard]] World& world() noexcept { return _world; }
+    [[nodiscard]] std::int64_t framesRun() const noexcept { return _framesRun; }
+    [[nodiscard]] GlRenderBackend& backend() noexcept { return *_backend; }
+
+private:
+    World& _world;
+    HostOptions _options;
+    WindowHostSettings _settings;
+    GlRenderBackend* _backend = nullptr;  // owned by the render system
+    SdlInputSource* _input = nullptr;     // owned by the input system
+    std::int64_t _framesRun = 0;
+    double _lastFrameSeconds = 0;
+    bool _shownStats = false;
+    std::uint32_t _statsScreen = 0;
+};
+
+}  // namespace engine

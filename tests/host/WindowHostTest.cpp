@@ -1,0 +1,64 @@
+// The windowed host under a display (Xvfb in CI; skipped where no window can be opened).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "engine/core/Errors.h"
+#include "engine/core/SceneObject.h"
+#include "engine/input/Camera.h"
+#include "engine/input/Screen.h"
+#include "engine/host/WindowHost.h"
+#include "engine/render/GlRenderBackend.h"
+#include "engine/render/RenderSystem.h"
+#include "tests/support/TempDirectory.h"
+
+using namespace engine;
+
+namespace {
+
+// Counts the per-frame hooks the host ran.
+class FrameCounter final : public Component {
+public:
+    ENGINE_COMPONENT(FrameCounter)
+    void OnFrame() override { ++frames; }
+    int frames = 0;
+};
+
+}  // namespace
+
+TEST(WindowHost, RunsItsFrameBudgetShowsFramesAndWritesTheScreenshot) {
+    testing_support::TempDirectory directory;
+    World world;
+    HostOptions options;
+    options.frameBudget = 3;
+    options.screenshotPath = (directory.path() / "shot.png").string();
+    std::unique_ptr<WindowHost> host;
+    try {
+        host = std::make_unique<WindowHost>(world, options, WindowHostSettings{.vsync = false, .visible = false});
+    } catch (const InvalidOperationError& error) {
+        GTEST_SKIP() << error.what();
+    }
+    EXPECT_STREQ(world.System<RenderSystem>().backend().name(), "opengl");
+    const IVec2 size = host->backend().targetSize();
+    EXPECT_EQ(Screen::width(), size.x);
+    EXPECT_EQ(Screen::height(), size.y);
+    EXPECT_GT(size.y, size.x) << "portrait";
+
+    auto& camera = world.CreateObject("Camera").AddComponent<Camera>();
+    camera.SetClearColor({0, 1, 0, 1});
+    auto& probe = world.CreateObject("Probe").AddComponent<FrameCounter>();
+    EXPECT_EQ(host->Run(), 3);
+    EXPECT_EQ(probe.frames, 3);
+    EXPECT_EQ(world.System<RenderSystem>().framesRendered(), 3);
+    EXPECT_TRUE(std::filesystem::exists(directory.path() / "shot.png"));
+
+    // A quit request (the window's close button) ends the run before the budget.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(host->Run(), 1);
+    EXPECT_TRUE(host->quitRequested());
+    host->Shutdown();
+    host.reset();
+    Screen::Reset();
+}
