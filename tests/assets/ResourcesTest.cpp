@@ -1,5 +1,7 @@
 #include "engine/assets/Resources.h"
 
+#include "engine/assets/ResourceDecoders.h"
+
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
@@ -139,6 +141,69 @@ TEST_F(ResourcesTest, UnloadDuringAnAsyncLoadKeepsTheResultOutOfTheCache) {
     RunUntilDone(*request);
     ASSERT_TRUE(request->asset());
     EXPECT_FALSE(Resources::IsLoaded("Notes"));
+}
+
+std::string Le(std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+    return out;
+}
+
+// A WAVE file with one format chunk (`extensible` wraps `format` in the extensible layout).
+std::string Wav(std::uint16_t format, int bits, const std::string& data, bool extensible = false,
+                std::uint16_t channels = 1) {
+    std::string fmt = Le(extensible ? 0xFFFE : format, 2) + Le(channels, 2) + Le(8000, 4) +
+                      Le(8000u * channels * static_cast<std::uint32_t>(bits) / 8, 4) +
+                      Le(channels * static_cast<std::uint32_t>(bits) / 8, 2) + Le(static_cast<std::uint32_t>(bits), 2);
+    if (extensible) fmt += Le(22, 2) + Le(static_cast<std::uint32_t>(bits), 2) + Le(0, 4) + Le(format, 2) + std::string(14, '\x01');
+    const std::string body = "WAVE" + std::string("fmt ") + Le(static_cast<std::uint32_t>(fmt.size()), 4) + fmt + "data" +
+                             Le(static_cast<std::uint32_t>(data.size()), 4) + data;
+    return "RIFF" + Le(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
+
+TEST(WavDecoding, ConvertsEverySupportedSampleFormatTo16Bits) {
+    const float floats[] = {1.f, -0.5f, 2.f};
+    std::string floatBytes(reinterpret_cast<const char*>(floats), sizeof floats);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::int16_t> samples;
+    };
+    const Case cases[] = {
+        {"8-bit", Wav(1, 8, std::string("\x80\xFF\x00", 3)), {0, 127 * 256, -32768}},
+        {"16-bit", Wav(1, 16, Le(0x1234, 2) + Le(0x8000, 2)), {0x1234, -32768}},
+        {"24-bit", Wav(1, 24, Le(0x123456, 3) + Le(0xFFFFFF, 3)), {0x1234, -1}},
+        {"32-bit", Wav(1, 32, Le(0x7FFF0000, 4)), {32767}},
+        {"float", Wav(3, 32, floatBytes), {32767, -16384, 32767}},
+        {"extensible", Wav(1, 16, Le(5, 2) + Le(6, 2), true, 2), {5, 6}},
+        {"truncated data", Wav(1, 16, Le(7, 2) + Le(8, 2)).substr(0, 44 + 3), {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clip = DecodeWav("a.wav", c.file);
+        EXPECT_EQ(clip->sampleRate(), 8000);
+        EXPECT_EQ(clip->samples(), c.samples);
+    }
+}
+
+TEST(WavDecoding, RefusesWhatItCannotPlay) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"RIFF", "audio clip 'a.wav': not a RIFF WAVE file"},
+        {Wav(1, 12, "ab"), "audio clip 'a.wav': unsupported sample format 1 with 12 bits"},
+        {Wav(2, 16, "ab"), "audio clip 'a.wav': unsupported sample format 2 with 16 bits"},
+        {Wav(1, 16, "ab", false, 0), "audio clip 'a.wav': unsupported channel count 0"},
+        {Wav(1, 16, "ab").substr(0, 36), "audio clip 'a.wav': no data chunk"},
+        {"RIFF" + Le(4, 4) + "WAVE" + "fmt " + Le(4, 4) + "abcd", "audio clip 'a.wav': the format chunk is too short"},
+    };
+    for (const auto& [file, error] : cases) {
+        SCOPED_TRACE(error);
+        try {
+            (void)DecodeWav("a.wav", file);
+            ADD_FAILURE() << "accepted";
+        } catch (const InvalidArgumentError& refused) {
+            EXPECT_STREQ(refused.what(), error);
+        }
+    }
 }
 
 TEST_F(ResourcesTest, DecodesImagesToRgba) {

@@ -1,6 +1,6 @@
 #pragma once
-// The data-file fuzz entry point, shared by the libFuzzer target and the corpus test that runs
-// in every CI build.
+// Fuzz entry points for the readers of outside data, shared by the libFuzzer targets and the
+// corpus test that runs in every CI build.
 #include <string>
 #include <string_view>
 
@@ -11,5 +11,9 @@ namespace assets_test {
 // in the template store, and an accepted document writes out and reads back to the same text.
 // Returns "" or the broken rule; `templateAccepted` tells whether it read as a template.
 [[nodiscard]] std::string FuzzDataFile(std::string_view input, bool* templateAccepted = nullptr);
+
+// Feeds `input` to the WAV and Ogg decoders: each either refuses it with one line naming the file
+// or gives a clip whose sample count is a whole number of frames. Returns "" or the broken rule.
+[[nodiscard]] std::string FuzzAudioClip(std::string_view input);
 
 }  // namespace assets_test

@@ -1,9 +1,9 @@
-// Runs the data-file fuzz entry point over a small corpus of malformed documents and over every
-// truncation and many byte changes of a valid one, so every CI build exercises what the libFuzzer
-// target checks.
+// Runs the fuzz entry points over a small corpus of malformed inputs and over every truncation
+// and many byte changes of valid ones, so every CI build exercises what the libFuzzer targets
+// check.
 #include <gtest/gtest.h>
 
-#include "tests/assets/DataFileFuzz.h"
+#include "tests/assets/AssetsFuzz.h"
 
 namespace {
 
@@ -68,6 +68,35 @@ TEST(DataFileFuzz, ChangedBytesKeepTheRules) {
         const std::string broken = assets_test::FuzzDataFile(changed);
         ASSERT_EQ(broken, "") << "byte " << at << " changed: " << changed;
     }
+}
+
+// A 16-bit stereo WAVE with an odd-sized chunk before the data.
+std::string ValidWav() {
+    auto le = [](std::uint32_t v, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += static_cast<char>(v >> (8 * i));
+        return out;
+    };
+    const std::string fmt = le(1, 2) + le(2, 2) + le(8000, 4) + le(32000, 4) + le(4, 2) + le(16, 2);
+    const std::string data = le(1, 2) + le(2, 2) + le(0xFFFF, 2) + le(0x8000, 2);
+    const std::string body = "WAVEfmt " + le(16, 4) + fmt + "junk" + le(3, 4) + "abc" + std::string(1, '\0') + "data" +
+                             le(static_cast<std::uint32_t>(data.size()), 4) + data;
+    return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
+
+TEST(AudioClipFuzz, TruncationsAndChangedBytesKeepTheRules) {
+    const std::string valid = ValidWav();
+    for (std::size_t length = 0; length <= valid.size(); ++length) {
+        ASSERT_EQ(assets_test::FuzzAudioClip(std::string_view(valid).substr(0, length)), "") << length;
+    }
+    for (std::size_t at = 0; at < valid.size(); ++at) {
+        for (const char value : {'\0', '\xff', '\x7f', '\x01'}) {
+            std::string changed = valid;
+            changed[at] = value;
+            ASSERT_EQ(assets_test::FuzzAudioClip(changed), "") << "byte " << at;
+        }
+    }
+    EXPECT_EQ(assets_test::FuzzAudioClip("OggS not really a vorbis stream"), "");
 }
 
 }  // namespace

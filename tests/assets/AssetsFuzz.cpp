@@ -1,6 +1,7 @@
-#include "tests/assets/DataFileFuzz.h"
+#include "tests/assets/AssetsFuzz.h"
 
 #include "engine/assets/DataFile.h"
+#include "engine/assets/ResourceDecoders.h"
 #include "engine/core/Log.h"
 #include "tests/assets/TestComponents.h"
 
@@ -78,6 +79,23 @@ std::string FuzzDataFile(std::string_view input, bool* templateAccepted) {
     }
     world.RunFrame(0.f);  // frees what was destroyed
     return broken;
+}
+
+std::string FuzzAudioClip(std::string_view input) {
+    const std::string bytes(input);
+    for (auto decode : {&DecodeWav, &DecodeOgg}) {
+        try {
+            const auto clip = decode("Fuzz.clip", bytes);
+            if (!clip || clip->channels() <= 0 || clip->samples().size() % static_cast<std::size_t>(clip->channels()) != 0) {
+                return "a decoded clip is not whole frames";
+            }
+        } catch (const InvalidArgumentError& error) {
+            if (!std::string_view(error.what()).starts_with("audio clip 'Fuzz.clip': ")) {
+                return Str("a refusal does not name the file: ", error.what());
+            }
+        }
+    }
+    return {};
 }
 
 }  // namespace assets_test
