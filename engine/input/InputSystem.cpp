@@ -22,6 +22,12 @@ InputSystem::InputSystem(World& world) : _world(world) {
 InputSystem::~InputSystem() = default;
 
 InputSource* InputSystem::SetSource(std::unique_ptr<InputSource> source) {
+    for (const PointerState& p : _pointers) {
+        if (p.held) QueuePointerUp(p.id, p.position);
+    }
+    for (int key = 1; key < kKeyCount; ++key) {
+        if (_keys[static_cast<std::size_t>(key)] & kHeld) QueueKey(static_cast<Key>(key), false);
+    }
     _source = std::move(source);
     return _source.get();
 }

@@ -39,7 +39,8 @@ public:
     ~InputSystem() override;
 
     // Installs the source polled every frame (nullptr: none); returns it for further setup.
-    // What the old source held stays held until the new one reports otherwise.
+    // Whatever the old source held is released in the next frame, so no pointer or key stays
+    // stuck down.
     InputSource* SetSource(std::unique_ptr<InputSource> source);
     [[nodiscard]] InputSource* source() const noexcept { return _source.get(); }
 

@@ -149,10 +149,6 @@ PointerEventData& PointerSystem::RecordFor(const PointerState& state) {
 
 void PointerSystem::Pass() {
     _inPass = true;
-    // Pointers the input no longer has (a source was replaced) leave without a release.
-    for (auto& record : _records) {
-        if (!_input.FindPointer(record->_pointerId)) Leave(*record);
-    }
     for (const PointerState& state : _input.pointers()) {
         PointerEventData& record = RecordFor(state);
         Process(record, state);

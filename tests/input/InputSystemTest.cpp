@@ -107,6 +107,18 @@ TEST_F(PolledInput, WithoutAMouseTheTouchesActAsThePrimaryPointer) {
     EXPECT_EQ(positions[5], Vec2(60, 60));  // kept after the last touch ended
 }
 
+TEST_F(PolledInput, ReplacingTheSourceReleasesWhatTheOldOneHeld) {
+    script->Press(2, {10, 10}).KeyDown(Key::Space);
+    Frame();
+    world.System<InputSystem>().SetSource(std::make_unique<ScriptedInputSource>());
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_TRUE(Input::KeyUp(Key::Space));
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
 TEST_F(PolledInput, StrayEventsChangeNothing) {
     script->Release(4).MoveTo(5, {1, 1}).KeyUp(Key::A);
     Frame();
