@@ -42,7 +42,16 @@ struct SequenceItem {
     std::uint32_t callback = 0;   // index into timedCallbacks
 };
 
+// What a step rarely touches, kept apart so that stepping streams through small hot slots.
+struct TweenSlotCold {
+    TweenGetter getter;
+    TweenCallback callbacks[kCallbackKinds];
+    std::vector<SequenceItem> items;  // sorted by start, stable
+    std::vector<TweenCallback> timedCallbacks;
+};
+
 struct TweenSlot {
+    TweenSlotCold* cold = nullptr;
     std::uint32_t serial = 0;  // 0 while free or retired: no handle matches
     std::uint32_t index = 0;
     std::uint32_t parent = kNone;  // the sequence that runs it
@@ -70,13 +79,9 @@ struct TweenSlot {
     double clock = 0;      // seconds advanced, the delay included
     double position = -1;  // last rendered time after the delay; -1 before the first
     TweenTarget target;
-    TweenValue start, end, change;
-    TweenGetter getter;
-    TweenSetter setter;
-    TweenCallback callbacks[kCallbackKinds];
-    std::vector<SequenceItem> items;  // sorted by start, stable
-    std::vector<TweenCallback> timedCallbacks;
     double lastInsertStart = 0;
+    TweenValue start, end, change;
+    TweenSetter setter;
 };
 
 std::uint32_t g_nextSerial = 1;
@@ -280,7 +285,9 @@ public:
     void RenderValue(TweenSlot& slot, double position) {
         float t = 1;
         const double d = slot.duration;
-        if (d > 0) {
+        if (d > 0 && EffectiveLoops(slot) == 1) {
+            t = position >= d ? 1.f : static_cast<float>(std::max(position, 0.0) / d);
+        } else if (d > 0) {
             const std::int32_t loops = EffectiveLoops(slot);
             std::int64_t cycle;
             double local;
@@ -382,14 +389,14 @@ public:
     void RenderSegment(TweenSlot& sequence, double a, double b) {
         const std::uint32_t serial = sequence.serial;
         const bool forward = b >= a;
-        const std::size_t count = sequence.items.size();
+        const std::size_t count = sequence.cold->items.size();
         for (std::size_t n = 0; n < count; ++n) {
-            const SequenceItem item = sequence.items[forward ? n : count - 1 - n];
+            const SequenceItem item = sequence.cold->items[forward ? n : count - 1 - n];
             if (item.child == kNone) {
                 const bool crossed = forward ? (a < item.start && item.start <= b)
                                              : (b <= item.start && item.start < a);
                 if (crossed) {
-                    InvokeUser(sequence.timedCallbacks[item.callback]);
+                    InvokeUser(sequence.cold->timedCallbacks[item.callback]);
                     if (sequence.serial != serial) return;
                 }
                 continue;
@@ -418,8 +425,8 @@ public:
     // next cycle of a restarting loop.
     void Rewind(TweenSlot& sequence) {
         const std::uint32_t serial = sequence.serial;
-        for (std::size_t n = sequence.items.size(); n-- > 0;) {
-            const SequenceItem item = sequence.items[n];
+        for (std::size_t n = sequence.cold->items.size(); n-- > 0;) {
+            const SequenceItem item = sequence.cold->items[n];
             if (item.child == kNone) continue;
             TweenSlot& child = At(item.child);
             if (child.failed || !child.started) continue;
@@ -468,13 +475,13 @@ public:
         slot.serial = 0;
         _retired.push_back(slot.index);
         if (slot.isSequence) {
-            for (const SequenceItem& item : slot.items) {
+            for (const SequenceItem& item : slot.cold->items) {
                 if (item.child != kNone) Retire(At(item.child), fireKill && !At(item.child).failed);
             }
         }
         if (fireKill && (slot.callbackMask & Bit(TweenCallbackKind::Kill))) {
             try {
-                InvokeUser(slot.callbacks[static_cast<int>(TweenCallbackKind::Kill)]);
+                InvokeUser(slot.cold->callbacks[static_cast<int>(TweenCallbackKind::Kill)]);
             } catch (const std::exception& error) {
                 LogException(error, Where(slot));
             }
@@ -524,7 +531,7 @@ public:
                 std::uint8_t bit;
                 ~Done() { slot.runningCallbacks &= static_cast<std::uint8_t>(~bit); }
             } done{slot, bit};
-            InvokeUser(slot.callbacks[static_cast<int>(kind)]);
+            InvokeUser(slot.cold->callbacks[static_cast<int>(kind)]);
             return slot.serial == serial;
         }
         return slot.state == SlotState::Active;
@@ -546,7 +553,7 @@ public:
             int& depth;
             ~Done() { --depth; }
         } done{_callbackDepth};
-        return slot.getter();
+        return slot.cold->getter();
     }
     void CallSetter(TweenSlot& slot, const TweenValue& value) {
         ++_callbackDepth;
@@ -573,7 +580,7 @@ public:
     static int CyclesEnded(const TweenSlot& slot, double previous, double position) noexcept {
         const double total = Total(slot);
         if (position < previous) return 0;
-        if (slot.duration <= 0) return position >= total && previous < total ? 1 : 0;
+        if (slot.duration <= 0 || EffectiveLoops(slot) == 1) return position >= total && previous < total ? 1 : 0;
         const auto completed = [&](double p) -> double {
             if (p < 0) return 0;
             if (p >= total) return EffectiveLoops(slot);
@@ -619,9 +626,12 @@ private:
     void Grow() {
         const auto base = static_cast<std::uint32_t>(_chunks.size() * kChunkSize);
         _chunks.push_back(std::make_unique<TweenSlot[]>(kChunkSize));
+        _coldChunks.push_back(std::make_unique<TweenSlotCold[]>(kChunkSize));
         _free.reserve(_free.size() + kChunkSize);
         for (std::uint32_t i = kChunkSize; i-- > 0;) {
-            At(base + i).index = base + i;
+            TweenSlot& slot = At(base + i);
+            slot.index = base + i;
+            slot.cold = &_coldChunks.back()[i];
             _free.push_back(base + i);
         }
     }
@@ -637,11 +647,11 @@ private:
         std::erase_if(_pending, gone);
         for (std::uint32_t index : _retired) {
             TweenSlot& slot = At(index);
-            slot.getter.Reset();
+            slot.cold->getter.Reset();
             slot.setter.Reset();
-            for (TweenCallback& callback : slot.callbacks) callback.Reset();
-            slot.items.clear();
-            slot.timedCallbacks.clear();
+            for (TweenCallback& callback : slot.cold->callbacks) callback.Reset();
+            slot.cold->items.clear();
+            slot.cold->timedCallbacks.clear();
             slot.state = SlotState::Free;
             _free.push_back(index);
         }
@@ -650,6 +660,7 @@ private:
 
     World& _world;
     std::vector<std::unique_ptr<TweenSlot[]>> _chunks;
+    std::vector<std::unique_ptr<TweenSlotCold[]>> _coldChunks;
     std::vector<std::uint32_t> _free;
     std::vector<std::uint32_t> _retired;
     std::vector<std::uint32_t> _active;   // in creation order: later tweens write last
@@ -752,7 +763,7 @@ void TweenSetCallback(TweenId id, TweenCallbackKind kind, TweenCallback callback
         throw InvalidOperationError("Tween: a callback cannot replace itself while it runs");
     }
     const bool set = static_cast<bool>(callback);
-    slot->callbacks[static_cast<int>(kind)] = std::move(callback);
+    slot->cold->callbacks[static_cast<int>(kind)] = std::move(callback);
     slot->callbackMask = static_cast<std::uint8_t>(set ? slot->callbackMask | bit : slot->callbackMask & ~bit);
 }
 
@@ -815,7 +826,7 @@ TweenId TweenCreate(TweenValueType type, TweenGetter getter, TweenSetter setter,
     slot.type = type;
     slot.end = end;
     slot.duration = duration;
-    slot.getter = std::move(getter);
+    slot.cold->getter = std::move(getter);
     slot.setter = std::move(setter);
     return system.IdOf(slot);
 }
@@ -860,9 +871,9 @@ void SequenceInsert(TweenId sequenceId, float atTime, TweenId tweenId, const cha
     item.start = start;
     item.end = start + TweenSystem::LengthInSequence(*tween);
     item.child = tween->index;
-    auto at = std::upper_bound(sequence->items.begin(), sequence->items.end(), start,
+    auto at = std::upper_bound(sequence->cold->items.begin(), sequence->cold->items.end(), start,
                                [](double s, const SequenceItem& i) { return s < i.start; });
-    sequence->items.insert(at, item);
+    sequence->cold->items.insert(at, item);
     sequence->duration = std::max(sequence->duration, item.end);
     sequence->lastInsertStart = start;
 }
@@ -888,7 +899,7 @@ void SequencePrependInterval(TweenId id, float seconds) {
     CheckSeconds(seconds, "Sequence::PrependInterval", "the interval");
     TweenSlot* sequence = LookupSequence(id, "Sequence::PrependInterval");
     if (!sequence) return;
-    for (SequenceItem& item : sequence->items) {
+    for (SequenceItem& item : sequence->cold->items) {
         item.start += seconds;
         item.end += seconds;
     }
@@ -902,11 +913,11 @@ void SequenceInsertCallback(TweenId id, float atTime, TweenCallback callback, co
     if (!sequence || !callback) return;
     SequenceItem item;
     item.start = item.end = atTime;
-    item.callback = static_cast<std::uint32_t>(sequence->timedCallbacks.size());
-    sequence->timedCallbacks.push_back(std::move(callback));
-    auto at = std::upper_bound(sequence->items.begin(), sequence->items.end(), item.start,
+    item.callback = static_cast<std::uint32_t>(sequence->cold->timedCallbacks.size());
+    sequence->cold->timedCallbacks.push_back(std::move(callback));
+    auto at = std::upper_bound(sequence->cold->items.begin(), sequence->cold->items.end(), item.start,
                                [](double s, const SequenceItem& i) { return s < i.start; });
-    sequence->items.insert(at, item);
+    sequence->cold->items.insert(at, item);
     sequence->duration = std::max(sequence->duration, item.start);
     sequence->lastInsertStart = atTime;
 }
