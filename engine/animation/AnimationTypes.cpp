@@ -5,6 +5,9 @@
 
 namespace engine {
 
-void RegisterAnimationTypes() { ComponentTypes::Register<Animator>(); }
+void RegisterAnimationTypes() {
+    ComponentTypes::Register<Animator>();
+    SettingsAssetTypes::Register<AnimatorControllerAsset>();
+}
 
 }  // namespace engine

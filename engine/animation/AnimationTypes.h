@@ -1,5 +1,5 @@
 #pragma once
-// Registers the animation module's component types for data files.
+// Registers the animation module's component and settings asset types for data files.
 
 namespace engine {
 

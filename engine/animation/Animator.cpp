@@ -125,6 +125,8 @@ float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 struct AnimatorRuntime {
     Animator& animator;
+    // Keeps the shared controller that the bound curves point into.
+    std::shared_ptr<AnimatorControllerAsset> asset;
     std::vector<LayerRuntime> layers;
     std::vector<TargetRuntime> targets;
     std::vector<ChannelRuntime> channels;
@@ -134,10 +136,14 @@ struct AnimatorRuntime {
     std::vector<float> layerValues;
     std::vector<std::uint8_t> touched;
 
-    explicit AnimatorRuntime(Animator& owner) : animator(owner) { Bind(); }
+    explicit AnimatorRuntime(Animator& owner) : animator(owner), asset(owner._controllerAsset) {
+        Bind();
+    }
 
     std::string Where() const { return Str("Animator on '", animator.sceneObject().name(), "'"); }
-    const AnimatorController& controller() const { return animator._controller; }
+    const AnimatorController& controller() const {
+        return asset ? asset->controller : animator._controller;
+    }
     const AnimatorState& StateData(int layer, int state) const {
         return controller()
             .layers[static_cast<std::size_t>(layer)]
@@ -648,6 +654,12 @@ AnimatorRuntime& Animator::Runtime() const {
 
 void Animator::SetController(AnimatorController controller) {
     _controller = std::move(controller);
+    _controllerAsset.reset();
+    Rebind();
+}
+
+void Animator::SetControllerAsset(std::shared_ptr<AnimatorControllerAsset> asset) {
+    _controllerAsset = std::move(asset);
     Rebind();
 }
 
@@ -669,18 +681,21 @@ Transform* Animator::GetBoneTransform(HumanBone bone) const {
     return nullptr;
 }
 
-int Animator::layerCount() const noexcept { return static_cast<int>(_controller.layers.size()); }
+int Animator::layerCount() const {
+    return static_cast<int>(Runtime().controller().layers.size());
+}
 
-int Animator::GetLayerIndex(std::string_view name) const noexcept {
-    for (std::size_t i = 0; i < _controller.layers.size(); ++i) {
-        if (_controller.layers[i].name == name) return static_cast<int>(i);
+int Animator::GetLayerIndex(std::string_view name) const {
+    const auto& layers = Runtime().controller().layers;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (layers[i].name == name) return static_cast<int>(i);
     }
     return -1;
 }
 
 const std::string& Animator::GetLayerName(int layer) const {
     CheckIndex(layer, layerCount(), "Animator::GetLayerName");
-    return _controller.layers[static_cast<std::size_t>(layer)].name;
+    return Runtime().controller().layers[static_cast<std::size_t>(layer)].name;
 }
 
 float Animator::GetLayerWeight(int layer) const {
@@ -693,7 +708,7 @@ void Animator::SetLayerWeight(int layer, float weight) {
     Runtime().Layer(layer).weight = std::clamp(weight, 0.f, 1.f);
 }
 
-bool Animator::HasState(int layer, std::int32_t stateHash) const noexcept {
+bool Animator::HasState(int layer, std::int32_t stateHash) const {
     if (layer < 0 || layer >= layerCount()) return false;
     for (const StateRuntime& state : Runtime().Layer(layer).states) {
         if (state.hash == stateHash) return true;
@@ -861,7 +876,7 @@ void Animator::ResetTrigger(std::string_view name) {
 void Animator::ResetTrigger(std::int32_t id) {
     if (auto* p = Parameter(Runtime(), id, {}, AnimatorParameterType::Trigger)) p->boolValue = false;
 }
-bool Animator::HasParameter(std::int32_t id) const noexcept {
+bool Animator::HasParameter(std::int32_t id) const {
     return Runtime().FindParameter(id) != nullptr;
 }
 
@@ -869,6 +884,7 @@ void Animator::Update(float deltaSeconds) { Runtime().Update(deltaSeconds * _spe
 
 void Animator::VisitFields(FieldVisitor& v) {
     v("_controller", _controller);
+    v("_controllerAsset", _controllerAsset);
     v("_avatar", _avatar);
     v("_speed", _speed);
     v("_updateMode", _updateMode);

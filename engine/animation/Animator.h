@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/animation/AnimatorController.h"
+#include "engine/animation/AnimatorControllerAsset.h"
 #include "engine/animation/AnimatorStateInfo.h"
 #include "engine/animation/Avatar.h"
 #include "engine/core/Component.h"
@@ -32,10 +33,18 @@ public:
     [[nodiscard]] static std::int32_t StringToHash(std::string_view name) noexcept;
 
     // --- Controller and binding ---
-    [[nodiscard]] const AnimatorController& controller() const noexcept { return _controller; }
-    // Replaces the controller: parameters take their defaults, every layer starts over in its
-    // default state, and the clips' paths are resolved again.
+    // The controller played: the shared asset's when one is set, else the animator's own.
+    [[nodiscard]] const AnimatorController& controller() const noexcept {
+        return _controllerAsset ? _controllerAsset->controller : _controller;
+    }
+    [[nodiscard]] const std::shared_ptr<AnimatorControllerAsset>& controllerAsset() const noexcept {
+        return _controllerAsset;
+    }
+    // Replaces the controller (and drops a shared one): parameters take their defaults, every
+    // layer starts over in its default state, and the clips' paths are resolved again.
     void SetController(AnimatorController controller);
+    // Plays a shared controller (nullptr: the animator's own again); restarts as SetController.
+    void SetControllerAsset(std::shared_ptr<AnimatorControllerAsset> asset);
     // Resolves the clips' paths again (after children were added or renamed) and restarts every
     // layer in its default state.
     void Rebind();
@@ -55,12 +64,12 @@ public:
     [[nodiscard]] Transform* GetBoneTransform(HumanBone bone) const;
 
     // --- Layers and states ---
-    [[nodiscard]] int layerCount() const noexcept;
-    [[nodiscard]] int GetLayerIndex(std::string_view name) const noexcept;  // -1 when absent
+    [[nodiscard]] int layerCount() const;
+    [[nodiscard]] int GetLayerIndex(std::string_view name) const;  // -1 when absent
     [[nodiscard]] const std::string& GetLayerName(int layer) const;        // IndexOutOfRangeError
     [[nodiscard]] float GetLayerWeight(int layer) const;                   // IndexOutOfRangeError
     void SetLayerWeight(int layer, float weight);  // clamped to [0, 1]; IndexOutOfRangeError
-    [[nodiscard]] bool HasState(int layer, std::int32_t stateHash) const noexcept;
+    [[nodiscard]] bool HasState(int layer, std::int32_t stateHash) const;
 
     // Jumps to the state at `normalizedTime` (0: its start), cancelling a cross-fade; the old
     // state's exit and the new state's enter behaviours run within the call. `layer` -1: the
@@ -107,7 +116,7 @@ public:
     void SetTrigger(std::int32_t id);
     void ResetTrigger(std::string_view name);
     void ResetTrigger(std::int32_t id);
-    [[nodiscard]] bool HasParameter(std::int32_t id) const noexcept;
+    [[nodiscard]] bool HasParameter(std::int32_t id) const;
 
     // The event whose method is being called (for receivers that read its string), else nullptr.
     [[nodiscard]] const AnimationEvent* firingEvent() const noexcept { return _firingEvent; }
@@ -130,6 +139,7 @@ private:
     AnimatorRuntime& Runtime() const;
 
     AnimatorController _controller;
+    std::shared_ptr<AnimatorControllerAsset> _controllerAsset;
     Avatar _avatar;
     float _speed = 1;
     AnimatorUpdateMode _updateMode = AnimatorUpdateMode::Normal;

@@ -1,6 +1,7 @@
 // Animators described in data files: what a template carries, and what a bad one is told.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
+#include "tests/support/TempDirectory.h"
 
 namespace engine {
 namespace {
@@ -90,6 +92,36 @@ TEST_F(AnimatorDataTest, WrittenAnimatorsReadBackTheSame) {
     EXPECT_NE(written.find("\"type\": \"Bool\""), std::string::npos);
     SceneObject& again = DataFile::ReadTemplate(world, written, "Written.json");
     EXPECT_EQ(DataFile::WriteTemplate(again), written);
+}
+
+TEST_F(AnimatorDataTest, TemplatesShareAControllerAsset) {
+    testing_support::TempDirectory resources;
+    std::filesystem::create_directories(resources.path() / "Animations");
+    std::ofstream(resources.path() / "Animations" / "Bob.json") << R"({
+      "type": "AnimatorControllerAsset",
+      "fields": {"controller": {"layers": [{"states": [
+        {"name": "Bob", "clip": {"loop": true, "curves": [{"property": "position.y",
+          "curve": {"keys": [{"time": 0, "value": 0, "inTangent": 1, "outTangent": 1},
+                             {"time": 1, "value": 1, "inTangent": 1, "outTangent": 1}]}}]}}]}]}}})";
+    Resources::SetRoot(resources.path());
+    SceneObject& original = DataFile::ReadTemplate(
+        world, R"({"name": "Buoy", "components": [{"type": "Animator", "fields": {
+                   "_controllerAsset": "Animations/Bob"}}]})", "Buoy.json");
+    auto& first = *world.Instantiate(original).GetComponent<Animator>();
+    auto& second = *world.Instantiate(original).GetComponent<Animator>();
+    ASSERT_NE(first.controllerAsset(), nullptr);
+    EXPECT_EQ(first.controllerAsset(), second.controllerAsset());
+    second.Play("Bob", 0, 0.5f);
+    for (int i = 0; i < 15; ++i) world.RunFrame(1.f / 60);
+    EXPECT_NEAR(first.transform().localPosition().y, 0.25f, 1e-3f);
+    EXPECT_NEAR(second.transform().localPosition().y, 0.75f, 1e-3f);
+
+    // Its own controller again.
+    first.SetController(AnimatorController{});
+    EXPECT_EQ(first.controllerAsset(), nullptr);
+    EXPECT_EQ(first.layerCount(), 0);
+    Resources::UnloadAll();
+    Resources::SetRoot({});
 }
 
 struct BadCase {
