@@ -88,19 +88,12 @@ protected:
 
     void SetState(State state) noexcept { _state = state; }
 
-    // Designer settings.
+    // Designer settings a subclass may read.
     engine::Handle<engine::Transform> _levelRoot;
     engine::Handle<engine::Text> _levelNumberText;
     std::vector<engine::Handle<Level>> _levels;
     engine::Vec3 _levelSlideInPositon{20, 0, 0};
     engine::Vec3 _levelSlideOutPosition{-20, 0, 0};
-
-private:
-    bool _isInitAuto = false;
-    std::string _levelCompletePrefabPath = "Prototype/SimpleLevelComplete";
-    bool _isSaveLevelIndex = true;
-
-protected:
     // Run time.
     engine::Handle<ILevel> _level;
     std::int32_t _levelIndex = 0;
@@ -111,6 +104,11 @@ private:
     // and, with `withGameStart`, starts the next level.
     void SlideOutToNext(bool advanceIndex, bool withGameStart);
 
+    // Designer settings.
+    bool _isInitAuto = false;
+    std::string _levelCompletePrefabPath = "Prototype/SimpleLevelComplete";
+    bool _isSaveLevelIndex = true;
+    // Run time.
     State _state = State::PreGame;
     engine::Handle<engine::SceneObject> _levelComplete;
 };

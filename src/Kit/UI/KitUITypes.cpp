@@ -1,0 +1,10 @@
+#include "src/Kit/UI/KitUITypes.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "src/Kit/UI/LevelComplete.h"
+
+namespace Harlune::UI {
+
+void RegisterKitUITypes() { engine::ComponentTypes::Register<Harlune::HyperCasual::LevelComplete>(); }
+
+}  // namespace Harlune::UI

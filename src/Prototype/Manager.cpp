@@ -1,0 +1,156 @@
+#include "src/Prototype/Manager.h"
+
+#include "engine/assets/Resources.h"
+#include "engine/assets/StoredSettings.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/tween/TweenShortcuts.h"
+#include "engine/ui/Text.h"
+#include "src/Prototype/IRetry.h"
+
+namespace Olvarn::Prototype {
+namespace {
+
+constexpr std::string_view kBadState = "stateが不正です";
+constexpr std::string_view kLevelLabel = "关卡 ";
+
+// The level slides run in unscaled time, so a paused or slowed game still changes levels.
+void SlideRoot(engine::Transform& root, engine::Vec3 to, engine::TweenCallback arrived) {
+    engine::DOLocalMove(root, to, Manager::kSlideSeconds).SetUnscaledTime().OnComplete(std::move(arrived));
+}
+
+}  // namespace
+
+void Manager::VisitFields(engine::FieldVisitor& v) {
+    Component::VisitFields(v);
+    v("_levelRoot", _levelRoot);
+    v("_levelNumberText", _levelNumberText);
+    v("_levels", _levels);
+    v("_levelSlideInPositon", _levelSlideInPositon);
+    v("_levelSlideOutPosition", _levelSlideOutPosition);
+    v("_isInitAuto", _isInitAuto);
+    v("_levelCompletePrefabPath", _levelCompletePrefabPath);
+    v("_isSaveLevelIndex", _isSaveLevelIndex);
+}
+
+void Manager::OnFirstFrame() {
+    if (!_isInitAuto) return;
+    Init();
+    Prepare();
+    GameStart();
+}
+
+void Manager::Init() {
+    if (_isSaveLevelIndex) _levelIndex = engine::StoredSettings::GetInt(_levelIndexPrefsKey, 0);
+    _levelCompleteCount = engine::StoredSettings::GetInt(_levelCompleteCountPrefsKey, 0);
+}
+
+void Manager::Prepare() {
+    _state = State::PreGame;
+    DeleteLevel();
+    _levelRoot->SetLocalPosition({0, 0, 0});
+    if (!_levels.empty()) {
+        const auto count = static_cast<std::int32_t>(_levels.size());
+        // A negative stored index (never written by the game) counts from the end of the list.
+        _levelIndex = (_levelIndex % count + count) % count;
+        Level& copy = world().Instantiate(*_levels[static_cast<std::size_t>(_levelIndex)], &*_levelRoot);
+        _level = static_cast<ILevel*>(&copy);
+    } else {
+        _level = sceneObject().GetComponentInChildren<ILevel>();
+    }
+    UpdateLevelNumber();
+    _level->Init(*this);
+}
+
+bool Manager::DeleteLevel() {
+    if (_levels.empty()) return true;
+    if (_level.IsSet()) {
+        if (_level.IsAlive()) world().Destroy(_level->sceneObject());
+        _level.Reset();
+    } else if (ILevel* placed = sceneObject().GetComponentInChildren<ILevel>()) {
+        world().Destroy(placed->sceneObject());
+    }
+    return true;
+}
+
+void Manager::GameStart() {
+    if (_state != State::PreGame) {
+        engine::LogError(kBadState);
+        return;
+    }
+    _levelRoot->SetLocalPosition(_levelSlideInPositon);
+    const engine::Handle<Manager> self(this);
+    SlideRoot(*_levelRoot, {0, 0, 0}, [self] {
+        if (!self) return;
+        self->OnGameStarted();
+        self->_state = State::Game;
+    });
+}
+
+void Manager::UpdateLevelNumber() {
+    if (!_levelNumberText) return;
+    _levelNumberText->sceneObject().SetActive(true);
+    _levelNumberText->SetText(std::string(kLevelLabel) + std::to_string(_levelCompleteCount + 1));
+}
+
+void Manager::HideLevelNumber() {
+    if (_levelNumberText) _levelNumberText->sceneObject().SetActive(false);
+}
+
+void Manager::OnGameStarted() { _level->OnGameStart(); }
+
+void Manager::GameOver() {
+    if (_state != State::Game) {
+        engine::LogError(kBadState);
+        return;
+    }
+    _state = State::GameOver;
+    engine::StartRoutine(*this, CoGameOver());
+}
+
+engine::Routine Manager::CoGameOver() {
+    if (!_levelComplete && !_levelCompletePrefabPath.empty()) {
+        if (const engine::SceneObject* original = engine::Resources::LoadTemplate(_levelCompletePrefabPath)) {
+            _levelComplete = &world().Instantiate(*original, &transform());
+        }
+    }
+    if (_levelComplete) {
+        _levelComplete->SetActive(true);
+        co_await engine::WaitSeconds{kBannerSeconds};
+        NextLevel(true);
+    } else {
+        co_await engine::NextFrame{};
+    }
+}
+
+void Manager::NextLevel(bool withGameStart) { SlideOutToNext(true, withGameStart); }
+
+void Manager::OneMoreLevel(bool withGameStart) { SlideOutToNext(false, withGameStart); }
+
+void Manager::SlideOutToNext(bool advanceIndex, bool withGameStart) {
+    if (_levelComplete) _levelComplete->SetActive(false);
+    const engine::Handle<Manager> self(this);
+    SlideRoot(*_levelRoot, _levelSlideOutPosition, [self, advanceIndex, withGameStart] {
+        if (!self) return;
+        Manager& m = *self;
+        m._levelRoot->SetLocalPosition(m._levelSlideInPositon);
+        if (advanceIndex) {
+            ++m._levelIndex;
+            if (m._isSaveLevelIndex) engine::StoredSettings::SetInt(_levelIndexPrefsKey, m._levelIndex);
+        }
+        ++m._levelCompleteCount;
+        engine::StoredSettings::SetInt(_levelCompleteCountPrefsKey, m._levelCompleteCount);
+        engine::StoredSettings::Flush();
+        m.Prepare();
+        if (withGameStart) m.GameStart();
+    });
+}
+
+void Manager::Retry() {
+    if (_state != State::Game || !_level) return;
+    if (IRetry* retry = _level->sceneObject().GetComponent<IRetry>()) retry->Retry();
+}
+
+}  // namespace Olvarn::Prototype

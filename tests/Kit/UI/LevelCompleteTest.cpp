@@ -1,0 +1,73 @@
+#include "src/Kit/UI/LevelComplete.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Errors.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
+#include "engine/ui/Image.h"
+#include "src/Kit/UI/KitUITypes.h"
+
+namespace {
+
+using Harlune::HyperCasual::LevelComplete;
+
+// Sets the banner's image the way a scene file does.
+class ImageSetter final : public engine::FieldVisitor {
+public:
+    explicit ImageSetter(engine::Image* image) : _image(image) {}
+    void Visit(std::string_view, bool&) override {}
+    void Visit(std::string_view, std::int32_t&) override {}
+    void Visit(std::string_view, float&) override {}
+    void Visit(std::string_view, std::string&) override {}
+    void Visit(std::string_view, engine::Vec2&) override {}
+    void Visit(std::string_view, engine::Vec3&) override {}
+    void Visit(std::string_view, engine::Vec4&) override {}
+    void Visit(std::string_view, engine::Quat&) override {}
+    void Visit(std::string_view, engine::Color&) override {}
+    void VisitReference(std::string_view name, engine::ReferenceField& field) override {
+        if (name == "image") set = field.Set(_image);
+    }
+    void VisitAsset(std::string_view, engine::AssetField&) override {}
+    void VisitList(std::string_view, engine::ListField&) override {}
+    void VisitStruct(std::string_view, engine::StructField&) override {}
+    bool set = false;
+
+private:
+    engine::Image* _image;
+};
+
+TEST(LevelComplete, StartsHiddenAndShowsAndHidesOnlyTheImage) {
+    engine::World world;
+    engine::SceneObject& banner = world.CreateObject("Banner");
+    engine::Image& image = world.CreateObject("Image", &banner.transform()).AddComponent<engine::Image>();
+    LevelComplete& levelComplete = banner.AddComponent<LevelComplete>();
+    ImageSetter setter(&image);
+    levelComplete.VisitFields(setter);
+    ASSERT_TRUE(setter.set);
+    EXPECT_TRUE(image.enabled());
+
+    world.RunFrame(1.f / 60.f);  // first frame: hidden
+    EXPECT_FALSE(image.enabled());
+    levelComplete.Hide();
+    levelComplete.Show();
+    EXPECT_TRUE(image.enabled());
+    levelComplete.Hide();
+    EXPECT_FALSE(image.enabled());
+    EXPECT_TRUE(banner.activeSelf());
+    EXPECT_TRUE(image.sceneObject().activeSelf());
+}
+
+TEST(LevelComplete, WithoutAnImageShowIsANullReference) {
+    engine::World world;
+    LevelComplete& levelComplete = world.CreateObject("Banner").AddComponent<LevelComplete>();
+    EXPECT_THROW(levelComplete.Show(), engine::NullReferenceError);
+}
+
+TEST(LevelComplete, RegisteredForDataFiles) {
+    Harlune::UI::RegisterKitUITypes();
+    EXPECT_TRUE(engine::ComponentTypes::Has("LevelComplete"));
+}
+
+}  // namespace
