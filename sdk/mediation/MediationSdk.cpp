@@ -9,6 +9,8 @@
 #include "engine/assets/StoredSettings.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/ImmediateGui.h"
 #include "sdk/common/Secret.h"
 
 namespace sdk::mediation {
@@ -223,7 +225,8 @@ void MediationSdk::ShowInterstitial(const std::string& adUnitId, const std::stri
         return;
     }
     ++unit.impressions;
-    _showing = Showing{true, adUnitId, placement, _clock, false};
+    _showing = Showing{true, adUnitId, placement, _clock};
+    EnsureScreen();
     Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": shown"));
     const AdInfo info = Info(adUnitId, kInterstitial, _settings.interstitialCpm, placement);
     for (const AdCallback& callback : _interstitialRevenue) {
@@ -272,17 +275,15 @@ void MediationSdk::ShowBanner(const std::string& adUnitId) {
     if (it->second.shown) return;
     it->second.shown = true;
     it->second.nextImpressionAt = _clock;
+    EnsureScreen();
     Record(engine::Str("banner ", MaskSecret(adUnitId), ": shown"));
 }
 
 void MediationSdk::ShowMediationDebugger() {
     _debuggerOpen = true;
     ++_debuggerOpenCount;
+    EnsureScreen();
     Record("mediation debugger opened");
-}
-
-void MediationSdk::MarkInterstitialDrawn() noexcept {
-    if (_showing.active) _showing.drawn = true;
 }
 
 void MediationSdk::Step(float seconds) {
@@ -307,8 +308,8 @@ void MediationSdk::Step(float seconds) {
         }
     }
     if (_showing.active) {
-        // Nothing has drawn it (headless): close it as a viewer would.
-        if (!_showing.drawn && _clock >= _showing.shownAt + _settings.headlessCloseSeconds) EndShow();
+        // Nobody can see it, let alone press its close button: close it as a viewer would.
+        if (!HasDisplay() && _clock >= _showing.shownAt + _settings.headlessCloseSeconds) EndShow();
     }
     if (isInitialized()) {
         for (auto& [id, banner] : _banners) {
@@ -381,6 +382,17 @@ void MediationSdk::EndShow() {
     for (const AdCallback& callback : _interstitialHidden) {
         Deliver([callback, adUnitId, info] { callback(adUnitId, info); });
     }
+}
+
+bool MediationSdk::HasDisplay() const {
+    auto* render = _world.FindSystem<engine::RenderSystem>();
+    return render && std::string_view(render->backend().name()) != "null";
+}
+
+void MediationSdk::EnsureScreen() {
+    if (_screenAdded) return;
+    _screenAdded = true;
+    _world.System<engine::ImmediateGui>().AddScreen([this] { DrawScreens(); });
 }
 
 AdInfo MediationSdk::Info(const std::string& adUnitId, const char* format, float cpm,

@@ -60,7 +60,8 @@ struct NetworkSettings {
     float bannerCpm = 0.4f;
     float bannerRefreshSeconds = 30.0f;  // a shown banner earns one impression per period
     float countdownSeconds = 5.0f;       // an interstitial's close button appears after this
-    // An interstitial closes itself this long after it showed when nothing draws it (headless).
+    // Without a display (the null render back end) an interstitial closes itself this long after
+    // it showed, as a viewer would.
     float headlessCloseSeconds = 2.0f;
     std::int32_t eventHistory = 40;  // recent events the debugger lists
 
@@ -151,6 +152,10 @@ public:
     // nothing is shown or the countdown still runs.
     bool CloseInterstitial();
 
+    // The full-screen interstitial and the debugger draw their close buttons at the top right of
+    // the screen: this size, this far from the top and right edges (pixels).
+    static constexpr float kCloseButtonWidth = 120, kCloseButtonHeight = 56, kCloseButtonMargin = 12;
+
     // --- Banners ---
     void CreateBanner(const std::string& adUnitId, BannerPosition position);
     void SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color);
@@ -184,7 +189,6 @@ public:
         std::string adUnitId;
         std::string placement;
         double shownAt = 0;  // clock() when it appeared
-        bool drawn = false;  // a screen has drawn it: it waits for its close button
     };
     [[nodiscard]] const std::map<std::string, AdUnit>& interstitialUnits() const noexcept { return _units; }
     [[nodiscard]] const std::map<std::string, Banner>& banners() const noexcept { return _banners; }
@@ -195,9 +199,6 @@ public:
     [[nodiscard]] const std::deque<std::string>& recentEvents() const noexcept { return _events; }
     // Seconds the network has run (unscaled).
     [[nodiscard]] double clock() const noexcept { return _clock; }
-
-    // The screens call these when they draw (so the network knows it is not headless).
-    void MarkInterstitialDrawn() noexcept;
 
     // Advances the network by `seconds` and delivers what became due. The frame step calls it.
     void Step(float seconds);
@@ -212,6 +213,15 @@ private:
     void EndShow();
     [[nodiscard]] AdInfo Info(const std::string& adUnitId, const char* format, float cpm,
                               const std::string& placement) const;
+    // Whether frames reach a display (not the null render back end).
+    [[nodiscard]] bool HasDisplay() const;
+    // Registers the immediate-mode screen that draws the banner, interstitial and debugger.
+    void EnsureScreen();
+    // Immediate-mode drawing (MediationScreens.cpp).
+    void DrawScreens();
+    void DrawBanner();
+    void DrawInterstitial();
+    void DrawDebugger();
 
     engine::World& _world;
     NetworkSettings _settings;
@@ -233,6 +243,7 @@ private:
     Showing _showing;
     bool _debuggerOpen = false;
     int _debuggerOpenCount = 0;
+    bool _screenAdded = false;
 
     std::vector<std::function<void()>> _pending;
     std::vector<std::function<void()>> _delivering;

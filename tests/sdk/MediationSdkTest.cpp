@@ -7,6 +7,9 @@
 #include "engine/assets/StoredSettings.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/Screen.h"
+#include "engine/input/ScriptedInputSource.h"
 #include "tests/support/TempDirectory.h"
 
 namespace sdk::mediation {
@@ -136,39 +139,81 @@ TEST_F(MediationSdkTest, ShownInterstitialPaysRevenueAndEndsInOneHiddenCallback)
     EXPECT_TRUE(calls.failed.empty());
 }
 
-TEST_F(MediationSdkTest, DrawnInterstitialWaitsForItsCloseButtonAfterTheCountdown) {
+TEST_F(MediationSdkTest, CloseButtonWorksOnlyAfterTheCountdownAndASecondShowFails) {
+    NetworkSettings settings = sdk.settings();
+    settings.headlessCloseSeconds = 100.0f;
+    sdk.Configure(settings);
     StartReady();
     sdk.ShowInterstitial(kUnit);
-    for (int i = 0; i < 50; ++i) {
-        sdk.MarkInterstitialDrawn();
-        world.RunFrame(kFrame);
-    }
-    EXPECT_TRUE(sdk.isShowingInterstitial()) << "a drawn ad does not close by itself";
-    EXPECT_FLOAT_EQ(sdk.closeCountdown(), 0.0f);
+    Run(2.0f);
+    EXPECT_GT(sdk.closeCountdown(), 0.0f);
+    EXPECT_FALSE(sdk.CloseInterstitial()) << "the countdown still runs";
 
     sdk.LoadInterstitial(kUnit);
     Run(0.5f);
+    ASSERT_TRUE(sdk.IsInterstitialReady(kUnit));
     sdk.ShowInterstitial(kUnit);  // while the first is still up
-    sdk.MarkInterstitialDrawn();
     world.RunFrame(kFrame);
     ASSERT_EQ(calls.failed.size(), 1u);
     EXPECT_EQ(calls.failed[0].code, static_cast<int>(DisplayError::AlreadyShowing));
+    EXPECT_TRUE(sdk.IsInterstitialReady(kUnit)) << "a refused show leaves the ready ad";
+
+    Run(0.5f);
+    EXPECT_FLOAT_EQ(sdk.closeCountdown(), 0.0f);
     EXPECT_TRUE(sdk.CloseInterstitial());
     world.RunFrame(kFrame);
     EXPECT_EQ(calls.hidden.size(), 1u);
+    EXPECT_FALSE(sdk.isShowingInterstitial());
+}
 
-    // A fresh ad refuses to close before its countdown is over.
-    sdk.LoadInterstitial(kUnit);
-    Run(0.5f);
+// The screens, drawn headless by the immediate-mode library and pressed with scripted touches.
+class MediationScreens : public MediationSdkTest {
+protected:
+    MediationScreens() {
+        engine::Screen::Reset();
+        script = static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
+            std::make_unique<engine::ScriptedInputSource>()));
+        NetworkSettings settings = sdk.settings();
+        settings.headlessCloseSeconds = 100.0f;
+        sdk.Configure(settings);
+    }
+    void TapCloseButton() {
+        const float x = static_cast<float>(engine::Screen::width()) - MediationSdk::kCloseButtonMargin -
+                        MediationSdk::kCloseButtonWidth / 2;
+        const float y = static_cast<float>(engine::Screen::height()) - MediationSdk::kCloseButtonMargin -
+                        MediationSdk::kCloseButtonHeight / 2;
+        script->Tap(0, {x, y}).Wait(1);
+        Run(0.4f);
+    }
+    engine::ScriptedInputSource* script = nullptr;
+};
+
+TEST_F(MediationScreens, InterstitialClosesFromItsButtonOnceTheCountdownIsOver) {
+    engine::LogCapture log;
+    StartReady();
     sdk.ShowInterstitial(kUnit);
-    sdk.MarkInterstitialDrawn();
-    Run(2.0f);
-    EXPECT_GT(sdk.closeCountdown(), 0.0f);
-    EXPECT_FALSE(sdk.CloseInterstitial());
     Run(1.0f);
-    EXPECT_TRUE(sdk.CloseInterstitial());
-    world.RunFrame(kFrame);
-    EXPECT_EQ(calls.hidden.size(), 2u);
+    TapCloseButton();
+    EXPECT_TRUE(sdk.isShowingInterstitial()) << "no button during the countdown";
+    Run(2.0f);
+    TapCloseButton();
+    EXPECT_FALSE(sdk.isShowingInterstitial());
+    EXPECT_EQ(calls.hidden.size(), 1u);
+    EXPECT_EQ(log.Count(engine::LogLevel::Exception), 0);
+}
+
+TEST_F(MediationScreens, DebuggerListsTheStateAndClosesFromItsButton) {
+    engine::LogCapture log;
+    StartReady();
+    sdk.CreateBanner("banner-unit-0001", BannerPosition::BottomCenter);
+    sdk.ShowBanner("banner-unit-0001");
+    sdk.ShowMediationDebugger();
+    Run(0.5f);
+    EXPECT_TRUE(sdk.isDebuggerOpen());
+    TapCloseButton();
+    EXPECT_FALSE(sdk.isDebuggerOpen());
+    EXPECT_EQ(log.Count(engine::LogLevel::Exception), 0);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
 }
 
 struct FailureCase {
