@@ -42,9 +42,10 @@ struct TransformCurve {
     }
 };
 
-// Calls `functionName` on the animator's scene object (SceneObject::SendMessage) when the clip's
-// playback passes `time` (seconds of clip time). Receivers read `stringParameter` from
-// Animator::firingEvent() while the call runs.
+// Calls `functionName` on the animator's scene object (SceneObject::SendMessage) when forward
+// playback passes `time` (seconds of clip time; a looping clip calls it on every pass, also
+// while fading in or out). Receivers read `stringParameter` from Animator::firingEvent() while
+// the call runs.
 struct AnimationEvent {
     float time = 0;
     std::string functionName;

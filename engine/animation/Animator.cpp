@@ -669,7 +669,11 @@ void Animator::Rebind() {
 }
 
 Transform* Animator::GetBoneTransform(HumanBone bone) const {
-    const std::string* name = _avatar.BoneNameFor(bone);
+    return GetBoneTransform(std::string_view(HumanBoneName(bone)));
+}
+
+Transform* Animator::GetBoneTransform(std::string_view humanName) const {
+    const std::string* name = _avatar.BoneNameFor(humanName);
     if (!name) return nullptr;
     std::vector<Transform*> pending{&transform()};
     while (!pending.empty()) {

@@ -62,6 +62,8 @@ public:
     // the avatar maps `bone` to; nullptr when unmapped or when no transform has that name.
     // IndexOutOfRangeError for HumanBone::kCount or beyond.
     [[nodiscard]] Transform* GetBoneTransform(HumanBone bone) const;
+    // The same by the human bone's name as the avatar lists it ("Hips", "LeftHand", ...).
+    [[nodiscard]] Transform* GetBoneTransform(std::string_view humanName) const;
 
     // --- Layers and states ---
     [[nodiscard]] int layerCount() const;

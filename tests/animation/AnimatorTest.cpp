@@ -523,6 +523,8 @@ TEST_F(AnimatorTest, HumanoidBonesResolveToNamedDescendants) {
     EXPECT_EQ(animator.GetBoneTransform(HumanBone::LeftHand), &hand.transform());
     EXPECT_EQ(animator.GetBoneTransform(HumanBone::Head), nullptr);
     EXPECT_EQ(animator.GetBoneTransform(HumanBone::RightHand), nullptr);
+    EXPECT_EQ(animator.GetBoneTransform("LeftHand"), &hand.transform());
+    EXPECT_EQ(animator.GetBoneTransform("Tail"), nullptr);
     EXPECT_THROW((void)animator.GetBoneTransform(HumanBone::kCount), IndexOutOfRangeError);
     EXPECT_STREQ(HumanBoneName(HumanBone::UpperChest), "UpperChest");
     EXPECT_EQ(static_cast<int>(HumanBone::UpperChest), 54);
