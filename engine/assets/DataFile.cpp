@@ -893,7 +893,9 @@ std::shared_ptr<Asset> DataFile::DecodeResource(const std::string& fileName, std
     // A syntax error is reported as a template's.
     const Json json = Parse(Document(Str("template ", Quote(fileName))), text);
     if (json.is_object() && json.contains("type")) return BuildSettingsAsset(json, fileName);
-    SceneObject& root = BuildTemplate(World::Current(), json, fileName);
+    World* world = World::CurrentOrNull();
+    if (!world) throw DataFileError(Str("template ", Quote(fileName), ": no world to build it in"));
+    SceneObject& root = BuildTemplate(*world, json, fileName);
     RememberTemplate(root, StripExtension(fileName));
     return std::make_shared<TemplateAsset>(root);
 }

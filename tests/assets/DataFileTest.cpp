@@ -258,6 +258,17 @@ TEST_F(DataFileTest, TemplateCyclesAreRefused) {
     EXPECT_EQ(StoreRoots(), 0u);
 }
 
+TEST(DataFileWithoutAWorld, TemplateResourceIsRefusedNamingTheFile) {
+    ASSERT_EQ(World::CurrentOrNull(), nullptr);
+    testing_support::TempDirectory dir;
+    std::ofstream(dir.path() / "Piece.json") << R"({"name": "Piece"})";
+    Resources::SetRoot(dir.path());
+    LogCapture log;
+    EXPECT_EQ(Resources::Load("Piece"), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error, "template 'Piece.json': no world to build it in"), 1);
+    Resources::SetRoot({});
+}
+
 struct BadDocument {
     const char* name;
     const char* text;
