@@ -39,45 +39,29 @@ ResourceState& State() {
     return state;
 }
 
+std::shared_ptr<Asset> LoadText(const std::string& file, std::string bytes) { return DecodeText(file, std::move(bytes)); }
+std::shared_ptr<Asset> LoadImage(const std::string& file, std::string bytes) { return DecodeImage(file, bytes); }
+std::shared_ptr<Asset> LoadWav(const std::string& file, std::string bytes) { return DecodeWav(file, bytes); }
+std::shared_ptr<Asset> LoadOgg(const std::string& file, std::string bytes) { return DecodeOgg(file, bytes); }
+
 std::vector<LoaderEntry>& Loaders() {
     ResourceState& state = State();
     if (!state.builtinsRegistered) {
         state.builtinsRegistered = true;
-        auto text = [](const std::string& file, std::string bytes) -> std::shared_ptr<Asset> {
-            return DecodeText(file, std::move(bytes));
-        };
-        auto image = [](const std::string& file, std::string bytes) -> std::shared_ptr<Asset> {
-            return DecodeImage(file, bytes);
-        };
-        state.loaders.push_back({".json", {&DataFile::DecodeResource, false}});
-        state.loaders.push_back({".txt", {text, true}});
-        state.loaders.push_back({".csv", {text, true}});
-        state.loaders.push_back({".png", {image, true}});
-        state.loaders.push_back({".jpg", {image, true}});
-        state.loaders.push_back({".jpeg", {image, true}});
-        state.loaders.push_back(
-            {".wav", {[](const std::string& file, std::string bytes) -> std::shared_ptr<Asset> {
-                          return DecodeWav(file, bytes);
-                      },
-                      true}});
-        state.loaders.push_back(
-            {".ogg", {[](const std::string& file, std::string bytes) -> std::shared_ptr<Asset> {
-                          return DecodeOgg(file, bytes);
-                      },
-                      true}});
+        // JSON documents build scene objects, so they decode on the main thread.
+        state.loaders = {{".json", {&DataFile::DecodeResource, false}}, {".txt", {&LoadText}},
+                         {".csv", {&LoadText}},  {".png", {&LoadImage}},  {".jpg", {&LoadImage}},
+                         {".jpeg", {&LoadImage}}, {".wav", {&LoadWav}},   {".ogg", {&LoadOgg}}};
     }
     return state.loaders;
 }
 
-std::string NormalisePath(std::string_view path, const char* where) {
-    return NormaliseResourcePath(path, where);
-}
 }  // namespace
 
 std::string NormaliseResourcePath(std::string_view path, const char* where) {
     if (path.empty()) throw InvalidArgumentError(Str(where, ": resource path '' is empty"));
     if (path.find('\0') != std::string_view::npos) {
-        throw InvalidArgumentError(Str(where, ": resource path '", path, "' contains a NUL byte"));
+        throw InvalidArgumentError(Str(where, ": a resource path contains a NUL byte"));
     }
     const std::filesystem::path given{std::string(path)};
     if (given.is_absolute() || path.front() == '/' || given.has_root_name()) {
@@ -337,7 +321,7 @@ std::filesystem::path Resources::Root() {
 }
 
 std::shared_ptr<Asset> Resources::LoadChecked(std::string_view path) {
-    const std::string key = NormalisePath(path, "Resources::Load");
+    const std::string key = NormaliseResourcePath(path, "Resources::Load");
     ResourceState& state = State();
     if (auto it = state.cache.find(key); it != state.cache.end()) {
         if (IsUsable(it->second)) return it->second;
@@ -355,7 +339,7 @@ std::shared_ptr<Asset> Resources::LoadChecked(std::string_view path) {
 }
 
 std::shared_ptr<Asset> Resources::Load(std::string_view path) {
-    NormalisePath(path, "Resources::Load");  // a bad path throws to the caller
+    (void)NormaliseResourcePath(path, "Resources::Load");  // a bad path throws to the caller
     try {
         return LoadChecked(path);
     } catch (const KeyNotFoundError& missing) {
@@ -379,7 +363,7 @@ SceneObject* Resources::LoadTemplate(std::string_view path) {
 }
 
 std::shared_ptr<ResourceRequest> Resources::LoadAsync(std::string_view path) {
-    const std::string key = NormalisePath(path, "Resources::LoadAsync");
+    const std::string key = NormaliseResourcePath(path, "Resources::LoadAsync");
     World& world = World::Current();
     auto request = std::make_shared<ResourceRequest>();
     request->_path = key;
@@ -388,7 +372,7 @@ std::shared_ptr<ResourceRequest> Resources::LoadAsync(std::string_view path) {
 }
 
 void Resources::Unload(std::string_view path) {
-    const std::string key = NormalisePath(path, "Resources::Unload");
+    const std::string key = NormaliseResourcePath(path, "Resources::Unload");
     ResourceState& state = State();
     state.cache.erase(key);
     ++state.unloadCounts[key];
@@ -401,14 +385,14 @@ void Resources::UnloadAll() {
 }
 
 bool Resources::IsLoaded(std::string_view path) {
-    const std::string key = NormalisePath(path, "Resources::IsLoaded");
+    const std::string key = NormaliseResourcePath(path, "Resources::IsLoaded");
     const ResourceState& state = State();
     auto it = state.cache.find(key);
     return it != state.cache.end() && IsUsable(it->second);
 }
 
 std::string Resources::FindFile(std::string_view path) {
-    const std::string key = NormalisePath(path, "Resources::FindFile");
+    const std::string key = NormaliseResourcePath(path, "Resources::FindFile");
     const std::optional<FoundFile> file = Find(Root(), key, Loaders());
     return file ? file->fileName : std::string();
 }
