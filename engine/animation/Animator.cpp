@@ -109,6 +109,7 @@ struct ChannelRuntime {
     int target;
     int group;
     int axis;
+    float rest;  // the value when the target was found, shown while no playing state drives it
 };
 
 struct ParameterRuntime {
@@ -171,7 +172,7 @@ struct AnimatorRuntime {
             const ChannelRuntime& c = channels[i];
             if (c.target == target && c.group == group && c.axis == axis) return static_cast<int>(i);
         }
-        channels.push_back(ChannelRuntime{target, group, axis});
+        channels.push_back(ChannelRuntime{target, group, axis, 0});
         targets[static_cast<std::size_t>(target)].groups |= static_cast<std::uint8_t>(1 << group);
         return static_cast<int>(channels.size() - 1);
     }
@@ -253,11 +254,19 @@ struct AnimatorRuntime {
     }
 
     void ResolveTargets() {
-        for (TargetRuntime& target : targets) {
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            TargetRuntime& target = targets[t];
             if (target.transform.IsAlive()) continue;
             Transform& root = animator.transform();
-            target.transform = target.path.empty() ? &root : root.Find(target.path);
+            Transform* found = target.path.empty() ? &root : root.Find(target.path);
+            target.transform = found;
             target.wroteRotation = false;
+            if (!found) continue;
+            const Vec3 rest[3] = {found->localPosition(), EulerDegreesFromQuat(found->localRotation()),
+                                  found->localScale()};
+            for (ChannelRuntime& channel : channels) {
+                if (channel.target == static_cast<int>(t)) channel.rest = rest[channel.group][channel.axis];
+            }
         }
     }
 
@@ -552,11 +561,7 @@ struct AnimatorRuntime {
             }
             target.values[2] = transform->localScale();
         }
-        for (std::size_t c = 0; c < channels.size(); ++c) {
-            const ChannelRuntime& channel = channels[c];
-            out[c] = targets[static_cast<std::size_t>(channel.target)]
-                         .values[channel.group][channel.axis];
-        }
+        for (std::size_t c = 0; c < channels.size(); ++c) out[c] = channels[c].rest;
     }
 
     void SampleInto(const StateRuntime& state, float time, float fade, std::uint8_t bit) {

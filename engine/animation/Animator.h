@@ -4,6 +4,10 @@
 // clips' curves to the transforms below its object. Animators advance in FramePhase::Animators,
 // by the scaled or unscaled frame time times their speed.
 //
+// A property that some state of the controller animates shows its rest value (its value when
+// the animator found its transform) while no playing state drives it; other properties are
+// never touched.
+//
 // Typical use from code: animator.Play("Idle"); animator.CrossFade("Move", 0.2f);
 // animator.SetFloat(Animator::StringToHash("speed"), 1.5f).
 #include <cstdint>

@@ -124,6 +124,29 @@ TEST_F(AnimatorDataTest, TemplatesShareAControllerAsset) {
     Resources::SetRoot({});
 }
 
+// The walker's shipped controller: "Idle" and "Move" looping on its "Model" child, so the
+// path-following agent keeps the root.
+TEST_F(AnimatorDataTest, TheShippedWalkerControllerBobsItsModel) {
+    auto asset = Resources::Load<AnimatorControllerAsset>("Puzzle/MoverAnimator");
+    ASSERT_NE(asset, nullptr);
+    SceneObject& walker = world.CreateObject("Mover");
+    Transform& model = world.CreateObject("Model", &walker.transform()).transform();
+    auto& animator = walker.AddComponent<Animator>();
+    animator.SetControllerAsset(asset);
+    EXPECT_TRUE(animator.GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+    for (int i = 0; i < 36; ++i) world.RunFrame(1.f / 60);
+    EXPECT_NEAR(model.localScale().y, 1.04f, 1e-3f);
+
+    animator.Play("Move");
+    for (int i = 0; i < 12; ++i) world.RunFrame(1.f / 60);
+    EXPECT_NEAR(model.localPosition().y, 0.08f, 1e-3f);
+    EXPECT_NEAR(model.localScale().y, 1, 1e-5f);
+    EXPECT_TRUE(animator.GetCurrentAnimatorStateInfo(0).loop);
+    EXPECT_EQ(walker.transform().localPosition(), Vec3(0, 0, 0));
+    animator.Play("Idle");
+    EXPECT_TRUE(animator.GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+}
+
 struct BadCase {
     std::string name;
     std::string from;

@@ -469,6 +469,23 @@ TEST_F(AnimatorTest, UnanimatedValuesAndAxesAreLeftAlone) {
     EXPECT_EQ(body->localScale(), Vec3(1, 1, 1));
 }
 
+TEST_F(AnimatorTest, PropertiesThatNoPlayingStateDrivesShowTheirRestValue) {
+    body->SetLocalScale({1, 3, 1});
+    AnimatorController controller = WalkerController();
+    controller.layers[0].states[0].clip.SetCurve("Body", "scale.y", AnimationCurve::Constant(0, 1, 5));
+    Animator& animator = MakeAnimator(controller);
+    world.RunFrame(kFrame);
+    EXPECT_FLOAT_EQ(body->localScale().y, 5);
+    animator.CrossFadeInFixedTime("Move", 0.5f);
+    Run(0.25f);
+    EXPECT_NEAR(body->localScale().y, 4, 1e-3f);
+    Run(0.25f);
+    EXPECT_FLOAT_EQ(body->localScale().y, 3);
+    animator.Play("Idle");
+    world.RunFrame(kFrame);
+    EXPECT_FLOAT_EQ(body->localScale().y, 5);
+}
+
 TEST_F(AnimatorTest, CurvesOnMissingPathsOrUnknownPropertiesAreSkipped) {
     AnimatorController controller = WalkerController();
     TransformCurve bad;
