@@ -39,9 +39,17 @@ Key KeyFromSdl(SDL_Keycode code) noexcept {
     }
 }
 
-// SDL counts window pixels from the top; the engine from the bottom.
-Vec2 FromWindow(int x, int y) noexcept {
-    return {static_cast<float>(x), static_cast<float>(Screen::height() - y)};
+// SDL gives mouse positions in window coordinates from the top, which on high-density
+// displays are fewer than the screen's pixels; the engine counts pixels from the bottom.
+Vec2 FromWindow(std::uint32_t windowId, int x, int y) noexcept {
+    Vec2 scale{1, 1};
+    int width = 0, height = 0;
+    if (SDL_Window* window = SDL_GetWindowFromID(windowId)) SDL_GetWindowSize(window, &width, &height);
+    if (width > 0 && height > 0) {
+        scale = {static_cast<float>(Screen::width()) / static_cast<float>(width),
+                 static_cast<float>(Screen::height()) / static_cast<float>(height)};
+    }
+    return {static_cast<float>(x) * scale.x, static_cast<float>(Screen::height()) - static_cast<float>(y) * scale.y};
 }
 
 // Finger positions are fractions of the window.
@@ -81,9 +89,13 @@ void SdlInputSource::Poll(InputSystem& input) {
                 _quitRequested = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && event.window.data1 > 0 &&
-                    event.window.data2 > 0) {
-                    Screen::SetSize(event.window.data1, event.window.data2);
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    // The screen is the window's pixels, which high-density displays multiply.
+                    int width = event.window.data1, height = event.window.data2;
+                    if (SDL_Window* window = SDL_GetWindowFromID(event.window.windowID)) {
+                        SDL_GetWindowSizeInPixels(window, &width, &height);
+                    }
+                    if (width > 0 && height > 0) Screen::SetSize(width, height);
                 } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
                     _mouseLeftWindow = event.window.windowID;
                 } else if (event.window.event == SDL_WINDOWEVENT_ENTER) {
@@ -92,12 +104,13 @@ void SdlInputSource::Poll(InputSystem& input) {
                 break;
             case SDL_MOUSEMOTION:
                 if (event.motion.which == SDL_TOUCH_MOUSEID) break;
-                input.QueuePointerMove(kMousePointerId, FromWindow(event.motion.x, event.motion.y));
+                input.QueuePointerMove(kMousePointerId,
+                                       FromWindow(event.motion.windowID, event.motion.x, event.motion.y));
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
-                const Vec2 at = FromWindow(event.button.x, event.button.y);
+                const Vec2 at = FromWindow(event.button.windowID, event.button.x, event.button.y);
                 if (event.type == SDL_MOUSEBUTTONDOWN) {
                     input.QueuePointerDown(kMousePointerId, at);
                 } else {
@@ -150,7 +163,7 @@ void SdlInputSource::FollowMouseOutside(InputSystem& input) {
     if (x == _outsideX && y == _outsideY) return;
     _outsideX = x;
     _outsideY = y;
-    input.QueuePointerMove(kMousePointerId, FromWindow(x, y));
+    input.QueuePointerMove(kMousePointerId, FromWindow(_mouseLeftWindow, x, y));
 }
 
 }  // namespace engine

@@ -4,11 +4,13 @@
 // until it lifts), the keyboard (key repeats ignored).
 //
 // Contract with the windowed host: the host initialises SDL's video subsystem and creates the
-// window, sets Screen to the window's size, then installs the source:
+// window, sets Screen to the window's size in pixels, then installs the source:
 //     world.System<InputSystem>().SetSource(std::make_unique<SdlInputSource>());
 // Every frame, in FramePhase::Input, the source drains SDL's event queue: it is the only
 // caller of SDL_PollEvent, so code that needs raw events (the immediate-mode UI) registers a
-// listener. A window resize updates Screen. The host stops when quitRequested() turns true.
+// listener. A window resize updates Screen (in pixels). Mouse positions are scaled from window
+// coordinates to Screen pixels, so they match on high-density displays too. The host stops
+// when quitRequested() turns true.
 // Mouse events that SDL synthesises from touches are ignored, so a finger counts once. While
 // the mouse is outside the window its position keeps being reported (outside the screen), so
 // hovering ends and followers of the pointer see it leave.

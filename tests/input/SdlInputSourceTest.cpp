@@ -32,14 +32,16 @@ protected:
     ~SdlSource() override { Screen::Reset(); }
 
     static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
-    static void Mouse(Uint32 type, int x, int y, Uint32 which = 0) {
+    static void Mouse(Uint32 type, int x, int y, Uint32 which = 0, Uint32 window = 0) {
         SDL_Event e{};
         e.type = type;
         if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = window;
             e.motion.which = which;
             e.motion.x = x;
             e.motion.y = y;
         } else {
+            e.button.windowID = window;
             e.button.which = which;
             e.button.button = SDL_BUTTON_LEFT;
             e.button.x = x;
@@ -174,6 +176,16 @@ TEST_F(SdlSource, TheMouseKeepsBeingFollowedAfterItLeavesTheWindow) {
     Mouse(SDL_MOUSEMOTION, 20, 30);
     Frame();
     EXPECT_EQ(Input::pointerPosition(), Vec2(20, 930));
+    SDL_DestroyWindow(window);
+}
+
+TEST_F(SdlSource, MousePositionsAreScaledFromWindowCoordinatesToScreenPixels) {
+    // A high-density display: the window is 270 x 480 in window coordinates, 540 x 960 pixels.
+    SDL_Window* window = SDL_CreateWindow("input test", 0, 0, 270, 480, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    Mouse(SDL_MOUSEBUTTONDOWN, 10, 30, 0, SDL_GetWindowID(window));
+    Frame();
+    EXPECT_EQ(Input::pointerPosition(), Vec2(20, 900));
     SDL_DestroyWindow(window);
 }
 
