@@ -149,8 +149,7 @@ unsigned char* BuildTile(const TileConfig& tc, const Geometry& geometry, const s
         return nullptr;
     }
     if (!rcErodeWalkableArea(&context, cfg.walkableRadius, *compact.ptr)) return nullptr;
-    if (!rcBuildDistanceField(&context, *compact.ptr)) return nullptr;
-    if (!rcBuildRegions(&context, *compact.ptr, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    if (!rcBuildRegionsMonotone(&context, *compact.ptr, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
         return nullptr;
     }
     RecastPtr<rcContourSet, void (*)(rcContourSet*)> contours{rcAllocContourSet(), rcFreeContourSet};

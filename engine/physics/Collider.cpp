@@ -66,12 +66,13 @@ RigidBody* Collider::attachedRigidBody() const {
 
 void Collider::AppendWorldTriangles(std::vector<Vec3>& triangles) const {
     const ColliderShape description = shape();
-    const Transform& t = transform();
+    const Mat4 toWorld = transform().localToWorldMatrix();
+    auto world = [&](Vec3 local) { return Vec3(toWorld * Vec4(local, 1.f)); };
     if (description.kind == ColliderShape::Kind::Box) {
         std::array<Vec3, 8> corner;
         for (int i = 0; i < 8; ++i) {
             const Vec3 sign{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
-            corner[static_cast<std::size_t>(i)] = t.TransformPoint(description.center + sign * description.size);
+            corner[static_cast<std::size_t>(i)] = world(description.center + sign * description.size);
         }
         AppendBox(corner, triangles);
         return;
@@ -79,7 +80,7 @@ void Collider::AppendWorldTriangles(std::vector<Vec3>& triangles) const {
     if (description.kind == ColliderShape::Kind::Mesh) {
         if (!description.mesh) return;
         for (std::uint32_t index : description.mesh->indices) {
-            triangles.push_back(t.TransformPoint(description.mesh->vertices[index]));
+            triangles.push_back(world(description.mesh->vertices[index]));
         }
         return;
     }
