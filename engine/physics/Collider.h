@@ -23,6 +23,14 @@ class PhysicsScene;
 class CollisionMesh final : public Asset {
 public:
     [[nodiscard]] const char* assetKind() const noexcept override { return "CollisionMesh"; }
+    // From any mesh with positions() and indices() (a render mesh), without depending on it.
+    template <class MeshLike>
+    [[nodiscard]] static std::shared_ptr<CollisionMesh> From(const MeshLike& mesh) {
+        auto collision = std::make_shared<CollisionMesh>();
+        collision->vertices.assign(mesh.positions().begin(), mesh.positions().end());
+        collision->indices.assign(mesh.indices().begin(), mesh.indices().end());
+        return collision;
+    }
     std::vector<Vec3> vertices;
     std::vector<std::uint32_t> indices;  // three per triangle, each < vertices.size()
 };

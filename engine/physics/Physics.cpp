@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/EdgeCollider2D.h"
 #include "engine/physics/Joints.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/internal/PhysicsScene.h"
@@ -51,6 +52,8 @@ void RegisterPhysicsTypes() {
     ComponentTypes::Register<FixedJoint>();
     ComponentTypes::Register<HingeJoint>();
     ComponentTypes::Register<ConeTwistJoint>();
+    ComponentTypes::Register<EdgeCollider2D>();
+    ComponentTypes::Register<RigidBody2D>();
 }
 
 }  // namespace engine

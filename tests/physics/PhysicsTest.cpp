@@ -357,3 +357,30 @@ TEST(Joints, AFixedJointHoldsTwoBodiesTogether) {
     for (int frame = 0; frame < 60; ++frame) world.RunFrame(kFrame);
     EXPECT_NEAR(load.transform().position().y, 4, 0.05f);
 }
+
+TEST(Colliders, MeshCollidersAreHitOnTheirTriangles) {
+    // A render-like mesh: a ramp rising along +x, one unit wide.
+    struct Ramp {
+        std::vector<Vec3> p{{0, 0, 0}, {0, 0, 1}, {4, 2, 1}, {4, 2, 0}};
+        std::vector<std::uint32_t> i{0, 1, 2, 0, 2, 3};
+        const std::vector<Vec3>& positions() const { return p; }
+        const std::vector<std::uint32_t>& indices() const { return i; }
+    };
+    World world;
+    SceneObject& ramp = world.CreateObject("Ramp");
+    ramp.transform().SetPosition({0, 1, 0});
+    auto& mesh = ramp.AddComponent<MeshCollider>();
+    mesh.SetSharedMesh(CollisionMesh::From(Ramp{}));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({{2, 10, 0.5f}, {0, -1, 0}}, hit));
+    EXPECT_NEAR(hit.point.y, 2, 1e-3f);
+    EXPECT_NEAR(std::abs(hit.normal.x), 0.447f, 1e-2f);
+    EXPECT_NEAR(mesh.bounds().max().y, 3, 1e-3f);
+
+    auto broken = std::make_shared<CollisionMesh>();
+    broken->vertices = {{0, 0, 0}};
+    broken->indices = {0, 0, 1};
+    EXPECT_THROW(mesh.SetSharedMesh(broken), InvalidArgumentError);
+    mesh.SetSharedMesh(nullptr);
+    EXPECT_FALSE(Physics::Raycast({{2, 10, 0.5f}, {0, -1, 0}}, hit)) << "no mesh, no shape";
+}
