@@ -214,6 +214,18 @@ TEST_F(PointerEvents, PressReleaseAndExitComeInOrder) {
     EXPECT_NE(world.System<PointerSystem>().FindPointer(kMousePointerId), nullptr);
 }
 
+TEST_F(PointerEvents, HoverCountsDescendantsSoMovingOntoAChildDoesNotLeaveItsParent) {
+    Journal& button = Target("Button", {0, 0, 200, 100});
+    // The child lies on top of the parent (nearer), as a button's face does.
+    Target("Face", {0, 0, 100, 100}, &button.transform()).sceneObject().GetComponent<ScreenRect>()->distance = 0.5f;
+    script->MoveTo(kMousePointerId, {150, 50}).Wait(1).MoveTo(kMousePointerId, {50, 50}).Wait(1)
+        .MoveTo(kMousePointerId, {150, 50}).Wait(1).MoveTo(kMousePointerId, {500, 50});
+    RunScript();
+    EXPECT_EQ(LinesOf("Button"), (Lines{"enter -1", "exit -1"}));
+    EXPECT_EQ(LinesOf("Face"), (Lines{"enter -1", "exit -1"}));
+    EXPECT_EQ(lines, (Lines{"Button enter -1", "Face enter -1", "Face exit -1", "Button exit -1"}));
+}
+
 TEST_F(PointerEvents, EventsGoToTheNearestAncestorWithAnEnabledHandler) {
     SceneObject& button = world.CreateObject("Button");
     PressOnly& disabled = button.AddComponent<PressOnly>();
