@@ -183,6 +183,20 @@ void AudioSource::VisitFields(FieldVisitor& v) {
     v("_spatial", _spatial);
 }
 
+void AudioSource::OnCreated() {
+    if (!std::isfinite(_pitch) || _pitch <= 0) {
+        LogError(Str("AudioSource on '", sceneObject().name(), "': _pitch ", _pitch,
+                     " is not a finite value above 0; using 1"));
+        _pitch = 1;
+    }
+    if (std::isnan(_volume) || _volume < 0 || _volume > 1) {
+        const float usable = std::isnan(_volume) ? 1.f : std::clamp(_volume, 0.f, 1.f);
+        LogError(Str("AudioSource on '", sceneObject().name(), "': _volume ", _volume,
+                     " is outside [0, 1]; using ", usable));
+        _volume = usable;
+    }
+}
+
 void AudioSource::OnDisabled() { Stop(); }
 
 void AudioSource::OnDestroyed() {

@@ -1,8 +1,8 @@
 #pragma once
 // A sound player on a scene object: plays its clip once or looping, at a pitch and a linear
 // volume, and reports whether it plays and where it is (seconds into the clip). Sources are
-// heard as they are (not placed in space) unless `_spatial` is set, then they sound from their
-// object's position relative to the listener.
+// heard as they are (not placed in space) unless `_spatial` is set, then mono clips sound from
+// their object's position relative to the listener (stereo clips are never placed).
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
@@ -55,6 +55,8 @@ public:
     void SetTime(float seconds);
 
     void VisitFields(FieldVisitor& v) override;
+    // Settings loaded from data are checked here: a bad pitch or volume is logged and replaced.
+    void OnCreated() override;
     void OnDisabled() override;
     void OnDestroyed() override;
 

@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTypes.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "tests/support/TempDirectory.h"
@@ -64,6 +65,19 @@ TEST(AudioDataTest, ATemplatesSourcePlaysTheClipAtItsResourcePath) {
     EXPECT_NE(DataFile::WriteTemplate(original).find("\"_clip\": \"Sounds/beep\""), std::string::npos);
     Resources::UnloadAll();
     Resources::SetRoot({});
+}
+
+TEST(AudioDataTest, BadSettingsAreReportedAndReplaced) {
+    RegisterAudioTypes();
+    World world;
+    LogCapture log;
+    SceneObject& original = DataFile::ReadTemplate(world, R"({"name": "Speaker", "components": [
+        {"type": "AudioSource", "fields": {"_pitch": -2, "_volume": 3}}]})", "Speaker.json");
+    auto& source = *world.Instantiate(original).GetComponent<AudioSource>();
+    EXPECT_EQ(source.pitch(), 1.f);
+    EXPECT_EQ(source.volume(), 1.f);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "AudioSource on 'Speaker': _pitch -2 is not a finite value above 0; using 1"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "AudioSource on 'Speaker': _volume 3 is outside [0, 1]; using 1"));
 }
 
 }  // namespace
