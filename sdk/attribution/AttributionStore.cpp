@@ -169,9 +169,11 @@ struct AttributionStore::Connection {
         if (code != SQLITE_OK) Fail(code, connection->db, file, "cannot open");
         sqlite3_busy_timeout(connection->db, 2000);
         if (mode == Mode::ReadWrite) {
-            // WAL lets the listing tool read while the game writes; FULL syncs every commit, so
-            // a record is on disk, not only in the page cache, when Append returns.
-            connection->Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", file);
+            // WAL lets the listing tool read while the game writes. With NORMAL a commit is in
+            // the system's hands when Append returns, so killing the game loses nothing; only a
+            // power cut may lose the last records. Syncing every commit (FULL) would stall the
+            // main thread for milliseconds per record.
+            connection->Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", file);
         }
         const int version = connection->UserVersion(file);
         if (version > kSchemaVersion) {
