@@ -269,6 +269,22 @@ TEST(DataFileWithoutAWorld, TemplateResourceIsRefusedNamingTheFile) {
     Resources::SetRoot({});
 }
 
+TEST(DataFileAcrossWorlds, ACachedTemplateOfAnEndedWorldIsBuiltAgainInTheNewOne) {
+    testing_support::TempDirectory dir;
+    std::ofstream(dir.path() / "Piece.json") << R"({"name": "Piece"})";
+    Resources::SetRoot(dir.path());
+    {
+        World first;
+        ASSERT_NE(Resources::LoadTemplate("Piece"), nullptr);
+    }
+    World second;
+    SceneObject* piece = Resources::LoadTemplate("Piece");
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->scene(), &second.templateStore());
+    Resources::UnloadAll();
+    Resources::SetRoot({});
+}
+
 struct BadDocument {
     const char* name;
     const char* text;
