@@ -303,25 +303,22 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
                                     s.cellSize,    s.cellHeight,  static_cast<float>(s.tileSize)};
     const std::uint64_t settingsHash = HashFloats(settingsValues, 7, 0x5eed);
 
-    // A rebuild keeps the grid (so agents keep their mesh) while the geometry stays inside it.
+    // A rebuild keeps the mesh (so agents keep their place on it) while the settings and the
+    // height range hold; tiles are addressed by grid coordinates, so the geometry may spread.
     SurfaceMesh* grid = _meshInternal.get();
     const bool keepGrid = onlyChangedTiles && grid && grid->settingsHash == settingsHash &&
-                          geometry.min.x >= grid->origin.x && geometry.min.z >= grid->origin.z &&
-                          geometry.max.x <= grid->origin.x + grid->tileWorld * static_cast<float>(grid->tilesX) &&
-                          geometry.max.z <= grid->origin.z + grid->tileWorld * static_cast<float>(grid->tilesZ) &&
                           geometry.min.y >= grid->origin.y && geometry.max.y <= grid->ceiling;
+    const float tileWorld = static_cast<float>(cfg.tileSize) * cfg.cs;
     if (!keepGrid) {
         auto fresh = std::make_unique<SurfaceMesh>();
-        fresh->tileWorld = static_cast<float>(cfg.tileSize) * cfg.cs;
-        // One tile of room on each side lets later pieces land inside the grid.
-        const float margin = fresh->tileWorld;
-        fresh->origin = {geometry.min.x - margin, geometry.min.y - 2.f, geometry.min.z - margin};
+        fresh->tileWorld = tileWorld;
+        fresh->origin = {geometry.min.x, geometry.min.y - 2.f, geometry.min.z};
         fresh->ceiling = geometry.max.y + 2.f + s.agentHeight;
-        fresh->tilesX = static_cast<int>(std::ceil((geometry.max.x + margin - fresh->origin.x) / fresh->tileWorld));
-        fresh->tilesZ = static_cast<int>(std::ceil((geometry.max.z + margin - fresh->origin.z) / fresh->tileWorld));
-        const int tiles = fresh->tilesX * fresh->tilesZ;
-        const int tileBits = std::max(1, static_cast<int>(std::ceil(std::log2(static_cast<double>(tiles)))));
-        if (tileBits > 14) {
+        const double tiles = std::ceil((geometry.max.x - geometry.min.x) / tileWorld + 1) *
+                             std::ceil((geometry.max.z - geometry.min.z) / tileWorld + 1);
+        // Room for four times the first extent, so pieces can land beyond it later.
+        const int tileBits = std::clamp(static_cast<int>(std::ceil(std::log2(tiles * 4))), 8, 14);
+        if (tiles > static_cast<double>(1 << tileBits)) {
             throw InvalidArgumentError(Str("NavigationSurface on '", sceneObject().name(), "': ", tiles,
                                            " tiles are too many; raise _tileSize or _cellSize"));
         }
@@ -329,10 +326,10 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
         params.orig[0] = fresh->origin.x;
         params.orig[1] = fresh->origin.y;
         params.orig[2] = fresh->origin.z;
-        params.tileWidth = fresh->tileWorld;
-        params.tileHeight = fresh->tileWorld;
+        params.tileWidth = tileWorld;
+        params.tileHeight = tileWorld;
         params.maxTiles = 1 << tileBits;
-        params.maxPolys = 1 << std::min(16, kTileAndPolyBits - tileBits);
+        params.maxPolys = 1 << (kTileAndPolyBits - tileBits);
         fresh->mesh.reset(dtAllocNavMesh());
         fresh->query.reset(dtAllocNavMeshQuery());
         fresh->crowd.reset(dtAllocCrowd());
@@ -352,7 +349,6 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
         fresh->crowd->setObstacleAvoidanceParams(kAvoidanceType, &avoidance);
         fresh->filter.setIncludeFlags(kWalkFlag);
         fresh->agents.assign(navigation_detail::kMaxAgentsPerSurface, nullptr);
-        fresh->tileHashes.assign(static_cast<std::size_t>(tiles), 0);
         fresh->settingsHash = settingsHash;
         Clear();
         _meshInternal = std::move(fresh);
@@ -360,44 +356,66 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
     }
     grid->bounds = Bounds::FromMinMax(geometry.min, geometry.max);
 
-    // Bin the triangles into the tiles they touch (with the tile's border).
+    // The tiles that the geometry (with each tile's border) touches, and their triangles.
     const float border = static_cast<float>(cfg.borderSize) * cfg.cs;
-    std::vector<std::vector<int>> bins(static_cast<std::size_t>(grid->tilesX * grid->tilesZ));
+    auto tileOf = [&](float value, float origin) {
+        return static_cast<int>(std::floor((value - origin) / tileWorld));
+    };
+    const int x0 = tileOf(geometry.min.x - border, grid->origin.x), x1 = tileOf(geometry.max.x + border, grid->origin.x);
+    const int z0 = tileOf(geometry.min.z - border, grid->origin.z), z1 = tileOf(geometry.max.z + border, grid->origin.z);
+    const int columns = x1 - x0 + 1;
+    std::vector<std::vector<int>> bins(static_cast<std::size_t>(columns * (z1 - z0 + 1)));
     for (int t = 0; t < geometry.count(); ++t) {
         const float* v = &geometry.vertices[static_cast<std::size_t>(t) * 9];
-        const float minX = std::min({v[0], v[3], v[6]}) - border, maxX = std::max({v[0], v[3], v[6]}) + border;
-        const float minZ = std::min({v[2], v[5], v[8]}) - border, maxZ = std::max({v[2], v[5], v[8]}) + border;
-        const int x0 = std::max(0, static_cast<int>(std::floor((minX - grid->origin.x) / grid->tileWorld)));
-        const int x1 = std::min(grid->tilesX - 1, static_cast<int>(std::floor((maxX - grid->origin.x) / grid->tileWorld)));
-        const int z0 = std::max(0, static_cast<int>(std::floor((minZ - grid->origin.z) / grid->tileWorld)));
-        const int z1 = std::min(grid->tilesZ - 1, static_cast<int>(std::floor((maxZ - grid->origin.z) / grid->tileWorld)));
-        for (int z = z0; z <= z1; ++z) {
-            for (int x = x0; x <= x1; ++x) bins[static_cast<std::size_t>(z * grid->tilesX + x)].push_back(t);
+        const int tx0 = tileOf(std::min({v[0], v[3], v[6]}) - border, grid->origin.x);
+        const int tx1 = tileOf(std::max({v[0], v[3], v[6]}) + border, grid->origin.x);
+        const int tz0 = tileOf(std::min({v[2], v[5], v[8]}) - border, grid->origin.z);
+        const int tz1 = tileOf(std::max({v[2], v[5], v[8]}) + border, grid->origin.z);
+        for (int z = tz0; z <= tz1; ++z) {
+            for (int x = tx0; x <= tx1; ++x) bins[static_cast<std::size_t>((z - z0) * columns + (x - x0))].push_back(t);
         }
     }
 
     grid->builtLastTime = 0;
-    for (int z = 0; z < grid->tilesZ; ++z) {
-        for (int x = 0; x < grid->tilesX; ++x) {
-            const std::size_t index = static_cast<std::size_t>(z * grid->tilesX + x);
-            const std::vector<int>& tris = bins[index];
-            std::uint64_t hash = settingsHash + 1;  // never 0, the hash of "no tile yet"
-            for (int t : tris) hash += geometry.hashes[static_cast<std::size_t>(t)];
-            if (keepGrid && hash == grid->tileHashes[index]) continue;
-            grid->tileHashes[index] = hash;
-            ++grid->builtLastTime;
-            if (const dtTileRef old = grid->mesh->getTileRefAt(x, z, 0)) {
-                grid->mesh->removeTile(old, nullptr, nullptr);
-                --grid->tilesWithPolygons;
-            }
+    auto dropTile = [&](int x, int z) {
+        if (const dtTileRef old = grid->mesh->getTileRefAt(x, z, 0)) {
+            grid->mesh->removeTile(old, nullptr, nullptr);
+            --grid->tilesWithPolygons;
+        }
+    };
+    // Tiles that the geometry has left go first.
+    for (auto it = grid->tileHashes.begin(); it != grid->tileHashes.end();) {
+        const int x = static_cast<int>(it->first >> 32), z = static_cast<int>(it->first & 0xffffffffu);
+        const bool inside = x >= x0 && x <= x1 && z >= z0 && z <= z1 &&
+                            !bins[static_cast<std::size_t>((z - z0) * columns + (x - x0))].empty();
+        if (inside) {
+            ++it;
+            continue;
+        }
+        dropTile(x, z);
+        ++grid->builtLastTime;
+        it = grid->tileHashes.erase(it);
+    }
+    for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+            const std::vector<int>& tris = bins[static_cast<std::size_t>((z - z0) * columns + (x - x0))];
             if (tris.empty()) continue;
+            std::uint64_t hash = settingsHash;
+            for (int t : tris) hash += geometry.hashes[static_cast<std::size_t>(t)];
+            const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+                                      static_cast<std::uint32_t>(z);
+            auto [entry, added] = grid->tileHashes.try_emplace(key, hash);
+            if (!added && entry->second == hash) continue;
+            entry->second = hash;
+            ++grid->builtLastTime;
+            dropTile(x, z);
             int size = 0;
             unsigned char* data = BuildTile(tc, geometry, tris, x, z, *grid, size);
             if (!data) continue;
             if (dtStatusFailed(grid->mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
                 dtFree(data);
                 LogWarning(Str("NavigationSurface on '", sceneObject().name(), "': tile (", x, ", ", z,
-                               ") could not be added"));
+                               ") could not be added; the mesh holds at most ", grid->mesh->getMaxTiles(), " tiles"));
                 continue;
             }
             ++grid->tilesWithPolygons;

@@ -39,8 +39,9 @@ public:
     // Builds the whole mesh anew from the present colliders. Enabled agents near the mesh are
     // placed on it; agents with a destination plan again. Trigger colliders never count.
     void Build();
-    // Replaces the mesh in place, rebuilding only the tiles whose colliders changed (a full
-    // Build when the settings or the extent of the geometry changed). Every enabled agent keeps
+    // Replaces the mesh in place, rebuilding only the tiles whose colliders changed, wherever
+    // they are (a full Build when the settings changed or the geometry left the height range
+    // of the last Build, 2 units below its lowest and above its highest point). Every enabled agent keeps
     // its destination and plans again on the new mesh.
     void Rebuild();
     // Drops the mesh; agents on it stop until a build places them again.
@@ -49,7 +50,7 @@ public:
     [[nodiscard]] bool hasMesh() const noexcept;
     // World box of the geometry of the last build (empty without a mesh).
     [[nodiscard]] Bounds meshBounds() const noexcept;
-    // Tiles built by the last Build or Rebuild, and the tiles of the mesh.
+    // Tiles built or dropped by the last Build or Rebuild; tiles of the mesh with polygons.
     [[nodiscard]] int tilesBuiltLastTime() const noexcept;
     [[nodiscard]] int tileCount() const noexcept;
     // The nearest point of the mesh to `point` within `searchExtents` (half sizes); false when

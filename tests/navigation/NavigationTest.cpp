@@ -144,8 +144,13 @@ TEST(NavigationSurface, RebuildRedoesOnlyTheTilesThatChanged) {
     board.surface.Rebuild();
     EXPECT_GT(board.surface.tilesBuiltLastTime(), 0);
     EXPECT_LE(board.surface.tilesBuiltLastTime(), 4) << "one cell touches at most four tiles";
+    board.Cell(30, 40);  // far beyond the first build's extent
+    board.surface.Rebuild();
+    EXPECT_LE(board.surface.tilesBuiltLastTime(), 4) << "new ground far off adds only its own tiles";
+    Vec3 onMesh;
+    EXPECT_TRUE(board.surface.SamplePosition({30.5f, 0, 40.5f}, {0.1f, 1, 0.1f}, onMesh));
     board.surface.Build();
-    EXPECT_EQ(board.surface.tilesBuiltLastTime(), full) << "Build always builds everything";
+    EXPECT_GE(board.surface.tilesBuiltLastTime(), full) << "Build always builds everything";
 }
 
 TEST(NavigationSurface, CollectsOnlyItsLayersAndNoTriggers) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Bounds.h"
@@ -42,9 +43,9 @@ struct SurfaceMesh {
     Vec3 origin{0, 0, 0};  // grid corner (x, z) and the height range's floor (y)
     float ceiling = 0;     // top of the height range
     float tileWorld = 1;   // tile edge in world units
-    int tilesX = 0, tilesZ = 0;
     std::uint64_t settingsHash = 0;
-    std::vector<std::uint64_t> tileHashes;  // input of each tile's last build
+    // Input of each built tile's last build, by (x << 32 | z) of its grid coordinates.
+    std::unordered_map<std::uint64_t, std::uint64_t> tileHashes;
     std::vector<NavigationAgent*> agents;   // by crowd slot; nullptr where free
     Bounds bounds;
     int builtLastTime = 0;
