@@ -1,6 +1,6 @@
 #pragma once
-// Where the mix is heard from (usually on the main camera). The last listener enabled is the
-// one in use; without any, the mix is heard from the world origin looking along +z.
+// Where the mix is heard from. The last listener enabled is the one in use; without any, the
+// mix is heard from the main camera, and without a camera from the world origin looking along +z.
 #include "engine/core/Component.h"
 
 namespace engine {

@@ -64,12 +64,13 @@ public:
     [[nodiscard]] std::uint32_t mixerSource() const noexcept { return _sourceInternal; }
 
 private:
-    // The mixer's source, made on first need; nullptr when there is no mixer.
+    // The world's audio system, active, with this source's mixer source made; nullptr when the
+    // mixer is unavailable or has no source left.
     AudioSystem* Mixer();
     bool EnsureSource(AudioSystem& system);
     void ApplySettings();
     bool AttachClip(AudioSystem& system);
-    [[nodiscard]] int State() const;
+    [[nodiscard]] int State() const;  // the mixer's playback state of the source
 
     std::shared_ptr<AudioClip> _clip;
     bool _loop = false;

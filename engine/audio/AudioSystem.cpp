@@ -11,6 +11,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/input/Camera.h"
 
 namespace engine {
 
@@ -217,7 +218,11 @@ void AudioSystem::Step() {
     if (!Activate()) return;
     ALfloat position[3] = {0, 0, 0};
     ALfloat orientation[6] = {0, 0, -1, 0, 1, 0};
-    if (const Transform* listener = _listener.get()) {
+    const Transform* listener = _listener.get();
+    if (!listener) {
+        if (const Camera* camera = Camera::Main()) listener = &camera->transform();
+    }
+    if (listener) {
         ToMixerAxes(listener->position(), position);
         ToMixerAxes(listener->forward(), orientation);
         ToMixerAxes(listener->up(), orientation + 3);

@@ -54,7 +54,8 @@ public:
     // Spatial sources follow their transforms every frame.
     void AddSpatialSource(AudioSource& source);
     void RemoveSpatialSource(AudioSource& source);
-    // The listener the mix is heard from (the last one enabled); none: the world origin.
+    // The listener the mix is heard from (the last one enabled); without one, the main camera;
+    // without that, the world origin looking along +z.
     void SetListener(Transform* listener) noexcept;
     [[nodiscard]] Transform* listener() const noexcept;
 

@@ -12,6 +12,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
+#include "engine/input/Camera.h"
 
 namespace engine {
 namespace {
@@ -255,6 +256,28 @@ TEST_F(AudioSourceTest, SpatialSourcesFadeWithDistanceFromTheListener) {
     world.RunFrame(kFrame);
     world.RunFrame(kFrame);
     EXPECT_NEAR(audio().lastMixRms(), nearRms, nearRms * 0.1f);
+}
+
+TEST_F(AudioSourceTest, WithoutAListenerTheMainCameraHears) {
+    AudioSource& source = MakeSource(Tone(1.f));
+    source.SetLoop(true);
+    source.SetSpatial(true);
+    source.transform().SetPosition({0, 0, 1});
+    source.Play();
+    world.RunFrame(kFrame);
+    world.RunFrame(kFrame);
+    const float atOrigin = audio().lastMixRms();
+    SceneObject& camera = world.CreateObject("Main Camera");
+    camera.AddComponent<Camera>();
+    camera.transform().SetPosition({0, 0, 9});
+    world.RunFrame(kFrame);
+    world.RunFrame(kFrame);
+    EXPECT_LT(audio().lastMixRms(), atOrigin * 0.5f);
+    // An explicit listener wins over the camera.
+    world.CreateObject("Ears").AddComponent<AudioListener>();
+    world.RunFrame(kFrame);
+    world.RunFrame(kFrame);
+    EXPECT_NEAR(audio().lastMixRms(), atOrigin, atOrigin * 0.05f);
 }
 
 TEST(AudioTypesTest, RegistersItsComponents) {
