@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "engine/assets/SceneFiles.h"
 #include "engine/core/Layers.h"
@@ -143,6 +144,29 @@ TEST_F(DataFileTest, TemplateReferencesPointAtTheLoadedTemplateRoot) {
     // A copy of the holder still points at the template, which is not part of the copied tree.
     SceneObject& copy = _world.Instantiate(*holder);
     EXPECT_EQ(copy.GetComponent<Marker>()->_target.get(), piece);
+}
+
+TEST_F(DataFileTest, AsyncTemplateLoadsAreBuiltOnTheMainThreadInAFrame) {
+    Write("Resources/Levels/Piece.json", R"({"name": "Piece", "components": [{"type": "Marker"}]})");
+    Write("Resources/Levels/Broken.json", R"({"name": "Broken", "components": [{"type": "Nope"}]})");
+    auto piece = Resources::LoadAsync("Levels/Piece");
+    auto broken = Resources::LoadAsync("Levels/Broken");
+    EXPECT_EQ(StoreRoots(), 0u);
+    LogCapture log;
+    for (int i = 0; i < 5000 && !(piece->isDone() && broken->isDone()); ++i) {
+        _world.RunFrame(1.f / 60.f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(piece->isDone());
+    auto templ = std::dynamic_pointer_cast<TemplateAsset>(piece->asset());
+    ASSERT_TRUE(templ);
+    EXPECT_EQ(templ->root()->scene(), &_world.templateStore());
+    EXPECT_EQ(Resources::LoadTemplate("Levels/Piece"), templ->root());
+    EXPECT_EQ(broken->asset(), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "template 'Levels/Broken.json': /components/0/type: unknown component type 'Nope'"));
+    EXPECT_EQ(StoreRoots(), 1u);
+    EXPECT_EQ(Marker::createdCount, 0);
 }
 
 TEST_F(DataFileTest, SettingsAssetsLoadByTheirType) {
