@@ -86,6 +86,12 @@ template <class T>
            });
 }
 
+// The walks read the array in place, so a temporary one would be gone before the walk.
+template <class T>
+void GetEnumerable(const Array2D<T>&&) = delete;
+template <class T>
+void GetEnumerable(const Array3D<T>&&) = delete;
+
 // True when 0 <= x < width and 0 <= y < height.
 template <class T>
 [[nodiscard]] bool IsInBounds(const Array2D<T>& array, int x, int y) noexcept {

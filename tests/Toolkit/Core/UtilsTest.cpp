@@ -107,7 +107,8 @@ TEST(WalkOrder, ArrayEnumerableWalksColumnsOuter) {
     std::vector<int> values;
     for (int value : Utils::GetEnumerable(array)) values.push_back(value);
     EXPECT_THAT(values, ElementsAre(0, 1, 10, 11, 20, 21));
-    EXPECT_TRUE(std::ranges::empty(Utils::GetEnumerable(Array2D<int>(4, 0))));
+    const Array2D<int> noRows(4, 0);
+    EXPECT_TRUE(std::ranges::empty(Utils::GetEnumerable(noRows)));
 }
 
 TEST(WalkOrder, Array3DEnumerablePairsCellsAndValuesXOuter) {
