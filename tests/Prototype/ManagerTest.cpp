@@ -357,6 +357,15 @@ TEST_F(ManagerTest, StoredIndexIsReducedWhenALevelIsPrepared) {
     EXPECT_EQ(StoredSettings::GetInt(kCountKey), 12);
 }
 
+TEST_F(ManagerTest, ANegativeStoredIndexCountsFromTheEndOfTheList) {
+    StoredSettings::SetInt(kIndexKey, -1);
+    Game game({});
+    game.RunUntilState(State::Game);
+    EXPECT_EQ(game.currentLevelId(), 2);
+    game.RunUntilCompleted(1);
+    EXPECT_EQ(StoredSettings::GetInt(kIndexKey), 3);
+}
+
 TEST_F(ManagerTest, WithoutSavingTheIndexEveryRunStartsAtTheFirstLevel) {
     StoredSettings::SetInt(kIndexKey, 2);
     StoredSettings::SetInt(kCountKey, 3);
