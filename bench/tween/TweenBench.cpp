@@ -22,45 +22,47 @@ constexpr float kDelta = 1.f / 60.f;
 struct Scene {
     World world;
     std::vector<Transform*> objects;
-    Scene() {
-        objects.reserve(kTweens);
-        for (int i = 0; i < kTweens; ++i) objects.push_back(&world.CreateObject("Mover").transform());
+    explicit Scene(int count = kTweens) {
+        objects.reserve(count);
+        for (int i = 0; i < count; ++i) objects.push_back(&world.CreateObject("Mover").transform());
     }
     static Vec3 EndOf(int i) { return {static_cast<float>(i % 100), 1, static_cast<float>(i / 100)}; }
 };
 
-void Report(benchmark::State& state, std::uint64_t allocations) {
-    state.counters["per_tween"] = benchmark::Counter(static_cast<double>(kTweens),
+void Report(benchmark::State& state, std::uint64_t allocations, int count = kTweens) {
+    state.counters["per_tween"] = benchmark::Counter(static_cast<double>(count),
                                                      benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
     state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations),
                                                   benchmark::Counter::kAvgIterations);
 }
 
-// 10,000 running position tweens, each writing its transform once per frame.
+// Running position tweens (10,000 by default), each writing its transform once per frame.
 void StepPositionTweens(benchmark::State& state) {
-    Scene scene;
-    for (int i = 0; i < kTweens; ++i) DOMove(*scene.objects[i], Scene::EndOf(i), 1e6f);
+    const auto count = static_cast<int>(state.range(0));
+    Scene scene(count);
+    for (int i = 0; i < count; ++i) DOMove(*scene.objects[i], Scene::EndOf(i), 1e6f);
     scene.world.RunFrame(kDelta);
     const testing_support::AllocationScope allocations;
     for (auto _ : state) scene.world.RunFrame(kDelta);
-    Report(state, allocations.count());
+    Report(state, allocations.count(), count);
 }
-BENCHMARK(StepPositionTweens)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StepPositionTweens)->Arg(kTweens)->Arg(1000)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // The same work written by hand: advance a clock, ease it, write the interpolated position.
 void StepPlainLoop(benchmark::State& state) {
-    Scene scene;
+    const auto count = static_cast<int>(state.range(0));
+    Scene scene(count);
     struct Motion {
         Vec3 start, end;
         float elapsed = 0;
         float duration = 1e6f;
     };
     std::vector<Motion> motions;
-    for (int i = 0; i < kTweens; ++i) motions.push_back({scene.objects[i]->position(), Scene::EndOf(i)});
+    for (int i = 0; i < count; ++i) motions.push_back({scene.objects[i]->position(), Scene::EndOf(i)});
     const testing_support::AllocationScope allocations;
     for (auto _ : state) {
-        for (int i = 0; i < kTweens; ++i) {
+        for (int i = 0; i < count; ++i) {
             Motion& m = motions[i];
             m.elapsed += kDelta;
             const float e = EaseValue(kDefaultEase, m.elapsed / m.duration);
@@ -68,9 +70,9 @@ void StepPlainLoop(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    Report(state, allocations.count());
+    Report(state, allocations.count(), count);
 }
-BENCHMARK(StepPlainLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StepPlainLoop)->Arg(kTweens)->Arg(1000)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // Starting 10,000 tweens with an easing and a completion callback, then completing each.
 void StartAndComplete(benchmark::State& state) {
@@ -108,3 +110,11 @@ void StartAndRunToTheEnd(benchmark::State& state) {
 BENCHMARK(StartAndRunToTheEnd)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+namespace {
+void EmptyFrames(benchmark::State& state) {
+    Scene scene;
+    scene.world.RunFrame(kDelta);
+    for (auto _ : state) scene.world.RunFrame(kDelta);
+}
+BENCHMARK(EmptyFrames)->Unit(benchmark::kMicrosecond);
+}

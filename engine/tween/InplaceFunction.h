@@ -107,8 +107,8 @@ private:
     }
 
     static_assert(Capacity >= sizeof(void*), "the storage must hold at least a pointer");
+    const Ops* _ops = nullptr;  // first: a call reads it and the capture's start together
     alignas(std::max_align_t) unsigned char _storage[Capacity];
-    const Ops* _ops = nullptr;
 };
 
 }  // namespace engine

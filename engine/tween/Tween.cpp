@@ -15,6 +15,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -50,38 +51,48 @@ struct TweenSlotCold {
     std::vector<TweenCallback> timedCallbacks;
 };
 
+// Laid out so that a step's fast path reads three cache lines: the first two here, and the
+// setter's table pointer with the start of its capture.
 struct TweenSlot {
-    TweenSlotCold* cold = nullptr;
+    // --- first line: what every step looks at ---
     std::uint32_t serial = 0;  // 0 while free or retired: no handle matches
-    std::uint32_t index = 0;
     std::uint32_t parent = kNone;  // the sequence that runs it
     SlotState state = SlotState::Free;
-    bool isSequence = false;
     bool paused = false;
-    bool stepped = false;  // advanced at least once: too late to put in a sequence
-    bool started = false;  // delay over, start values read
-    bool startPreset = false;
+    bool simple = false;  // started, one cycle of a plain interpolation: the step's fast path
     bool unscaled = false;
-    bool relative = false;
-    bool snapping = false;
-    bool failed = false;  // a tween inside a sequence that threw or lost its target
     Ease ease = kDefaultEase;
-    LoopType loopType = LoopType::Restart;
-    TweenValueType type = TweenValueType::Float;
-    TweenMode mode = TweenMode::Lerp;
     std::uint8_t callbackMask = 0;
-    std::uint8_t runningCallbacks = 0;
-    std::int32_t loops = 1;
-    std::int32_t vibrations = 10;
-    float elasticity = 1;
-    double duration = 0;  // one cycle; for a sequence, its timeline's length
+    double inverseDuration = 0;  // of a simple tween
     double delay = 0;
     double clock = 0;      // seconds advanced, the delay included
     double position = -1;  // last rendered time after the delay; -1 before the first
     TweenTarget target;
-    double lastInsertStart = 0;
-    TweenValue start, end, change;
+    // --- second line: the values, and where a transform shortcut writes them ---
+    TweenValue start, change;
+    Transform* direct = nullptr;  // guarded by `target`, which is the same transform
+    detail::TransformChannel channel = detail::TransformChannel::None;
     TweenSetter setter;
+    TweenValue end;
+    // --- the rest ---
+    double duration = 0;  // one cycle; for a sequence, its timeline's length
+    TweenSlotCold* cold = nullptr;
+    std::uint32_t index = 0;
+    bool isSequence = false;
+    bool stepped = false;  // advanced at least once: too late to put in a sequence
+    bool started = false;  // delay over, start values read
+    bool startPreset = false;
+    bool relative = false;
+    bool snapping = false;
+    bool failed = false;  // a tween inside a sequence that threw or lost its target
+    LoopType loopType = LoopType::Restart;
+    TweenValueType type = TweenValueType::Float;
+    TweenMode mode = TweenMode::Lerp;
+    std::uint8_t runningCallbacks = 0;
+    std::int32_t loops = 1;
+    std::int32_t vibrations = 10;
+    float elasticity = 1;
+    double lastInsertStart = 0;
 };
 
 std::uint32_t g_nextSerial = 1;
@@ -90,19 +101,6 @@ std::uint32_t NextSerial() noexcept {
     const std::uint32_t serial = g_nextSerial++;
     if (g_nextSerial == 0) g_nextSerial = 1;
     return serial;
-}
-
-int ComponentCount(TweenValueType type) noexcept {
-    switch (type) {
-        case TweenValueType::Float: return 1;
-        case TweenValueType::Int: return 0;
-        case TweenValueType::Vector2: return 2;
-        case TweenValueType::Vector3: return 3;
-        case TweenValueType::Vector4:
-        case TweenValueType::Rotation:
-        case TweenValueType::Colour: return 4;
-    }
-    return 0;
 }
 
 const char* TypeName(TweenValueType type) noexcept {
@@ -179,7 +177,7 @@ public:
         ResetSettings(slot);
         slot.serial = NextSerial();
         slot.state = SlotState::Active;
-        _pending.push_back(index);
+        _pending.push_back(&slot);
         return slot;
     }
 
@@ -194,14 +192,27 @@ public:
         _stepping = true;
         const std::size_t count = _active.size();  // tweens made from here on wait for the next step
         for (std::size_t i = 0; i < count; ++i) {
-            TweenSlot& slot = At(_active[i]);
+            TweenSlot& slot = *_active[i];
             if (slot.state != SlotState::Active || slot.parent != kNone || slot.paused) continue;
             if (!slot.target.IsAlive()) {
                 Retire(slot, false);
                 continue;
             }
             const double delta = slot.unscaled ? time.unscaledDeltaTime : time.deltaTime;
-            Guarded(slot, [&] { Advance(slot, slot.clock + delta); });
+            Guarded(slot, [&] {
+                const double clock = slot.clock + delta;
+                const double position = clock - slot.delay;
+                const double t = position * slot.inverseDuration;
+                if (slot.simple && t < 1) {
+                    // Most frames of most tweens: no cycle, start or end to handle.
+                    slot.clock = clock;
+                    slot.position = position;
+                    RenderLerp(slot, static_cast<float>(t));
+                    if (slot.callbackMask & Bit(TweenCallbackKind::Update)) Invoke(slot, TweenCallbackKind::Update);
+                    return;
+                }
+                Advance(slot, clock);
+            });
         }
         _stepping = false;
         Reclaim();
@@ -229,7 +240,8 @@ public:
         const double afterDelay = clock - slot.delay;
         if (afterDelay < 0 && !slot.started) return true;
         if (!slot.started && !Startup(slot)) return false;
-        return Goto(slot, std::clamp(afterDelay, 0.0, Total(slot)));
+        const double total = Total(slot);
+        return Goto(slot, std::clamp(afterDelay, 0.0, total), total);
     }
 
     bool Startup(TweenSlot& slot) {
@@ -252,15 +264,38 @@ public:
             for (int k = 0; k < 4; ++k) slot.end.f[k] += slot.start.f[k];
         }
         for (int k = 0; k < 4; ++k) slot.change.f[k] = slot.end.f[k] - slot.start.f[k];
+        RefreshFastPath(slot);
         return true;
+    }
+
+    static void RefreshFastPath(TweenSlot& slot) noexcept {
+        slot.simple = slot.started && !slot.isSequence && slot.parent == kNone && slot.mode == TweenMode::Lerp &&
+                      slot.type != TweenValueType::Int && slot.type != TweenValueType::Rotation &&
+                      !slot.snapping && slot.loops == 1 && slot.duration > 0;
+        slot.inverseDuration = slot.simple ? 1 / slot.duration : 0;
+    }
+
+    void RenderLerp(TweenSlot& slot, float t) {
+        const float e = EaseValue(slot.ease, t);
+        TweenValue value;
+        for (int k = 0; k < 4; ++k) value.f[k] = slot.start.f[k] + slot.change.f[k] * e;
+        if (slot.direct) {
+            const Vec3 v(value.f[0], value.f[1], value.f[2]);
+            switch (slot.channel) {
+                case detail::TransformChannel::Position: slot.direct->SetPosition(v); return;
+                case detail::TransformChannel::LocalPosition: slot.direct->SetLocalPosition(v); return;
+                case detail::TransformChannel::LocalScale: slot.direct->SetLocalScale(v); return;
+                case detail::TransformChannel::None: break;
+            }
+        }
+        CallSetter(slot, value);
     }
 
     // Renders `slot` at `position` seconds after its delay and runs the callbacks that this
     // crosses. False when it is gone afterwards.
-    bool Goto(TweenSlot& slot, double position) {
+    bool Goto(TweenSlot& slot, double position, double total) {
         const std::uint32_t serial = slot.serial;
         const double previous = slot.position;
-        const double total = Total(slot);
         if (slot.isSequence) {
             RenderTimeline(slot, previous, position);
         } else {
@@ -269,7 +304,7 @@ public:
         if (slot.serial != serial) return false;
         slot.position = position;
         if (!Invoke(slot, TweenCallbackKind::Update)) return false;
-        for (int n = CyclesEnded(slot, previous, position); n > 0; --n) {
+        for (int n = CyclesEnded(slot, previous, position, total); n > 0; --n) {
             if (!Invoke(slot, TweenCallbackKind::StepComplete)) return false;
         }
         if (position >= total && previous < total) {
@@ -324,7 +359,8 @@ public:
         } else if (slot.type == TweenValueType::Rotation) {
             value = FromQuat(glm::slerp(ToQuat(slot.start), ToQuat(slot.end), e));
         } else {
-            for (int k = 0; k < ComponentCount(slot.type); ++k) value.f[k] += slot.change.f[k] * e;
+            // Unused components are 0 in both, so all four can go at once.
+            for (int k = 0; k < 4; ++k) value.f[k] += slot.change.f[k] * e;
         }
         if (slot.snapping && slot.type != TweenValueType::Rotation && slot.type != TweenValueType::Colour) {
             for (int k = 0; k < 4; ++k) value.f[k] = std::round(value.f[k]);
@@ -456,13 +492,13 @@ public:
         }
         const double total = Total(slot);
         if (std::isfinite(total)) {
-            Goto(slot, total);  // runs OnComplete and retires it
+            Goto(slot, total, total);  // runs OnComplete and retires it
             if (slot.serial == serial) Retire(slot, true);
             return;
         }
         const double d = slot.duration;
         const double cycleEnd = static_cast<double>(CycleAt(std::max(slot.position, 0.0), d, -1) + 1) * d;
-        if (!Goto(slot, cycleEnd)) return;
+        if (!Goto(slot, cycleEnd, total)) return;
         if (!Invoke(slot, TweenCallbackKind::Complete)) return;
         Retire(slot, true);
     }
@@ -490,10 +526,10 @@ public:
 
     int KillTweensOf(const TweenTarget& target, bool complete) {
         int killed = 0;
-        for (std::vector<std::uint32_t>* list : {&_active, &_pending}) {
+        for (std::vector<TweenSlot*>* list : {&_active, &_pending}) {
             const std::size_t count = list->size();
             for (std::size_t i = 0; i < count; ++i) {
-                TweenSlot& slot = At((*list)[i]);
+                TweenSlot& slot = *(*list)[i];
                 if (slot.state != SlotState::Active || slot.parent != kNone || !(slot.target == target)) {
                     continue;
                 }
@@ -510,10 +546,9 @@ public:
 
     int ActiveCount() const noexcept {
         int count = 0;
-        for (const std::vector<std::uint32_t>* list : {&_active, &_pending}) {
-            for (std::uint32_t index : *list) {
-                const TweenSlot& slot = At(index);
-                if (slot.state == SlotState::Active && slot.parent == kNone) ++count;
+        for (const std::vector<TweenSlot*>* list : {&_active, &_pending}) {
+            for (const TweenSlot* slot : *list) {
+                if (slot->state == SlotState::Active && slot->parent == kNone) ++count;
             }
         }
         return count;
@@ -577,8 +612,7 @@ public:
     }
     // Length of a tween inside a sequence, its delay included.
     static double LengthInSequence(const TweenSlot& slot) noexcept { return slot.delay + Total(slot); }
-    static int CyclesEnded(const TweenSlot& slot, double previous, double position) noexcept {
-        const double total = Total(slot);
+    static int CyclesEnded(const TweenSlot& slot, double previous, double position, double total) noexcept {
         if (position < previous) return 0;
         if (slot.duration <= 0 || EffectiveLoops(slot) == 1) return position >= total && previous < total ? 1 : 0;
         const auto completed = [&](double p) -> double {
@@ -605,7 +639,7 @@ private:
     void ResetSettings(TweenSlot& slot) {
         slot.parent = kNone;
         slot.isSequence = slot.paused = slot.stepped = slot.started = slot.startPreset = false;
-        slot.unscaled = slot.relative = slot.snapping = slot.failed = false;
+        slot.unscaled = slot.relative = slot.snapping = slot.failed = slot.simple = false;
         slot.ease = kDefaultEase;
         slot.loopType = LoopType::Restart;
         slot.type = TweenValueType::Float;
@@ -615,10 +649,13 @@ private:
         slot.vibrations = 10;
         slot.elasticity = 1;
         slot.duration = 0;
+        slot.inverseDuration = 0;
         slot.delay = 0;
         slot.clock = 0;
         slot.position = -1;
         slot.target = {};
+        slot.direct = nullptr;
+        slot.channel = detail::TransformChannel::None;
         slot.start = slot.end = slot.change = {};
         slot.lastInsertStart = 0;
     }
@@ -639,9 +676,8 @@ private:
     // Returns retired slots to the free list once nothing refers to them any more.
     void Reclaim() {
         if (_retired.empty()) return;
-        const auto gone = [this](std::uint32_t index) {
-            const TweenSlot& slot = At(index);
-            return slot.state != SlotState::Active || slot.parent != kNone;
+        const auto gone = [](const TweenSlot* slot) {
+            return slot->state != SlotState::Active || slot->parent != kNone;
         };
         std::erase_if(_active, gone);
         std::erase_if(_pending, gone);
@@ -663,8 +699,8 @@ private:
     std::vector<std::unique_ptr<TweenSlotCold[]>> _coldChunks;
     std::vector<std::uint32_t> _free;
     std::vector<std::uint32_t> _retired;
-    std::vector<std::uint32_t> _active;   // in creation order: later tweens write last
-    std::vector<std::uint32_t> _pending;  // made since the last step began
+    std::vector<TweenSlot*> _active;   // in creation order: later tweens write last
+    std::vector<TweenSlot*> _pending;  // made since the last step began
     bool _stepping = false;
     int _callbackDepth = 0;
 };
@@ -736,11 +772,23 @@ void TweenSetLoops(TweenId id, int loops, LoopType type) {
     if (TweenSlot* slot = LookupForTiming(id, "Tween::SetLoops")) {
         slot->loops = loops;
         slot->loopType = type;
+        TweenSystem::RefreshFastPath(*slot);
     }
 }
 
 void TweenSetTarget(TweenId id, const TweenTarget& target) {
-    if (TweenSlot* slot = Lookup(id)) slot->target = target;
+    if (TweenSlot* slot = Lookup(id)) {
+        slot->target = target;
+        slot->direct = nullptr;  // the target no longer guards it
+    }
+}
+
+void TweenBindTransform(TweenId id, Transform& transform, TransformChannel channel) {
+    if (TweenSlot* slot = Lookup(id)) {
+        slot->target = TweenTarget(transform);
+        slot->direct = &transform;
+        slot->channel = channel;
+    }
 }
 
 void TweenSetUnscaled(TweenId id, bool unscaled) {
@@ -752,7 +800,10 @@ void TweenSetRelative(TweenId id, bool relative) {
 }
 
 void TweenSetSnapping(TweenId id, bool snapping) {
-    if (TweenSlot* slot = Lookup(id)) slot->snapping = snapping;
+    if (TweenSlot* slot = Lookup(id)) {
+        slot->snapping = snapping;
+        TweenSystem::RefreshFastPath(*slot);
+    }
 }
 
 void TweenSetCallback(TweenId id, TweenCallbackKind kind, TweenCallback callback) {

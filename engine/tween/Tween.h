@@ -30,6 +30,8 @@
 
 namespace engine {
 
+class Transform;
+
 enum class LoopType : std::uint8_t {
     Restart,  // every cycle runs from the start value to the end value
     Yoyo,     // cycles alternate forwards and backwards
@@ -157,12 +159,16 @@ struct TweenId {
     std::uint32_t serial = 0;
 };
 enum class TweenCallbackKind : std::uint8_t { Start, Update, StepComplete, Complete, Kill };
+// Transform properties that the step writes without going through the setter.
+enum class TransformChannel : std::uint8_t { None, Position, LocalPosition, LocalScale };
 
 // Operations behind the handles; each does nothing on a tween that is gone.
 void TweenSetEase(TweenId id, Ease ease);
 void TweenSetDelay(TweenId id, float seconds);
 void TweenSetLoops(TweenId id, int loops, LoopType type);
 void TweenSetTarget(TweenId id, const TweenTarget& target);
+// Targets `transform` and lets plain steps write `channel` directly (until SetTarget changes it).
+void TweenBindTransform(TweenId id, Transform& transform, TransformChannel channel);
 void TweenSetUnscaled(TweenId id, bool unscaled);
 void TweenSetRelative(TweenId id, bool relative);
 void TweenSetSnapping(TweenId id, bool snapping);

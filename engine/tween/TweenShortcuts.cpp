@@ -5,14 +5,15 @@ namespace {
 
 // A tween of one transform property, read and written through the transform's own accessors.
 template <class T, auto Get, auto Set>
-Tween Make(Transform& transform, const T& end, float duration, const char* where) {
+Tween Make(Transform& transform, const T& end, float duration, const char* where,
+           detail::TransformChannel channel = detail::TransformChannel::None) {
     using Traits = TweenValueTraits<T>;
     const Handle<Transform> handle(transform);
     Tween tween(detail::TweenCreate(
         Traits::type, TweenGetter([handle] { return Traits::Pack((*handle.operator->().*Get)()); }),
         TweenSetter([handle](const TweenValue& v) { (handle.operator->()->*Set)(Traits::Unpack(v)); }),
         Traits::Pack(end), duration, where));
-    tween.SetTarget(transform);
+    detail::TweenBindTransform(tween.id(), transform, channel);
     return tween;
 }
 
@@ -32,16 +33,18 @@ Tween MakePunch(Transform& transform, Vec3 punch, float duration, int vibrations
 }  // namespace
 
 Tween DOMove(Transform& transform, Vec3 end, float duration) {
-    return Make<Vec3, &Transform::position, &Transform::SetPosition>(transform, end, duration, "DOMove");
+    return Make<Vec3, &Transform::position, &Transform::SetPosition>(transform, end, duration, "DOMove",
+                                                                    detail::TransformChannel::Position);
 }
 
 Tween DOLocalMove(Transform& transform, Vec3 end, float duration) {
-    return Make<Vec3, &Transform::localPosition, &Transform::SetLocalPosition>(transform, end, duration,
-                                                                              "DOLocalMove");
+    return Make<Vec3, &Transform::localPosition, &Transform::SetLocalPosition>(
+        transform, end, duration, "DOLocalMove", detail::TransformChannel::LocalPosition);
 }
 
 Tween DOScale(Transform& transform, Vec3 end, float duration) {
-    return Make<Vec3, &Transform::localScale, &Transform::SetLocalScale>(transform, end, duration, "DOScale");
+    return Make<Vec3, &Transform::localScale, &Transform::SetLocalScale>(transform, end, duration, "DOScale",
+                                                                        detail::TransformChannel::LocalScale);
 }
 
 Tween DOScale(Transform& transform, float end, float duration) {

@@ -118,6 +118,23 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{"YoyoForever", LoopType::Yoyo, -1, {0.5f, 1, 0.5f, 0, 0.5f, 1, 0.5f}, 3}),
     [](const ::testing::TestParamInfo<LoopCase>& row) { return std::string(row.param.name); });
 
+TEST_F(TweenTest, LoopsAndSnappingSetWhileRunningTakeEffect) {
+    float value = 0;
+    int completes = 0;
+    Tween tween = To([&] { return value; }, [&](float v) { value = v; }, 10.f, 0.25f)
+                      .SetEase(Ease::Linear)
+                      .OnComplete([&] { ++completes; });
+    Frames(4);
+    tween.SetLoops(2).SetSnapping();
+    Frames(1);
+    EXPECT_EQ(value, 3.f) << "5 / 16 of the way, snapped";
+    Frames(11);
+    EXPECT_EQ(completes, 0) << "a second cycle follows";
+    Frames(16);
+    EXPECT_EQ(completes, 1);
+    EXPECT_EQ(value, 10.f);
+}
+
 TEST_F(TweenTest, UnscaledTweensRunUnderATimeScaleOfZeroAndScaledOnesWait) {
     Transform& unscaled = MakeObject("Unscaled");
     Transform& scaled = MakeObject("Scaled");
@@ -171,6 +188,17 @@ TEST_F(TweenTest, ATweenWhoseTargetIsDestroyedIsKilledQuietly) {
     EXPECT_FALSE(tween.IsActive());
     EXPECT_EQ(journal, (std::vector<std::string>{"update@1"}));
     EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(TweenTest, AShortcutRetargetedElsewhereStillChecksItsTransform) {
+    Transform& t = MakeObject("Moved");
+    NotAnEngineObject other;
+    Tween tween = DOMove(t, {1, 1, 1}, 1).SetTarget(&other);
+    Frames(1);
+    world.Destroy(t.sceneObject());
+    Frames(2);  // the object's memory is gone by now: the tween must not touch it
+    EXPECT_FALSE(tween.IsActive());
+    EXPECT_EQ(log.Count(LogLevel::Exception, "destroyed"), 1);
 }
 
 TEST_F(TweenTest, AnErrorInACallbackIsLoggedAndKillsThatTweenOnly) {
