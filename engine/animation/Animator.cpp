@@ -124,6 +124,16 @@ float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 }  // namespace
 
+// Marks the span in which behaviours or event receivers run: they must not rebind the animator
+// whose data they are called from.
+struct UserCode {
+    explicit UserCode(Animator& a) : animator(a) { ++animator._userCodeDepthInternal; }
+    ~UserCode() { --animator._userCodeDepthInternal; }
+    UserCode(const UserCode&) = delete;
+    UserCode& operator=(const UserCode&) = delete;
+    Animator& animator;
+};
+
 struct AnimatorRuntime {
     Animator& animator;
     // Keeps the shared controller that the bound curves point into.
@@ -292,6 +302,7 @@ struct AnimatorRuntime {
         for (std::size_t i = 0; i < behaviours.size(); ++i) {
             StateBehaviour* behaviour = behaviours[i].get();
             if (!behaviour) continue;
+            const UserCode running(animator);
             try {
                 switch (hook) {
                     case Hook::Enter: behaviour->OnStateEnter(animator, info, layer); break;
@@ -476,6 +487,7 @@ struct AnimatorRuntime {
         const std::uint32_t serial = Layer(layer).serial;
         const float length = s.clipLength;
         auto fire = [&](const AnimationEvent& event) {
+            const UserCode running(animator);
             animator._firingEvent = &event;
             animator.sceneObject().SendMessage(event.functionName);
             animator._firingEvent = nullptr;
@@ -658,17 +670,29 @@ AnimatorRuntime& Animator::Runtime() const {
 }
 
 void Animator::SetController(AnimatorController controller) {
+    // Checked before anything changes: the running code may be reading the old controller.
+    CheckNoUserCodeRuns("Animator::SetController");
     _controller = std::move(controller);
     _controllerAsset.reset();
     Rebind();
 }
 
 void Animator::SetControllerAsset(std::shared_ptr<AnimatorControllerAsset> asset) {
+    CheckNoUserCodeRuns("Animator::SetControllerAsset");
     _controllerAsset = std::move(asset);
     Rebind();
 }
 
+void Animator::CheckNoUserCodeRuns(const char* operation) const {
+    if (_userCodeDepthInternal > 0) {
+        throw InvalidOperationError(Str(operation, " on '", sceneObject().name(),
+                                        "': the controller cannot change or rebind while its "
+                                        "behaviours or events run"));
+    }
+}
+
 void Animator::Rebind() {
+    CheckNoUserCodeRuns("Animator::Rebind");
     _runtimeInternal.reset();
     Runtime();
 }

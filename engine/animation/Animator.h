@@ -46,6 +46,8 @@ public:
     }
     // Replaces the controller (and drops a shared one): parameters take their defaults, every
     // layer starts over in its default state, and the clips' paths are resolved again.
+    // InvalidOperationError from a state behaviour or event receiver of this animator (this and
+    // SetControllerAsset and Rebind).
     void SetController(AnimatorController controller);
     // Plays a shared controller (nullptr: the animator's own again); restarts as SetController.
     void SetControllerAsset(std::shared_ptr<AnimatorControllerAsset> asset);
@@ -140,9 +142,11 @@ public:
 
 private:
     friend struct AnimatorRuntime;
+    friend struct UserCode;
     friend class AnimatorSystem;
     // Bound on first use.
     AnimatorRuntime& Runtime() const;
+    void CheckNoUserCodeRuns(const char* operation) const;
 
     AnimatorController _controller;
     std::shared_ptr<AnimatorControllerAsset> _controllerAsset;
@@ -153,6 +157,7 @@ private:
     mutable std::unique_ptr<AnimatorRuntime> _runtimeInternal;
     const AnimationEvent* _firingEvent = nullptr;
     std::int32_t _systemIndexInternal = -1;
+    int _userCodeDepthInternal = 0;
 };
 
 }  // namespace engine

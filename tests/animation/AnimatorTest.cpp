@@ -399,6 +399,26 @@ TEST_F(AnimatorTest, AnEventThatDestroysTheAnimatorEndsItsUpdate) {
     EXPECT_TRUE(walker.IsDestroyed());
 }
 
+// Replacing the controller under the code that it is calling would pull its data away.
+class Rebinder final : public Component, public StateBehaviour {
+public:
+    ENGINE_COMPONENT(Rebinder)
+    void OnStateEnter(Animator& animator, const AnimatorStateInfo&, int) override {
+        animator.SetController({});
+    }
+};
+
+TEST_F(AnimatorTest, BehavioursCannotReplaceTheControllerTheyRunFrom) {
+    AnimatorController controller = WalkerController();
+    controller.layers[0].states[1].behaviours.push_back(&walker.AddComponent<Rebinder>());
+    Animator& animator = MakeAnimator(controller);
+    LogCapture log;
+    animator.Play("Move");
+    EXPECT_TRUE(log.Contains(LogLevel::Exception, "the controller cannot change or rebind while"));
+    EXPECT_TRUE(animator.GetCurrentAnimatorStateInfo(0).IsName("Move"));
+    EXPECT_EQ(animator.layerCount(), 1);
+}
+
 TEST_F(AnimatorTest, SpeedAndUpdateModeChooseTheClock) {
     Animator& animator = MakeAnimator(WalkerController());
     animator.Play("Move");
