@@ -16,7 +16,7 @@ piece:
 }  // namespace
 
 TEST(LevelBoard, ParsesCellsMarkersAndPieces) {
-    const LevelBoard board = ParseLevelBoard(kBridge, "Bridge.txt");
+    const LevelBoard board = ParseLevelBoard(kBridge, "Bridge.level");
     EXPECT_EQ(board.title, "Bridge");
     EXPECT_EQ(board.width, 6);
     EXPECT_EQ(board.height, 1);
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BoardSolver, FindsTheBridgeAndRefusesWhatDoesNotFit) {
-    const LevelBoard board = ParseLevelBoard(kBridge, "Bridge.txt");
+    const LevelBoard board = ParseLevelBoard(kBridge, "Bridge.level");
     BoardSolver solver(board);
     // The 2 x 1 piece fits only exactly over the gap.
     ASSERT_EQ(solver.CandidateOrigins(0), (std::vector<engine::IVec2>{{-1, -8}}));

@@ -47,10 +47,10 @@ int main(int argc, char** argv) {
     std::vector<fs::path> levels;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
-        if (entry.path().extension() == ".txt") levels.push_back(entry.path());
+        if (entry.path().extension() == ".level") levels.push_back(entry.path());
     }
     if (error || levels.empty()) {
-        std::fprintf(stderr, "levelcheck: no level files (*.txt) in %s\n", dir.c_str());
+        std::fprintf(stderr, "levelcheck: no level files (*.level) in %s\n", dir.c_str());
         return 2;
     }
     std::sort(levels.begin(), levels.end());

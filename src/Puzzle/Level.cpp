@@ -1,0 +1,171 @@
+#include "src/Puzzle/Level.h"
+
+#include <algorithm>
+
+#include "engine/input/Camera.h"
+#include "engine/input/PointerEventData.h"
+#include "engine/navigation/NavigationSurface.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/tween/Tween.h"
+#include "src/Puzzle/Goal.h"
+#include "src/Puzzle/Manager.h"
+#include "src/Puzzle/Morvane.h"
+#include "src/Puzzle/MorvanePreview.h"
+#include "src/Puzzle/Mover.h"
+#include "src/Puzzle/PuzzleLayers.h"
+#include "src/Toolkit/Core/PRSExtensions.h"
+#include "src/Toolkit/Core/Utils.h"
+
+namespace MorvanePuzzle {
+namespace {
+
+constexpr float kRayLength = 100.f;
+constexpr float kReturnSeconds = 0.25f;
+
+bool CastFromPointer(const engine::PointerEventData& pointer, engine::LayerMask mask, engine::RaycastHit& hit) {
+    const engine::Camera* camera = engine::Camera::Main();
+    if (!camera) return false;
+    return engine::Physics::Raycast(camera->ScreenPointToRay(pointer.position()), hit, kRayLength, mask);
+}
+
+}  // namespace
+
+engine::Vec3 Level::StartSlot(int index) {
+    return {4.f * static_cast<float>(index % 3) - 5.5f, 0.f, -13.f - 4.f * static_cast<float>(index / 3)};
+}
+
+void Level::Init(Olvarn::Prototype::Manager& manager) {
+    auto* puzzleManager = dynamic_cast<Manager*>(&manager);
+    if (!puzzleManager) {
+        throw engine::InvalidCastError("MorvanePuzzle::Level::Init: the manager is not the puzzle's manager");
+    }
+    _manager = puzzleManager;
+
+    _navMeshSurface = sceneObject().GetComponent<engine::NavigationSurface>();
+    _navMeshSurface->Build();
+
+    for (Goal* goal : sceneObject().GetComponentsInChildren<Goal>()) {
+        _goals.emplace_back(goal);
+        goal->Init(*this);
+    }
+    for (Mover* mover : sceneObject().GetComponentsInChildren<Mover>()) {
+        _movers.emplace_back(mover);
+        mover->Init(*this);
+        _moverPRSDict.emplace_back(mover, Olvarn::PRSExtensions::GetLocalPRS(mover->transform()));
+    }
+    const int count = std::min<int>(kMaxPieces, static_cast<int>(_morvaneMaps.size()));
+    for (int i = 0; i < count; ++i) {
+        Morvane& morvane = world().Instantiate(*_morvanePrefab, &transform());
+        morvane.PlaceFloors(_morvaneMaps[static_cast<std::size_t>(i)]);
+        _morvanes.emplace_back(&morvane);
+        morvane.transform().SetPosition(StartSlot(i));
+        _morvaneStartPRSDict.emplace_back(&morvane, Olvarn::PRSExtensions::GetLocalPRS(morvane.transform()));
+    }
+}
+
+void Level::OnGoal(Mover&, Goal&) {
+    const bool allArrived = std::all_of(_movers.begin(), _movers.end(),
+                                        [](const engine::Handle<Mover>& m) { return m->isComplete(); });
+    if (allArrived) _manager->GameOver();
+}
+
+void Level::Retry() {
+    RetryMovers();
+    for (const auto& morvane : _morvanes) BackMorvane(*morvane);
+}
+
+void Level::RetryMovers() {
+    for (const auto& [mover, pose] : _moverPRSDict) {
+        (void)Olvarn::PRSExtensions::DOLocalPRS(mover->transform(), pose, kReturnSeconds);
+        mover->Retry();
+    }
+}
+
+void Level::BackMorvane(Morvane& morvane) {
+    morvane.Restore();
+    const auto entry = std::find_if(_morvaneStartPRSDict.begin(), _morvaneStartPRSDict.end(),
+                                    [&](const auto& e) { return e.first.get() == &morvane; });
+    if (entry == _morvaneStartPRSDict.end()) throw engine::KeyNotFoundError("Level::BackMorvane: unknown piece");
+    (void)Olvarn::PRSExtensions::DOLocalPRS(morvane.transform(), entry->second, kReturnSeconds);
+}
+
+Level::PointerEvent* Level::FindPointer(int pointerId) {
+    auto it = std::find_if(_pointerEventDict.begin(), _pointerEventDict.end(),
+                           [&](const PointerEvent& e) { return e.pointerId() == pointerId; });
+    return it == _pointerEventDict.end() ? nullptr : &*it;
+}
+
+void Level::ReleasePointer(int pointerId) {
+    if (PointerEvent* held = FindPointer(pointerId)) {
+        held->preview().sceneObject().SetActive(false);  // back to the manager's pool
+        _pointerEventDict.erase(_pointerEventDict.begin() + (held - _pointerEventDict.data()));
+    }
+}
+
+void Level::OnPointerDown(engine::PointerEventData& pointer) {
+    static const engine::LayerMask pickable =
+        engine::Layers::Mask({PuzzleLayers::kMorvane, PuzzleLayers::kFloor});
+    engine::RaycastHit hit;
+    if (!CastFromPointer(pointer, pickable, hit)) return;
+    Morvane* morvane = hit.collider->sceneObject().GetComponentInParent<Morvane>();
+    if (!morvane) return;
+    if (morvane->isPlace()) RetryMovers();
+    engine::KillTweensOf(morvane->transform());
+
+    MorvanePreview& preview = _manager->GetMorvanePreview();
+    preview.Prepare(*morvane);
+    // A tap never ends in a drag; its record (and preview) gives way to the pointer's next press.
+    ReleasePointer(pointer.pointerId());
+    const engine::Vec3 at = morvane->transform().position();
+    _pointerEventDict.emplace_back(pointer.pointerId(), *morvane,
+                                   engine::Vec3(hit.point.x - at.x, 0, hit.point.z - at.z), preview);
+}
+
+void Level::OnDrag(engine::PointerEventData& pointer) {
+    static const engine::LayerMask touch = engine::Layers::MaskOf(PuzzleLayers::kTouch);
+    engine::RaycastHit hit;
+    if (!CastFromPointer(pointer, touch, hit)) return;
+    PointerEvent* held = FindPointer(pointer.pointerId());
+    if (!held) return;
+    held->morvane().transform().SetPosition(hit.point - held->offset() + engine::Vec3(0, 1, 0));
+    held->preview().UpdateByDrag();
+}
+
+void Level::OnEndDrag(engine::PointerEventData& pointer) {
+    PointerEvent* held = FindPointer(pointer.pointerId());
+    if (!held) return;
+    Morvane& morvane = held->morvane();
+    const engine::Vec3 q = morvane.transform().position();
+    const engine::IVec3 g = Olvarn::Utils::ToRound(q);
+    morvane.transform().SetPosition(engine::Vec3(g));
+    if (morvane.CanPlace()) {
+        morvane.transform().SetPosition({static_cast<float>(g.x), 0, static_cast<float>(g.z)});
+        morvane.OnPlace(held->offset() + engine::Vec3(static_cast<float>(g.x), 0, static_cast<float>(g.z)));
+        if (auto* surface = sceneObject().GetComponent<engine::NavigationSurface>()) {
+            surface->Rebuild();
+            for (const auto& mover : _movers) {
+                const auto goal = std::find_if(_goals.begin(), _goals.end(), [&](const engine::Handle<Goal>& g2) {
+                    return g2->code() == mover->code();
+                });
+                if (goal != _goals.end()) mover->StartMove((*goal)->transform().position());
+            }
+        }
+    } else {
+        morvane.transform().SetPosition(q);
+        BackMorvane(morvane);
+    }
+    ReleasePointer(pointer.pointerId());
+}
+
+void Level::SetupInternal(Morvane& morvanePrefab, std::vector<std::string> morvaneMaps) {
+    _morvanePrefab = &morvanePrefab;
+    _morvaneMaps = std::move(morvaneMaps);
+}
+
+void Level::VisitFields(engine::FieldVisitor& visitor) {
+    visitor("_morvanePrefab", _morvanePrefab);
+    visitor("_morvaneMaps", _morvaneMaps);
+}
+
+}  // namespace MorvanePuzzle

@@ -1,0 +1,93 @@
+#pragma once
+// The game itself: the root component of every level template. It lays out the pieces, handles
+// their drag and drop with any number of pointers, and ends the game when every walker arrived.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/input/PointerHandlers.h"
+#include "src/Prototype/IRetry.h"
+#include "src/Prototype/Level.h"
+#include "src/Toolkit/Core/PRS.h"
+
+namespace engine {
+class NavigationSurface;
+}  // namespace engine
+
+namespace MorvanePuzzle {
+
+class Goal;
+class Manager;
+class Morvane;
+class MorvanePreview;
+class Mover;
+
+class Level final : public Olvarn::Prototype::Level,
+                    public Olvarn::Prototype::IRetry,
+                    public engine::PointerDownHandler,
+                    public engine::DragHandler,
+                    public engine::EndDragHandler {
+public:
+    ENGINE_COMPONENT(Level)
+    static constexpr int kMaxPieces = 6;
+
+    // One per pointer holding a piece.
+    class PointerEvent {
+    public:
+        PointerEvent(int pointerId, Morvane& morvane, engine::Vec3 offset, MorvanePreview& preview)
+            : _pointerId(pointerId), _morvane(&morvane), _offset(offset), _preview(&preview) {}
+        [[nodiscard]] int pointerId() const noexcept { return _pointerId; }
+        [[nodiscard]] Morvane& morvane() const { return *_morvane; }
+        [[nodiscard]] engine::Vec3 offset() const noexcept { return _offset; }
+        [[nodiscard]] MorvanePreview& preview() const { return *_preview; }
+
+    private:
+        int _pointerId;
+        engine::Handle<Morvane> _morvane;
+        engine::Vec3 _offset;
+        engine::Handle<MorvanePreview> _preview;
+    };
+
+    // The world position of start slot `index` (0..5).
+    [[nodiscard]] static engine::Vec3 StartSlot(int index);
+
+    void Init(Olvarn::Prototype::Manager& manager) override;  // InvalidCastError for another manager
+    void OnGameStart() override {}
+    void OnGameOver() override {}
+
+    void OnGoal(Mover& mover, Goal& goal);
+    void Retry() override;
+    void RetryMovers();
+
+    void OnPointerDown(engine::PointerEventData& pointer) override;
+    void OnDrag(engine::PointerEventData& pointer) override;
+    void OnEndDrag(engine::PointerEventData& pointer) override;
+
+    [[nodiscard]] const std::vector<engine::Handle<Morvane>>& morvanes() const noexcept { return _morvanes; }
+    [[nodiscard]] const std::vector<engine::Handle<Mover>>& movers() const noexcept { return _movers; }
+    [[nodiscard]] const std::vector<engine::Handle<Goal>>& goals() const noexcept { return _goals; }
+    [[nodiscard]] const std::vector<std::string>& morvaneMaps() const noexcept { return _morvaneMaps; }
+
+    void VisitFields(engine::FieldVisitor& visitor) override;
+    // Designer settings, for the level builder.
+    void SetupInternal(Morvane& morvanePrefab, std::vector<std::string> morvaneMaps);
+
+private:
+    void BackMorvane(Morvane& morvane);
+    PointerEvent* FindPointer(int pointerId);
+    void ReleasePointer(int pointerId);
+
+    engine::Handle<Morvane> _morvanePrefab;
+    std::vector<std::string> _morvaneMaps;
+    engine::Handle<Manager> _manager;
+    std::vector<engine::Handle<Morvane>> _morvanes;
+    std::vector<std::pair<engine::Handle<Morvane>, Olvarn::PRS>> _morvaneStartPRSDict;
+    std::vector<engine::Handle<Mover>> _movers;
+    std::vector<std::pair<engine::Handle<Mover>, Olvarn::PRS>> _moverPRSDict;
+    std::vector<engine::Handle<Goal>> _goals;
+    engine::Handle<engine::NavigationSurface> _navMeshSurface;
+    std::vector<PointerEvent> _pointerEventDict;
+};
+
+}  // namespace MorvanePuzzle

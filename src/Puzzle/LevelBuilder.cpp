@@ -1,0 +1,107 @@
+#include "src/Puzzle/LevelBuilder.h"
+
+#include "engine/assets/Resources.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/navigation/NavigationSurface.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "src/Puzzle/Level.h"
+#include "src/Puzzle/Morvane.h"
+#include "src/Puzzle/PuzzleLayers.h"
+
+namespace MorvanePuzzle {
+namespace {
+
+// Islands stand level with placed pieces (top at y = 0); gaps lie lower, like water.
+constexpr float kIslandDepth = 1.f;
+constexpr float kGapTop = -0.6f;
+
+engine::SceneObject& TemplatePart(const char* path) {
+    engine::SceneObject* part = engine::Resources::LoadTemplate(path);
+    if (!part) throw engine::InvalidOperationError(engine::Str("the level part '", path, "' could not be loaded"));
+    return *part;
+}
+
+const std::shared_ptr<engine::Material>& CellMaterial(BoardCell cell) {
+    static const std::shared_ptr<engine::Material> island = [] {
+        auto m = engine::Material::Create("Island");
+        m->SetColor({0.46f, 0.74f, 0.42f, 1});
+        return m;
+    }();
+    static const std::shared_ptr<engine::Material> gap = [] {
+        auto m = engine::Material::Create("Gap");
+        m->SetColor({0.30f, 0.55f, 0.85f, 1});
+        return m;
+    }();
+    return cell == BoardCell::Island ? island : gap;
+}
+
+void AddCell(engine::World& world, engine::Transform& parent, const LevelBoard& board, int column, int row) {
+    const BoardCell cell = board.At(column, row);
+    if (cell == BoardCell::Void) return;
+    const bool island = cell == BoardCell::Island;
+    engine::SceneObject& object = world.CreateObject(engine::Str(island ? "Island " : "Gap ", column, ",", row), &parent);
+    object.SetLayer(PuzzleLayers::Layer(island ? PuzzleLayers::kIsland : PuzzleLayers::kArea));
+    const engine::Vec3 centre = board.CellCentre(column, row);
+    const float top = island ? 0.f : kGapTop;
+    object.transform().SetLocalPosition({centre.x, top - kIslandDepth / 2, centre.z});
+    object.transform().SetLocalScale({1, kIslandDepth, 1});
+    object.AddComponent<engine::BoxCollider>();
+    auto& renderer = object.AddComponent<engine::MeshRenderer>();
+    renderer.SetPrimitive(engine::PrimitiveType::Cube);
+    renderer.SetSharedMaterial(CellMaterial(cell));
+}
+
+void AddMarker(engine::World& world, engine::Transform& parent, engine::SceneObject& part, const LevelBoard& board,
+               const BoardMarker& marker, const char* what) {
+    engine::SceneObject& copy = world.Instantiate(part, &parent);
+    copy.SetName(engine::Str(what, " ", marker.code, " (", marker.column, ",", marker.row, ")"));
+    copy.transform().SetLocalPosition(board.CellCentre(marker.column, marker.row));
+    copy.transform().SetLocalEulerAngles({0, 180, 0});  // facing the player
+}
+
+}  // namespace
+
+engine::SceneObject& LevelBuilder::Build(engine::World& world, const LevelBoard& board, const std::string& name) {
+    engine::SceneObject& piece = TemplatePart(kPieceTemplate);
+    engine::SceneObject& mover = TemplatePart(kMoverTemplate);
+    engine::SceneObject& goal = TemplatePart(kGoalTemplate);
+
+    engine::SceneObject& root = world.CreateTemplateObject(name);
+    engine::Transform& board3d = world.CreateObject("Board", &root.transform()).transform();
+    for (int row = 0; row < board.height; ++row) {
+        for (int column = 0; column < board.width; ++column) AddCell(world, board3d, board, column, row);
+    }
+    // The drag surface under everything, slots included.
+    engine::SceneObject& touch = world.CreateObject("Touch", &root.transform());
+    touch.SetLayer(PuzzleLayers::Layer(PuzzleLayers::kTouch));
+    auto& touchBox = touch.AddComponent<engine::BoxCollider>();
+    touchBox.SetSize({60, 0.1f, 60});
+    touchBox.SetCenter({0, -0.05f, -6});
+    for (const BoardMarker& marker : board.goals) AddMarker(world, root.transform(), goal, board, marker, "Goal");
+    for (const BoardMarker& marker : board.walkers) AddMarker(world, root.transform(), mover, board, marker, "Mover");
+
+    auto& surface = root.AddComponent<engine::NavigationSurface>();
+    surface.SetLayerMask(engine::Layers::Mask({PuzzleLayers::kIsland, PuzzleLayers::kFloor}));
+    surface.SetCollectObjects(engine::NavigationSurface::CollectObjects::Children);
+
+    auto& level = root.AddComponent<Level>();
+    level.SetupInternal(*piece.GetComponent<Morvane>(), board.pieceMaps);
+    return root;
+}
+
+void LevelBuilder::RegisterLoader() {
+    engine::ResourceLoaders::Register(
+        ".level", {[](const std::string& fileName, std::string bytes) -> std::shared_ptr<engine::Asset> {
+                       const LevelBoard board = ParseLevelBoard(bytes, fileName);
+                       std::string name = fileName.substr(fileName.find_last_of('/') + 1);
+                       name = name.substr(0, name.find('.'));
+                       return std::make_shared<engine::TemplateAsset>(
+                           Build(engine::World::Current(), board, name));
+                   },
+                   false});
+}
+
+}  // namespace MorvanePuzzle

@@ -1,0 +1,31 @@
+#pragma once
+// Turns a parsed level text into a level template: the board's cells with their colliders and
+// looks, the drag surface, walkers and goals from their templates, and the level component with
+// its cell maps. Built in the template store, where no hooks run.
+#include <string>
+
+#include "src/Puzzle/LevelBoard.h"
+
+namespace engine {
+class SceneObject;
+class World;
+}  // namespace engine
+
+namespace MorvanePuzzle {
+
+class LevelBuilder {
+public:
+    // Resource paths of the parts a level is made of.
+    static constexpr const char* kPieceTemplate = "Puzzle/Morvane";
+    static constexpr const char* kMoverTemplate = "Puzzle/Mover";
+    static constexpr const char* kGoalTemplate = "Puzzle/Goal";
+
+    // The level's root object in the template store. InvalidOperationError when a part's
+    // template cannot be loaded.
+    static engine::SceneObject& Build(engine::World& world, const LevelBoard& board, const std::string& name);
+
+    // Registers the ".level" resource loader, so "Levels/Level01" loads as a level template.
+    static void RegisterLoader();
+};
+
+}  // namespace MorvanePuzzle
