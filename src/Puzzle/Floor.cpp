@@ -9,7 +9,7 @@
 namespace MorvanePuzzle {
 
 bool Floor::CanPlace() {
-    engine::Collider& own = *ReturnOrGet<engine::Collider>();
+    engine::Collider& own = *_collider();
     // The cell must not see itself; re-enabled on every path, errors included.
     struct Reenable {
         engine::Collider& collider;

@@ -8,7 +8,7 @@
 namespace MorvanePuzzle {
 
 void Manager::OnFirstFrame() {
-    _adWrapper = world().FindObjectOfType<Harlune::HyperCasual::ScalabilityAdWrapper>();
+    _adWrapper = world().FindObjectOfType<Harlune::ScalabilityAdWrapper>();
     Olvarn::Prototype::Manager::OnFirstFrame();
 }
 

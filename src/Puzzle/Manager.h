@@ -6,9 +6,9 @@
 #include "src/Prototype/Manager.h"
 #include "src/Toolkit/Core/PoolingContainer.h"
 
-namespace Harlune::HyperCasual {
+namespace Harlune {
 class ScalabilityAdWrapper;
-}  // namespace Harlune::HyperCasual
+}  // namespace Harlune
 
 namespace MorvanePuzzle {
 
@@ -39,7 +39,7 @@ protected:
 
 private:
     Olvarn::PoolingContainer<MorvanePreview> _previewPool;
-    engine::Handle<Harlune::HyperCasual::ScalabilityAdWrapper> _adWrapper;
+    engine::Handle<Harlune::ScalabilityAdWrapper> _adWrapper;
 };
 
 }  // namespace MorvanePuzzle

@@ -55,7 +55,7 @@ void Morvane::PrepareFloors() {
     _bounds.Encapsulate(engine::Vec3(0, 0, 0));
     _bounds.Encapsulate(engine::Vec3(3, 0, 3));
 
-    auto& box = dynamic_cast<engine::BoxCollider&>(*ReturnOrGet<engine::Collider>());
+    auto& box = dynamic_cast<engine::BoxCollider&>(*_collider());
     box.SetSize(_bounds.size());
     box.SetCenter(_bounds.center);
 }
@@ -70,12 +70,12 @@ bool Morvane::CanPlace() {
 void Morvane::OnPlace(engine::Vec3 point) {
     _isPlace = true;
     for (const auto& floor : _floors) floor->Play(point);
-    ReturnOrGet<engine::Collider>()->SetEnabled(false);
+    _collider()->SetEnabled(false);
 }
 
 void Morvane::Restore() {
     _isPlace = false;
-    ReturnOrGet<engine::Collider>()->SetEnabled(true);
+    _collider()->SetEnabled(true);
 }
 
 engine::Bounds Morvane::bounds() const { return Olvarn::Utils::Transform(_bounds, transform()); }

@@ -21,11 +21,11 @@ void Mover::StartMove(engine::Vec3 destination) {
     if (walker.enabled()) return;
     walker.SetEnabled(true);
     walker.SetDestination(destination);
-    ReturnOrGetChildren<engine::Animator>()->Play("Move");
+    _animator()->Play("Move");
 }
 
 void Mover::Retry() {
-    ReturnOrGetChildren<engine::Animator>()->Play("Idle");
+    _animator()->Play("Idle");
     agent().SetEnabled(false);
     _isComplete = false;
     sceneObject().SetActive(true);

@@ -1,0 +1,93 @@
+#include "app/game/AutoplayBot.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/assets/Resources.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/Camera.h"
+#include "engine/input/ScriptedInputSource.h"
+#include "src/Puzzle/Level.h"
+#include "src/Puzzle/Manager.h"
+#include "src/Puzzle/Morvane.h"
+
+namespace game {
+namespace {
+
+constexpr int kPointerId = 1;
+constexpr int kDragFrames = 24;
+
+std::string LevelText(const std::string& name) {
+    std::ifstream in(engine::Resources::Root() / "Levels" / (name + ".level"), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+engine::Vec2 ToScreen(engine::Vec3 world) {
+    const engine::Vec3 screen = engine::Camera::Main()->WorldToScreenPoint(world);
+    return {screen.x, screen.y};
+}
+
+}  // namespace
+
+AutoplayBot::AutoplayBot(engine::World& world, MorvanePuzzle::Manager& manager, engine::ScriptedInputSource& input)
+    : _world(world), _manager(manager), _input(input) {}
+
+void AutoplayBot::StartLevel(MorvanePuzzle::Level& level) {
+    _currentLevel = &level;
+    _levelOver = false;
+    _plan.clear();
+    _nextStep = 0;
+    _levelStartFrame = _world.time().frameCount;
+    _levelStartTime = _world.time().time;
+    _levelName = level.sceneObject().name();
+    const MorvanePuzzle::LevelBoard board = MorvanePuzzle::ParseLevelBoard(LevelText(_levelName), _levelName);
+    const auto solution = MorvanePuzzle::BoardSolver(board).Solve();
+    if (!solution) {
+        _failure = "level '" + _levelName + "' has no solution";
+        return;
+    }
+    for (std::size_t i = 0; i < solution->placements.size(); ++i) {
+        if (solution->placements[i]) _plan.emplace_back(static_cast<int>(i), *solution->placements[i]);
+    }
+}
+
+void AutoplayBot::DragNextPiece(MorvanePuzzle::Level& level) {
+    const auto [index, origin] = _plan[_nextStep++];
+    MorvanePuzzle::Morvane& piece = *level.morvanes().at(static_cast<std::size_t>(index));
+    // Grab the piece by its first cell, and let go where that cell's target lies on the drag
+    // surface: the level keeps the grab offset, so the piece's origin lands on `origin`.
+    const engine::Vec3 grab = piece.floors().front()->transform().position();
+    const engine::Vec3 offset = grab - piece.transform().position();
+    const engine::Vec3 target{static_cast<float>(origin.x) + offset.x, 0, static_cast<float>(origin.y) + offset.z};
+    _input.Drag(kPointerId, ToScreen(grab), ToScreen(target), kDragFrames).Wait(2);
+}
+
+bool AutoplayBot::Update() {
+    if (!_failure.empty()) return false;
+    auto* level = dynamic_cast<MorvanePuzzle::Level*>(_manager.currentLevel());
+    if (!level) return true;
+    if (level != _currentLevel) {
+        StartLevel(*level);
+        if (!_failure.empty()) return false;
+    }
+    using State = Olvarn::Prototype::Manager::State;
+    if (!_levelOver && _manager.state() == State::GameOver) {
+        _levelOver = true;
+        _completed.push_back({_manager.levelCompleteCount() + 1, _levelName, _world.time().frameCount - _levelStartFrame,
+                              _world.time().time - _levelStartTime});
+        return true;
+    }
+    if (_levelOver) return true;
+    if (_world.time().time - _levelStartTime > kLevelTimeoutSeconds) {
+        _failure = engine::Str("level '", _levelName, "': the walkers did not all arrive within ",
+                               kLevelTimeoutSeconds, " s of game time");
+        return false;
+    }
+    if (_manager.state() == State::Game && _input.idle() && _nextStep < _plan.size()) DragNextPiece(*level);
+    return true;
+}
+
+}  // namespace game

@@ -1,0 +1,64 @@
+#include "app/game/GameSession.h"
+
+#include "engine/animation/AnimationTypes.h"
+#include "engine/assets/SceneFiles.h"
+#include "engine/assets/StoredSettings.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/input/InputTypes.h"
+#include "engine/navigation/NavigationSurface.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/ui/UiTypes.h"
+#include "src/Kit/Ads/AdsTypes.h"
+#include "src/Kit/UI/KitUITypes.h"
+#include "src/Prototype/PrototypeTypes.h"
+#include "src/Puzzle/Manager.h"
+#include "src/Puzzle/PuzzleTypes.h"
+
+namespace game {
+
+void GameSession::RegisterTypes() {
+    static const bool registered = [] {
+        engine::RegisterPhysicsTypes();
+        engine::RegisterNavigationTypes();
+        engine::RegisterInputTypes();
+        engine::RegisterRenderTypes();
+        engine::RegisterUiTypes();
+        engine::RegisterAudioTypes();
+        engine::RegisterAnimationTypes();
+        Olvarn::Prototype::RegisterPrototypeTypes();
+        Harlune::RegisterKitUITypes();
+        Harlune::RegisterAdsTypes();
+        MorvanePuzzle::RegisterPuzzleTypes();
+        return true;
+    }();
+    (void)registered;
+}
+
+GameSession::GameSession(const engine::HostOptions& options) {
+    RegisterTypes();
+    if (!options.dataDirectory.empty()) engine::StoredSettings::SetDataDirectory(options.dataDirectory);
+    if (options.fresh) {
+        engine::StoredSettings::DeleteAll();
+        engine::StoredSettings::Flush();
+    }
+    _world = std::make_unique<engine::World>();
+    if (!engine::InstallSceneLoading(*_world) || _world->buildList().empty()) {
+        throw engine::InvalidOperationError("the build list names no scene");
+    }
+    _world->LoadScene(0);
+    (void)manager();
+}
+
+GameSession::~GameSession() {
+    _world->Shutdown();
+    engine::StoredSettings::Close();
+}
+
+MorvanePuzzle::Manager& GameSession::manager() const {
+    auto* found = _world->FindObjectOfType<MorvanePuzzle::Manager>(true);
+    if (!found) throw engine::InvalidOperationError("the game scene has no puzzle manager");
+    return *found;
+}
+
+}  // namespace game

@@ -1,0 +1,34 @@
+#pragma once
+// The whole game in one world: every type registered, stored progress in place, the game scene
+// (build index 0) loaded. Shared by the executable, the end-to-end tests and the benchmarks.
+#include <memory>
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/host/HostOptions.h"
+
+namespace MorvanePuzzle {
+class Manager;
+}
+
+namespace game {
+
+class GameSession {
+public:
+    // Applies the data directory and --fresh of `options`, then loads the game scene.
+    // InvalidOperationError when the scene cannot be loaded.
+    explicit GameSession(const engine::HostOptions& options);
+    ~GameSession();
+
+    [[nodiscard]] engine::World& world() noexcept { return *_world; }
+    // The scene's puzzle manager; InvalidOperationError when the scene has none.
+    [[nodiscard]] MorvanePuzzle::Manager& manager() const;
+
+    // Registers every component, settings-asset and resource type of the program (once).
+    static void RegisterTypes();
+
+private:
+    std::unique_ptr<engine::World> _world;
+};
+
+}  // namespace game

@@ -1,0 +1,33 @@
+#include "src/Puzzle/PuzzleTypes.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "src/Puzzle/Floor.h"
+#include "src/Puzzle/Goal.h"
+#include "src/Puzzle/Level.h"
+#include "src/Puzzle/LevelBuilder.h"
+#include "src/Puzzle/LevelCatalog.h"
+#include "src/Puzzle/Manager.h"
+#include "src/Puzzle/Morvane.h"
+#include "src/Puzzle/MorvanePreview.h"
+#include "src/Puzzle/Mover.h"
+#include "src/Puzzle/PuzzleLayers.h"
+#include "src/Puzzle/RetryButton.h"
+
+namespace MorvanePuzzle {
+
+void RegisterPuzzleTypes() {
+    // Data files name them by type; "Level" and "Manager" are the flow's, so these are qualified.
+    engine::ComponentTypes::Register("MorvanePuzzle.Level", [] { return std::make_unique<Level>(); });
+    engine::ComponentTypes::Register("MorvanePuzzle.Manager", [] { return std::make_unique<Manager>(); });
+    engine::ComponentTypes::Register<Floor>();
+    engine::ComponentTypes::Register<Goal>();
+    engine::ComponentTypes::Register<LevelCatalog>();
+    engine::ComponentTypes::Register<Morvane>();
+    engine::ComponentTypes::Register<MorvanePreview>();
+    engine::ComponentTypes::Register<Mover>();
+    engine::ComponentTypes::Register<RetryButton>();
+    PuzzleLayers::Define();
+    LevelBuilder::RegisterLoader();
+}
+
+}  // namespace MorvanePuzzle

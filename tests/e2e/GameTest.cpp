@@ -1,0 +1,161 @@
+// The shipped game, played headless through scripted pointer input.
+#include <gtest/gtest.h>
+
+#include "app/game/AutoplayBot.h"
+#include "app/game/GameSession.h"
+#include "engine/assets/StoredSettings.h"
+#include "engine/host/HeadlessHost.h"
+#include "engine/input/Camera.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/ScriptedInputSource.h"
+#include "engine/navigation/NavigationAgent.h"
+#include "engine/ui/Text.h"
+#include "src/Puzzle/Goal.h"
+#include "src/Puzzle/Level.h"
+#include "src/Puzzle/Manager.h"
+#include "src/Puzzle/Morvane.h"
+#include "src/Puzzle/Mover.h"
+#include "tests/support/TempDirectory.h"
+
+using namespace engine;
+using State = Olvarn::Prototype::Manager::State;
+
+namespace {
+
+struct Game {
+    explicit Game(const std::filesystem::path& dataDirectory, bool fresh = true)
+        : options(Options(dataDirectory, fresh)), session(options), host(session.world(), options) {
+        auto source = std::make_unique<ScriptedInputSource>();
+        input = source.get();
+        session.world().System<InputSystem>().SetSource(std::move(source));
+    }
+    static HostOptions Options(const std::filesystem::path& dataDirectory, bool fresh) {
+        HostOptions o;
+        o.headless = true;
+        o.dataDirectory = dataDirectory.string();
+        o.fresh = fresh;
+        o.seed = 1;
+        return o;
+    }
+    MorvanePuzzle::Manager& manager() { return session.manager(); }
+    MorvanePuzzle::Level& level() { return dynamic_cast<MorvanePuzzle::Level&>(*manager().currentLevel()); }
+    bool RunUntil(const std::function<bool()>& done, int maxFrames) { return host.RunUntil(done, maxFrames); }
+    void WaitForPlay() {
+        ASSERT_TRUE(RunUntil([&] { return manager().state() == State::Game; }, 120));
+    }
+    static Vec2 Screen(Vec3 world) {
+        const Vec3 p = Camera::Main()->WorldToScreenPoint(world);
+        return {p.x, p.y};
+    }
+    // Drags piece `index` by its first cell so that its origin ends over world (x, z).
+    void DragPiece(int index, int x, int z) {
+        MorvanePuzzle::Morvane& piece = *level().morvanes().at(static_cast<std::size_t>(index));
+        const Vec3 grab = piece.floors().front()->transform().position();
+        const Vec3 offset = grab - piece.transform().position();
+        input->Drag(1, Screen(grab), Screen({static_cast<float>(x) + offset.x, 0, static_cast<float>(z) + offset.z}), 20);
+        ASSERT_TRUE(RunUntil([&] { return input->idle(); }, 200));
+    }
+
+    HostOptions options;
+    game::GameSession session;
+    HeadlessHost host;
+    ScriptedInputSource* input = nullptr;
+};
+
+}  // namespace
+
+TEST(Game, AutoplayCompletesEveryShippedLevel) {
+    testing_support::TempDirectory data;
+    Game game(data.path());
+    const std::size_t levels = game.manager().levels().size();
+    ASSERT_GE(levels, 20u);
+    game::AutoplayBot bot(game.session.world(), game.manager(), *game.input);
+    const bool done = game.RunUntil(
+        [&] { return !bot.Update() || bot.completed().size() == levels; }, 60 * 60 * 60);
+    ASSERT_TRUE(bot.failure().empty()) << bot.failure();
+    ASSERT_TRUE(done);
+    for (const auto& record : bot.completed()) {
+        EXPECT_LT(record.gameSeconds, 60.0) << record.name;
+    }
+}
+
+TEST(Game, ProgressIsStoredAndASecondRunContinuesFromIt) {
+    testing_support::TempDirectory data;
+    {
+        Game game(data.path());
+        game::AutoplayBot bot(game.session.world(), game.manager(), *game.input);
+        // Two levels won, and the third prepared (the slide-out stores the progress).
+        ASSERT_TRUE(game.RunUntil([&] { return bot.Update() && game.manager().levelCompleteCount() == 2; }, 60 * 60 * 10));
+    }
+    Game again(data.path(), false);
+    again.WaitForPlay();
+    EXPECT_EQ(again.manager().levelCompleteCount(), 2);
+    EXPECT_EQ(again.manager().levelIndex(), 2);
+    EXPECT_EQ(again.level().sceneObject().name(), "Level03");
+    auto* label = again.session.world().FindObjectOfType<Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "关卡 3");
+}
+
+TEST(Game, ADropThatDoesNotFitGlidesBackAndMovesNoWalker) {
+    testing_support::TempDirectory data;
+    Game game(data.path());
+    game.WaitForPlay();
+    MorvanePuzzle::Morvane& piece = *game.level().morvanes().front();
+    const Vec3 slot = piece.transform().position();
+    MorvanePuzzle::Mover& walker = *game.level().movers().front();
+    const Vec3 walkerStart = walker.transform().position();
+    // Level 1: the island left of the gap starts at x = -5; a cell there does not fit.
+    game.DragPiece(0, -4, -7);
+    // Released this frame or the last; the glide back takes 0.25 s.
+    game.host.RunFrames(16);
+    EXPECT_LT(glm::distance(piece.transform().position(), slot), 1e-3f);
+    EXPECT_FALSE(piece.isPlace());
+    EXPECT_FALSE(walker.sceneObject().GetComponent<NavigationAgent>()->enabled());
+    EXPECT_EQ(walker.transform().position(), walkerStart);
+}
+
+TEST(Game, LiftingAPlacedPieceSendsEveryWalkerBackAndIdlesIt) {
+    testing_support::TempDirectory data;
+    Game game(data.path());
+    game.WaitForPlay();
+    MorvanePuzzle::Mover& walker = *game.level().movers().front();
+    const Vec3 walkerStart = walker.transform().position();
+    game.DragPiece(0, 0, -7);  // the gap's middle cell: the bridge is complete
+    ASSERT_TRUE(game.level().morvanes().front()->isPlace());
+    auto* agent = walker.sceneObject().GetComponent<NavigationAgent>();
+    EXPECT_TRUE(agent->enabled());
+    game.host.RunFrames(10);  // walking
+    ASSERT_GT(glm::distance(walker.transform().position(), walkerStart), 0.05f);
+    // Press the placed piece again: every walker goes back to its start and waits.
+    MorvanePuzzle::Morvane& piece = *game.level().morvanes().front();
+    game.input->Press(1, Game::Screen(piece.floors().front()->transform().position()));
+    game.host.RunFrames(2);
+    EXPECT_FALSE(agent->enabled());
+    game.host.RunFrames(16);
+    EXPECT_LT(glm::distance(walker.transform().position(), walkerStart), 1e-3f);
+    game.input->Release(1);
+    game.host.RunFrames(2);
+}
+
+TEST(Game, TwoWalkersOfOneCodeGoToTheFirstGoalOfThatCode) {
+    testing_support::TempDirectory data;
+    {
+        // Start at the level with two walkers and two goals of code 0.
+        StoredSettings::SetDataDirectory(data.path());
+        StoredSettings::SetInt("PrototypeLevelIndex", 15);
+        StoredSettings::Flush();
+        StoredSettings::Close();
+    }
+    Game game(data.path(), false);
+    game.WaitForPlay();
+    ASSERT_EQ(game.level().sceneObject().name(), "Level16");
+    ASSERT_EQ(game.level().movers().size(), 2u);
+    game.DragPiece(0, -1, -6);
+    const Vec3 firstGoal = game.level().goals().front()->transform().position();
+    for (const auto& walker : game.level().movers()) {
+        auto* agent = walker->sceneObject().GetComponent<NavigationAgent>();
+        ASSERT_TRUE(agent->enabled()) << walker->sceneObject().name();
+        EXPECT_LT(glm::distance(agent->destination(), firstGoal), 0.2f);
+    }
+}
