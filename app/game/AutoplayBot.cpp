@@ -8,6 +8,8 @@
 #include "engine/core/World.h"
 #include "engine/input/Camera.h"
 #include "engine/input/ScriptedInputSource.h"
+#include "engine/navigation/NavigationAgent.h"
+#include "src/Puzzle/Mover.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
@@ -84,6 +86,17 @@ bool AutoplayBot::Update() {
     if (_world.time().time - _levelStartTime > kLevelTimeoutSeconds) {
         _failure = engine::Str("level '", _levelName, "': the walkers did not all arrive within ",
                                kLevelTimeoutSeconds, " s of game time");
+        for (const auto& m : level->movers()) {
+            auto* a = m->sceneObject().GetComponent<engine::NavigationAgent>();
+            auto p = m->transform().position();
+            auto d = a->destination();
+            _failure += engine::Str("\n  ", m->sceneObject().name(), " at ", p.x, ",", p.y, ",", p.z, " complete ", m->isComplete(),
+                                    " agent ", a->enabled(), " dest ", d.x, ",", d.z, " path ", a->hasPath(), " partial ", a->isPathPartial());
+        }
+        for (const auto& pc : level->morvanes()) {
+            auto p = pc->transform().position();
+            _failure += engine::Str("\n  piece at ", p.x, ",", p.y, ",", p.z, " placed ", pc->isPlace());
+        }
         return false;
     }
     if (_manager.state() == State::Game && _input.idle() && _nextStep < _plan.size()) DragNextPiece(*level);

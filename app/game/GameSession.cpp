@@ -7,8 +7,9 @@
 #include "engine/input/InputTypes.h"
 #include "engine/navigation/NavigationSurface.h"
 #include "engine/physics/Physics.h"
-#include "engine/render/RenderTypes.h"
-#include "engine/ui/UiTypes.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/UiSystem.h"
+#include "src/Kit/Ads/AdKeysXXX.h"
 #include "src/Kit/Ads/AdsTypes.h"
 #include "src/Kit/UI/KitUITypes.h"
 #include "src/Prototype/PrototypeTypes.h"
@@ -27,7 +28,8 @@ void GameSession::RegisterTypes() {
         engine::RegisterAudioTypes();
         engine::RegisterAnimationTypes();
         Olvarn::Prototype::RegisterPrototypeTypes();
-        Harlune::RegisterKitUITypes();
+        Harlune::UI::RegisterKitUITypes();
+        RegisterAdKeysXXX();
         Harlune::RegisterAdsTypes();
         MorvanePuzzle::RegisterPuzzleTypes();
         return true;

@@ -1,5 +1,5 @@
-// The game. Headless (--headless) it runs without window, GPU or audio device; --autoplay lets
-// the bot play every level once through scripted pointer input and prints a line per level.
+// The game: in a window by default, headless with --headless. --autoplay lets the bot play the
+// levels through scripted pointer input (visibly in a window), printing a line per level.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -8,26 +8,19 @@
 #include "app/game/AutoplayBot.h"
 #include "app/game/GameSession.h"
 #include "engine/host/HeadlessHost.h"
+#include "engine/host/WindowHost.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInputSource.h"
+#include "engine/render/RenderSystem.h"
 #include "src/Puzzle/Manager.h"
 
 namespace {
 
-int RunHeadless(const engine::HostOptions& options) {
-    game::GameSession session(options);
+// Lets the bot play `options.levelBudget` levels (default: every level once) on `host`.
+template <class Host>
+int Autoplay(Host& host, game::GameSession& session, const engine::HostOptions& options) {
     engine::World& world = session.world();
-    engine::HeadlessHost host(world, options);
     MorvanePuzzle::Manager& manager = session.manager();
-
-    if (!options.autoplay) {
-        host.RunFrames(options.frameBudget >= 0 ? options.frameBudget : 600);
-        std::printf("headless: %lld frames, %.2f s of game time, level %d\n",
-                    static_cast<long long>(host.framesRun()), world.time().time,
-                    manager.levelCompleteCount() + 1);
-        return 0;
-    }
-
     auto source = std::make_unique<engine::ScriptedInputSource>();
     engine::ScriptedInputSource& input = *source;
     world.System<engine::InputSystem>().SetSource(std::move(source));
@@ -54,20 +47,54 @@ int RunHeadless(const engine::HostOptions& options) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("autoplay: %zu of %zu levels in %lld frames, %.1f s of game time, %.2f s wall\n",
                 bot.completed().size(), levels, static_cast<long long>(host.framesRun()), world.time().time, wall);
-    return bot.completed().size() == levels ? 0 : 1;
+    if (bot.completed().size() < levels) {
+        std::fprintf(stderr, "morvane: the frame budget ran out after %zu of %zu levels\n", bot.completed().size(),
+                     levels);
+        return 1;
+    }
+    return 0;
+}
+
+int RunHeadless(const engine::HostOptions& options) {
+    game::GameSession session(options);
+    engine::HeadlessHost host(session.world(), options);
+    if (options.autoplay) return Autoplay(host, session, options);
+    host.RunFrames(options.frameBudget >= 0 ? options.frameBudget : 600);
+    std::printf("headless: %lld frames, %.2f s of game time, level %d\n", static_cast<long long>(host.framesRun()),
+                session.world().time().time, session.manager().levelCompleteCount() + 1);
+    return 0;
+}
+
+int RunWindowed(const engine::HostOptions& options) {
+    game::GameSession session(options);
+    engine::WindowHost host(session.world(), options);
+    if (!options.autoplay) {
+        host.Run();
+        return 0;
+    }
+    const int result = Autoplay(host, session, options);
+    if (!options.screenshotPath.empty()) session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
+    return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        engine::HostOptions options = engine::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc));
+        const engine::HostOptions options =
+            engine::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc));
         if (!options.rest.empty()) {
             std::fprintf(stderr, "morvane: unknown option '%s'\n%s\n", options.rest.front().c_str(),
                          engine::HostUsage().c_str());
             return 2;
         }
-        return RunHeadless(options);
+        if (options.headless) return RunHeadless(options);
+        try {
+            return RunWindowed(options);
+        } catch (const engine::InvalidOperationError& error) {
+            std::fprintf(stderr, "morvane: no window (%s); running headless\n", error.what());
+            return RunHeadless(options);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "morvane: %s\n", error.what());
         return 1;

@@ -14,7 +14,6 @@
 #include "src/Puzzle/MorvanePreview.h"
 #include "src/Puzzle/Mover.h"
 #include "src/Puzzle/PuzzleLayers.h"
-#include "src/Toolkit/Core/PRSExtensions.h"
 #include "src/Toolkit/Core/Utils.h"
 
 namespace MorvanePuzzle {

@@ -9,6 +9,8 @@
 #include "engine/input/PointerHandlers.h"
 #include "src/Prototype/IRetry.h"
 #include "src/Prototype/Level.h"
+#include "src/Puzzle/Morvane.h"
+#include "src/Puzzle/MorvanePreview.h"
 #include "src/Toolkit/Core/PRS.h"
 
 namespace engine {
@@ -19,8 +21,6 @@ namespace MorvanePuzzle {
 
 class Goal;
 class Manager;
-class Morvane;
-class MorvanePreview;
 class Mover;
 
 class Level final : public Olvarn::Prototype::Level,

@@ -7,7 +7,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "src/Puzzle/Goal.h"
 #include "src/Puzzle/Level.h"
+#include "src/Puzzle/Mover.h"
 #include "src/Puzzle/Morvane.h"
 #include "src/Puzzle/PuzzleLayers.h"
 
@@ -54,9 +56,37 @@ void AddCell(engine::World& world, engine::Transform& parent, const LevelBoard& 
     renderer.SetSharedMaterial(CellMaterial(cell));
 }
 
+// Sets one saved integer setting by name, the way a data file would.
+class SetIntField final : public engine::FieldVisitor {
+public:
+    SetIntField(std::string_view name, std::int32_t value) : _name(name), _value(value) {}
+    void Visit(std::string_view name, std::int32_t& value) override {
+        if (name == _name) value = _value;
+    }
+    void Visit(std::string_view, bool&) override {}
+    void Visit(std::string_view, float&) override {}
+    void Visit(std::string_view, std::string&) override {}
+    void Visit(std::string_view, engine::Vec2&) override {}
+    void Visit(std::string_view, engine::Vec3&) override {}
+    void Visit(std::string_view, engine::Vec4&) override {}
+    void Visit(std::string_view, engine::Quat&) override {}
+    void Visit(std::string_view, engine::Color&) override {}
+    void VisitReference(std::string_view, engine::ReferenceField&) override {}
+    void VisitAsset(std::string_view, engine::AssetField&) override {}
+    void VisitList(std::string_view, engine::ListField&) override {}
+    void VisitStruct(std::string_view, engine::StructField&) override {}
+
+private:
+    std::string_view _name;
+    std::int32_t _value;
+};
+
+template <class Coded>
 void AddMarker(engine::World& world, engine::Transform& parent, engine::SceneObject& part, const LevelBoard& board,
                const BoardMarker& marker, const char* what) {
     engine::SceneObject& copy = world.Instantiate(part, &parent);
+    SetIntField code("_code", marker.code);
+    copy.GetComponent<Coded>()->VisitFields(code);
     copy.SetName(engine::Str(what, " ", marker.code, " (", marker.column, ",", marker.row, ")"));
     copy.transform().SetLocalPosition(board.CellCentre(marker.column, marker.row));
     copy.transform().SetLocalEulerAngles({0, 180, 0});  // facing the player
@@ -80,8 +110,8 @@ engine::SceneObject& LevelBuilder::Build(engine::World& world, const LevelBoard&
     auto& touchBox = touch.AddComponent<engine::BoxCollider>();
     touchBox.SetSize({60, 0.1f, 60});
     touchBox.SetCenter({0, -0.05f, -6});
-    for (const BoardMarker& marker : board.goals) AddMarker(world, root.transform(), goal, board, marker, "Goal");
-    for (const BoardMarker& marker : board.walkers) AddMarker(world, root.transform(), mover, board, marker, "Mover");
+    for (const BoardMarker& marker : board.goals) AddMarker<Goal>(world, root.transform(), goal, board, marker, "Goal");
+    for (const BoardMarker& marker : board.walkers) AddMarker<Mover>(world, root.transform(), mover, board, marker, "Mover");
 
     auto& surface = root.AddComponent<engine::NavigationSurface>();
     surface.SetLayerMask(engine::Layers::Mask({PuzzleLayers::kIsland, PuzzleLayers::kFloor}));

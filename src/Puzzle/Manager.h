@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "src/Prototype/Manager.h"
+#include "src/Puzzle/MorvanePreview.h"
 #include "src/Toolkit/Core/PoolingContainer.h"
 
 namespace Harlune {
@@ -11,8 +12,6 @@ class ScalabilityAdWrapper;
 }  // namespace Harlune
 
 namespace MorvanePuzzle {
-
-class MorvanePreview;
 
 class Manager final : public Olvarn::Prototype::Manager {
 public:

@@ -1,5 +1,6 @@
 #include "src/Puzzle/Morvane.h"
 
+#include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "src/Toolkit/Core/Utils.h"
 

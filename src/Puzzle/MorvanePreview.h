@@ -4,11 +4,8 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/render/SpriteRenderer.h"
 #include "src/Toolkit/Core/PoolingContainer.h"
-
-namespace engine {
-class SpriteRenderer;
-}  // namespace engine
 
 namespace MorvanePuzzle {
 
