@@ -51,8 +51,9 @@ public:
     void SetController(AnimatorController controller);
     // Plays a shared controller (nullptr: the animator's own again); restarts as SetController.
     void SetControllerAsset(std::shared_ptr<AnimatorControllerAsset> asset);
-    // Resolves the clips' paths again (after children were added or renamed) and restarts every
-    // layer in its default state.
+    // Resolves the clips' paths again and takes the rest values anew (after a bound child was
+    // renamed, moved or posed; paths not found yet are looked for at every update anyway), and
+    // restarts every layer in its default state.
     void Rebind();
 
     [[nodiscard]] float speed() const noexcept { return _speed; }
