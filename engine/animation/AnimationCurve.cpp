@@ -37,7 +37,8 @@ void AnimationCurve::Sort() { std::stable_sort(_keys.begin(), _keys.end(), ByTim
 
 float AnimationCurve::Evaluate(float time) const noexcept {
     if (_keys.empty()) return 0;
-    if (time <= _keys.front().time) return _keys.front().value;
+    // Written so that NaN lands here too.
+    if (!(time > _keys.front().time)) return _keys.front().value;
     if (time >= _keys.back().time) return _keys.back().value;
     // First key strictly after `time`; the segment is [it - 1, it].
     auto it = std::upper_bound(_keys.begin(), _keys.end(), time,

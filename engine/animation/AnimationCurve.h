@@ -37,8 +37,8 @@ public:
     [[nodiscard]] static AnimationCurve EaseInOut(float t0, float v0, float t1, float v1);
     [[nodiscard]] static AnimationCurve Constant(float t0, float t1, float value);
 
-    // Value at `time` (seconds of curve time). No keys: 0; before the first key its value,
-    // after the last key its value. Allocation-free, O(log keys).
+    // Value at `time` (seconds of curve time). No keys: 0; before the first key (or at NaN) its
+    // value, after the last key its value. Allocation-free, O(log keys).
     [[nodiscard]] float Evaluate(float time) const noexcept;
 
     // Inserts a key in time order and returns its index; -1 (nothing added) when a key already

@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         CurveCase{"SmoothFalling", ThreeKeysSmoothed(), 1.5f, 0.625f},
         CurveCase{"StepHoldsTheLeftKey", Step(), 0.99f, 1},
         CurveCase{"StepReachesTheRightKey", Step(), 1, 5},
-        CurveCase{"ConstantIsFlat", AnimationCurve::Constant(0, 1, 7), 0.3f, 7}),
+        CurveCase{"ConstantIsFlat", AnimationCurve::Constant(0, 1, 7), 0.3f, 7},
+        CurveCase{"NaNTakesTheFirstKey", AnimationCurve::Linear(1, 2, 3, 6), std::nanf(""), 2}),
     [](const ::testing::TestParamInfo<CurveCase>& row) { return row.param.name; });
 
 TEST(AnimationCurveTest, KeysStaySortedAndTimesUnique) {
