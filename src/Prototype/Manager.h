@@ -90,7 +90,6 @@ protected:
 
     // Designer settings a subclass may read.
     engine::Handle<engine::Transform> _levelRoot;
-    engine::Handle<engine::Text> _levelNumberText;
     std::vector<engine::Handle<Level>> _levels;
     engine::Vec3 _levelSlideInPositon{20, 0, 0};
     engine::Vec3 _levelSlideOutPosition{-20, 0, 0};
@@ -105,6 +104,7 @@ private:
     void SlideOutToNext(bool advanceIndex, bool withGameStart);
 
     // Designer settings.
+    engine::Handle<engine::Text> _levelNumberText;
     bool _isInitAuto = false;
     std::string _levelCompletePrefabPath = "Prototype/SimpleLevelComplete";
     bool _isSaveLevelIndex = true;

@@ -37,8 +37,7 @@ using engine::StoredSettings;
 constexpr const char* kIndexKey = "PrototypeLevelIndex";
 constexpr const char* kCountKey = "PrototypeLevelCompleteCount";
 
-// Sets a bool or string saved field by name (the manager keeps some settings private, as a
-// scene file would set them).
+// Sets a saved field by name, as a scene file would (the manager keeps some settings private).
 template <class V>
 class FieldSetter final : public engine::FieldVisitor {
 public:
@@ -53,7 +52,11 @@ public:
     void Visit(std::string_view n, engine::Vec4& v) override { Assign(n, v); }
     void Visit(std::string_view n, engine::Quat& v) override { Assign(n, v); }
     void Visit(std::string_view n, engine::Color& v) override { Assign(n, v); }
-    void VisitReference(std::string_view, engine::ReferenceField&) override {}
+    void VisitReference(std::string_view n, engine::ReferenceField& field) override {
+        if constexpr (std::is_convertible_v<V, engine::EngineObject*>) {
+            if (n == _name) found = field.Set(_value);
+        }
+    }
     void VisitAsset(std::string_view, engine::AssetField&) override {}
     void VisitList(std::string_view, engine::ListField&) override {}
     void VisitStruct(std::string_view, engine::StructField&) override {}
@@ -141,7 +144,6 @@ public:
     }
 
     engine::Handle<engine::Transform>& levelRoot() { return _levelRoot; }
-    engine::Handle<engine::Text>& levelNumberText() { return _levelNumberText; }
     std::vector<engine::Handle<Level>>& levels() { return _levels; }
     [[nodiscard]] std::int32_t levelIndex() const { return _levelIndex; }
     [[nodiscard]] std::int32_t levelCompleteCount() const { return _levelCompleteCount; }
@@ -179,7 +181,7 @@ public:
         // Added last so that its first-frame hook finds everything in place.
         manager = &object.AddComponent<TestManager>();
         manager->levelRoot() = root;
-        manager->levelNumberText() = label;
+        SetField<engine::EngineObject*>(*manager, "_levelNumberText", label);
         for (TrivialLevel* level : templates) manager->levels().emplace_back(level);
         SetField(*manager, "_isInitAuto", options.initAuto);
         SetField(*manager, "_isSaveLevelIndex", options.saveLevelIndex);
@@ -459,7 +461,7 @@ TEST_F(ManagerTest, HideLevelNumberAndAMissingLabel) {
     game.RunUntilState(State::Game);
     game.manager->HideLevelNumber();
     EXPECT_FALSE(game.label->sceneObject().activeSelf());
-    game.manager->levelNumberText().Reset();
+    SetField<engine::EngineObject*>(*game.manager, "_levelNumberText", nullptr);
     game.manager->HideLevelNumber();
     game.RunUntilCompleted(1);
     game.RunUntilState(State::Game);
