@@ -1,6 +1,10 @@
 #pragma once
 // Colliders: the shapes of the 3D physics world, as components. Every enabled collider on an
 // active object takes part in queries and contacts; its object's layer filters queries.
+// Contacts begin and end after fixed steps, and their hooks reach the enabled components of
+// both objects. A trigger contact needs a rigid body (dynamic or kinematic) on one side, a
+// collision a dynamic body. A contact with a collider that was disabled ends at the next step;
+// one with a destroyed collider ends without hooks.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,16 @@ TEST(Raycast, NearestHitAcrossLayersAndMasks) {
     EXPECT_EQ(all[0].collider->sceneObject().name(), "Block");
     EXPECT_EQ(all[1].collider->sceneObject().name(), "Ground");
     EXPECT_LT(all[0].distance, all[1].distance);
+}
+
+TEST(Raycast, ARayStartingInsideAColliderDoesNotHitIt) {
+    World world;
+    AddBox(world, "Ground", {0, 0, 0}, {10, 1, 10}, kGround);
+    AddBox(world, "Big", {0, 2, 0}, {4, 4, 4}, kBlock);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({{0, 2, 0}, {0, -1, 0}}, hit));
+    EXPECT_EQ(hit.collider->sceneObject().name(), "Ground");
+    EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
 }
 
 TEST(Raycast, MaskFromLayerNames) {
@@ -296,6 +308,15 @@ TEST(Bodies, ADynamicBodyFallsLandsAndCollidesOnce) {
     for (int frame = 0; frame < 30; ++frame) world.RunFrame(kFrame);
     EXPECT_NEAR(crate.transform().position().y, 5, 1e-4f) << "a kinematic body stays where it is put";
     EXPECT_EQ(log.collisionEnds, 1);
+
+    body.SetKinematic(false);
+    for (int frame = 0; frame < 300; ++frame) world.RunFrame(kFrame);  // lands and falls asleep
+    ASSERT_TRUE(body.isSleeping());
+    EXPECT_EQ(log.collisionBegins, 2);
+    world.Destroy(groundLog.sceneObject());
+    for (int frame = 0; frame < 30; ++frame) world.RunFrame(kFrame);
+    EXPECT_LT(crate.transform().position().y, 0.f) << "taking the ground away wakes the crate";
+    EXPECT_EQ(log.collisionEnds, 1) << "a contact with a destroyed collider ends silently";
 }
 
 TEST(Bodies, GravitySettingsAndVelocity) {
@@ -383,4 +404,27 @@ TEST(Colliders, MeshCollidersAreHitOnTheirTriangles) {
     EXPECT_THROW(mesh.SetSharedMesh(broken), InvalidArgumentError);
     mesh.SetSharedMesh(nullptr);
     EXPECT_FALSE(Physics::Raycast({{2, 10, 0.5f}, {0, -1, 0}}, hit)) << "no mesh, no shape";
+}
+
+TEST(Joints, AConeTwistJointKeepsASwingingLimbInsideItsCone) {
+    World world;
+    SceneObject& limb = world.CreateObject("Limb");
+    limb.transform().SetPosition({0, 4, 0});
+    limb.AddComponent<CapsuleCollider>().SetRadius(0.1f);
+    auto& body = limb.AddComponent<RigidBody>();
+    auto& joint = limb.AddComponent<ConeTwistJoint>();
+    joint.SetAnchor({0, 1, 0});         // the limb's top end hangs from the world
+    joint.SetTwistAxis({0, -1, 0});     // along the limb
+    joint.SetLimits(30, 10);
+    world.RunFrame(kFrame);
+    body.SetVelocity({6, 0, 0});        // a hard kick sideways
+    float widest = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        world.RunFrame(kFrame);
+        const Vec3 down = glm::normalize(limb.transform().position() - Vec3(0, 5, 0));
+        widest = std::max(widest, glm::degrees(std::acos(std::clamp(-down.y, -1.f, 1.f))));
+    }
+    EXPECT_GT(widest, 20.f) << "the kick swings the limb";
+    EXPECT_LT(widest, 36.f) << "but not past the 30 degree cone";
+    EXPECT_THROW(joint.SetLimits(200, 10), InvalidArgumentError);
 }

@@ -263,6 +263,14 @@ void PhysicsScene::Sync() {
 void PhysicsScene::RemoveFromWorld(ColliderEntry& entry) {
     if (!entry.object) return;
     DropJointsOf(entry);
+    // Bodies resting on it wake up, so nothing sleeps in mid-air once it is gone.
+    for (int i = 0; i < _dispatcher->getNumManifolds(); ++i) {
+        btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject* other = manifold->getBody0() == entry.object.get() ? manifold->getBody1()
+                                         : manifold->getBody1() == entry.object.get() ? manifold->getBody0()
+                                                                                       : nullptr;
+        if (other) const_cast<btCollisionObject*>(other)->activate(true);
+    }
     _world->removeRigidBody(entry.object.get());
     entry.object.reset();
     entry.shape.reset();
