@@ -15,7 +15,11 @@
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
 #include "src/Puzzle/Mover.h"
+#include "sdk/attribution/AttributionStore.h"
 #include "tests/support/TempDirectory.h"
+
+#include <fstream>
+#include <sstream>
 
 using namespace engine;
 using State = Olvarn::Prototype::Manager::State;
@@ -64,8 +68,22 @@ struct Game {
 
 }  // namespace
 
-TEST(Game, AutoplayCompletesEveryShippedLevel) {
+// The shipped ad keys with a loop event token, as the data directory's override.
+void WriteKeysWithLoopToken(const std::filesystem::path& dataDirectory) {
+    std::ifstream in(std::filesystem::path(MORVANE_SOURCE_DIR) / "assets/Resources/Harlune/AdKeys.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string keys = text.str();
+    const std::string empty = "\"AttributionLevelLoopEventToken\": \"\"";
+    ASSERT_NE(keys.find(empty), std::string::npos);
+    keys.replace(keys.find(empty), empty.size(), "\"AttributionLevelLoopEventToken\": \"loop01\"");
+    std::filesystem::create_directories(dataDirectory);
+    std::ofstream(dataDirectory / "AdKeys.json") << keys;
+}
+
+TEST(Game, AutoplayCompletesEveryShippedLevelAndReportsTheLoopAtTheEndOfTheFirstPass) {
     testing_support::TempDirectory data;
+    WriteKeysWithLoopToken(data.path());
     Game game(data.path());
     const std::size_t levels = game.manager().levels().size();
     ASSERT_GE(levels, 20u);
@@ -77,6 +95,15 @@ TEST(Game, AutoplayCompletesEveryShippedLevel) {
     for (const auto& record : bot.completed()) {
         EXPECT_LT(record.gameSeconds, 60.0) << record.name;
     }
+    // The level end of the last template reports the loop (once), 3 s after it ended.
+    game.RunUntil([&] { return game.manager().levelCompleteCount() == static_cast<int>(levels); }, 600);
+    std::vector<std::string> events;
+    for (const auto& record : sdk::attribution::AttributionStore(data.path() / "attribution.sqlite3").Read()) {
+        if (record.kind == sdk::attribution::RecordKind::Event) events.push_back(record.eventToken);
+    }
+    ASSERT_EQ(std::count(events.begin(), events.end(), "loop01"), 1);
+    const auto loop = std::find(events.begin(), events.end(), "loop01");
+    EXPECT_EQ(std::count(events.begin(), loop, "lvend1"), static_cast<long>(levels));
 }
 
 TEST(Game, ProgressIsStoredAndASecondRunContinuesFromIt) {

@@ -1,0 +1,221 @@
+// Pieces, walkers, goals, the level's set-up and the preview, in a world of their own.
+#include <gtest/gtest.h>
+
+#include "app/game/GameSession.h"
+#include "engine/assets/Resources.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "src/Puzzle/Goal.h"
+#include "src/Puzzle/Level.h"
+#include "src/Puzzle/LevelBuilder.h"
+#include "src/Puzzle/Manager.h"
+#include "src/Puzzle/Morvane.h"
+#include "src/Puzzle/MorvanePreview.h"
+#include "src/Puzzle/Mover.h"
+#include "src/Puzzle/PuzzleLayers.h"
+#include "src/Toolkit/Core/Utils.h"
+#include "src/Toolkit/Core/VividColor.h"
+
+using namespace engine;
+using namespace MorvanePuzzle;
+
+namespace {
+
+struct MapCase {
+    const char* name;
+    const char* text;
+    int width;
+    int height;
+    std::vector<IVec2> floors;  // (x, row)
+};
+
+class CellMap : public ::testing::TestWithParam<MapCase> {};
+
+TEST_P(CellMap, ParsesWidthHeightAndFloors) {
+    const auto map = Morvane::GenerateMap(GetParam().text);
+    EXPECT_EQ(map.width(), GetParam().width);
+    EXPECT_EQ(map.height(), GetParam().height);
+    std::vector<IVec2> floors;
+    for (int r = 0; r < map.height(); ++r) {
+        for (int x = 0; x < map.width(); ++x) {
+            if (map(x, r)) floors.push_back({x, r});
+        }
+    }
+    EXPECT_EQ(floors, GetParam().floors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CellMap,
+    ::testing::Values(MapCase{"UpsideDownT", "1,1,1\n0,1,0", 3, 2, {{0, 0}, {1, 0}, {2, 0}, {1, 1}}},
+                      MapCase{"TrailingLineFeedAddsARow", "1,1,1\n0,1,0\n", 3, 3, {{0, 0}, {1, 0}, {2, 0}, {1, 1}}},
+                      MapCase{"CarriageReturnsSpoilTheLastCell", "1,1\r\n1,1", 2, 2, {{0, 0}, {0, 1}, {1, 1}}},
+                      MapCase{"LongerRowWidensTheMap", "1\n1,0,1", 3, 2, {{0, 0}, {0, 1}, {2, 1}}},
+                      MapCase{"OnlyExactOnesCount", " 1,1 ,01,1", 4, 1, {{3, 0}}},
+                      MapCase{"EmptyText", "", 1, 1, {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A world with the game's types, layers and templates, and a few ground cells.
+struct PuzzleWorld : ::testing::Test {
+    World world;
+
+    static void SetUpTestSuite() { game::GameSession::RegisterTypes(); }
+
+    SceneObject& Ground(const char* layer, Vec3 top, Vec3 size = {1, 1, 1}) {
+        SceneObject& cell = world.CreateObject(layer);
+        cell.SetLayer(PuzzleLayers::Layer(layer));
+        cell.transform().SetPosition(top - Vec3(0, size.y / 2, 0));
+        cell.AddComponent<BoxCollider>().SetSize(size);
+        return cell;
+    }
+    Floor& NewFloor(Vec3 position) {
+        Floor& floor = world.Instantiate(*Resources::LoadTemplate("Puzzle/Floor")->GetComponent<Floor>());
+        floor.transform().SetPosition(position);
+        return floor;
+    }
+    Morvane& NewPiece(const char* map, Vec3 position) {
+        Morvane& piece = world.Instantiate(*Resources::LoadTemplate("Puzzle/Morvane")->GetComponent<Morvane>());
+        piece.PlaceFloors(map);
+        piece.transform().SetPosition(position);
+        return piece;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world.RunFrame(1.f / 60);
+    }
+};
+
+}  // namespace
+
+TEST_F(PuzzleWorld, AFloorFitsOnlyWhereTheNearestGroundBelowIsAGap) {
+    Ground(PuzzleLayers::kArea, {0.5f, -0.6f, 0.5f});
+    Ground(PuzzleLayers::kIsland, {1.5f, 0, 0.5f});
+    Ground(PuzzleLayers::kArea, {2.5f, -0.6f, 0.5f});
+    Ground(PuzzleLayers::kIsland, {2.5f, -3, 0.5f});  // further down: does not count
+    Ground(PuzzleLayers::kArea, {3.5f, -0.6f, 0.5f});
+    Floor& other = NewFloor({3.5f, 0, 0.5f});  // another piece's cell already there
+    (void)other;
+    struct Case {
+        const char* name;
+        float x;
+        bool fits;
+    } cases[] = {{"gap", 0.5f, true}, {"island", 1.5f, false}, {"gapAboveIsland", 2.5f, true},
+                 {"overAnotherCell", 3.5f, false}, {"hole", 6.5f, false}};
+    for (const Case& c : cases) {
+        Floor& floor = NewFloor({c.x, 1, 0.5f});
+        EXPECT_EQ(floor.CanPlace(), c.fits) << c.name;
+        EXPECT_TRUE(floor.sceneObject().GetComponent<Collider>()->enabled()) << c.name;
+        world.Destroy(floor.sceneObject());
+    }
+}
+
+TEST_F(PuzzleWorld, APieceFitsWhenEveryCellDoesAndOneWithoutCellsAlways) {
+    for (float x : {0.5f, 1.5f}) Ground(PuzzleLayers::kArea, {x, -0.6f, 0.5f});
+    Ground(PuzzleLayers::kIsland, {2.5f, 0, 0.5f});
+    EXPECT_TRUE(NewPiece("1,1", {0, 0, 0}).CanPlace());
+    Morvane& overIsland = NewPiece("0,1,1", {0, 0, 0});
+    EXPECT_FALSE(overIsland.CanPlace());
+    EXPECT_TRUE(NewPiece("0,0", {40, 0, 40}).CanPlace());
+}
+
+TEST_F(PuzzleWorld, PieceLaysOutItsCellsAndCoversAtLeastThreeByThree) {
+    Morvane& piece = NewPiece("1,1,1\n0,1,0", {10, 0, 10});
+    ASSERT_EQ(piece.floors().size(), 4u);
+    EXPECT_EQ(piece.floors()[0]->transform().localPosition(), Vec3(0.5f, 0, 1.5f));
+    EXPECT_EQ(piece.floors()[3]->transform().localPosition(), Vec3(1.5f, 0, 0.5f));
+    const Bounds box = piece.bounds();
+    EXPECT_LE(box.min().x, 10.f);
+    EXPECT_GE(box.max().x, 13.f - 1e-4f);
+    EXPECT_GE(box.max().z, 13.f - 1e-4f);
+    auto* own = piece.sceneObject().GetComponent<BoxCollider>();
+    piece.OnPlace({10, 0, 10});
+    EXPECT_TRUE(piece.isPlace());
+    EXPECT_FALSE(own->enabled());  // only the cells stay pressable
+    piece.Restore();
+    EXPECT_FALSE(piece.isPlace());
+    EXPECT_TRUE(own->enabled());
+}
+
+TEST_F(PuzzleWorld, TheBounceOfACellThreeUnitsAwayStartsAfterThreeTenthsOfASecond) {
+    Floor& floor = NewFloor({3.5f, 0, 0.5f});
+    Transform& root = floor.transform().GetChild(0);
+    const Vec3 rest = root.localPosition();
+    floor.Play({0.5f, 5, 0.5f});  // the drop point's height does not count
+    Frames(17);                   // 0.283 s
+    EXPECT_EQ(root.localPosition(), rest);
+    Frames(4);  // 0.35 s
+    EXPECT_GT(root.localPosition().y, rest.y);
+    Frames(60);
+    EXPECT_LT(glm::distance(root.localPosition(), rest), 1e-4f);
+}
+
+TEST_F(PuzzleWorld, AGoalTakesItsCodesColourAndAWalkerIgnoresWhatIsNotAGoal) {
+    SceneObject& levelObject = world.CreateObject("Level");
+    auto& level = levelObject.AddComponent<Level>();
+    Goal& goal = world.Instantiate(*Resources::LoadTemplate("Puzzle/Goal")->GetComponent<Goal>());
+    goal.Init(level);
+    auto* pad = goal.transform().Find("Marker/Pad")->sceneObject().GetComponent<Renderer>();
+    EXPECT_EQ(pad->materials().front()->color(), Olvarn::VividColor::red());
+
+
+    Mover& mover = world.Instantiate(*Resources::LoadTemplate("Puzzle/Mover")->GetComponent<Mover>());
+    mover.Init(level);
+    SceneObject& otherGoal = world.CreateObject("Other");
+    otherGoal.AddComponent<BoxCollider>();
+    mover.OnTriggerBegin(*otherGoal.GetComponent<Collider>());  // not a goal
+    EXPECT_TRUE(mover.sceneObject().activeSelf());
+    EXPECT_FALSE(mover.isComplete());
+}
+
+TEST_F(PuzzleWorld, CodeFiveTakesTheSecondOfFourColours) {
+    SceneObject& levelTemplate = LevelBuilder::Build(world, ParseLevelBoard("board:\n5f\npiece:\n1\n", "Five"), "Five");
+    auto& manager = world.CreateObject("Manager").AddComponent<Manager>();
+    auto& level = world.Instantiate(*levelTemplate.GetComponent<Level>());
+    level.Init(manager);
+    ASSERT_EQ(level.goals().size(), 1u);
+    EXPECT_EQ(level.goals()[0]->code(), 5);
+    auto* pad = level.goals()[0]->transform().Find("Marker/Pad")->sceneObject().GetComponent<Renderer>();
+    EXPECT_EQ(pad->materials().front()->color(), Olvarn::VividColor::blue());
+    auto* body = level.movers()[0]->transform().Find("Body/Capsule")->sceneObject().GetComponent<Renderer>();
+    EXPECT_EQ(body->materials().front()->color(), Olvarn::VividColor::blue());
+}
+
+TEST_F(PuzzleWorld, SevenCellMapsMakeSixPiecesInTheirStartSlots) {
+    LevelBoard board;
+    board.width = board.height = 1;
+    board.cells = {BoardCell::Island};
+    board.walkers = {{0, 0, 0}};
+    board.goals = {{0, 0, 0}};
+    board.pieceMaps.assign(7, "1");
+    SceneObject& levelTemplate = LevelBuilder::Build(world, board, "Seven");
+    SceneObject& managerObject = world.CreateObject("Manager");
+    auto& manager = managerObject.AddComponent<Manager>();
+    auto& level = world.Instantiate(*levelTemplate.GetComponent<Level>());
+    level.Init(manager);
+    ASSERT_EQ(level.morvanes().size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(level.morvanes()[static_cast<std::size_t>(i)]->transform().position(), Level::StartSlot(i)) << i;
+    }
+    EXPECT_EQ(Level::StartSlot(5), Vec3(2.5f, 0, -17));
+    // Another manager than the puzzle's is refused.
+    SceneObject& plain = world.CreateObject("Plain");
+    auto& other = world.Instantiate(*levelTemplate.GetComponent<Level>());
+    EXPECT_THROW(other.Init(plain.AddComponent<Olvarn::Prototype::Manager>()), InvalidCastError);
+}
+
+TEST_F(PuzzleWorld, APreviewReusesItsSpritesAndMakesOnlyTheMissingOnes) {
+    MorvanePreview& preview =
+        world.Instantiate(*Resources::LoadTemplate("Puzzle/MorvanePreview")->GetComponent<MorvanePreview>());
+    Morvane& three = NewPiece("1,1,1", {0, 0, 0});
+    Morvane& five = NewPiece("1,1,1,1,1", {0, 0, 4});
+    preview.Prepare(three);
+    ASSERT_EQ(preview.activeSprites().size(), 3u);
+    const std::vector<Handle<SpriteRenderer>> first = preview.activeSprites();
+    for (const auto& sprite : first) EXPECT_FALSE(sprite->enabled());  // hidden until a drag
+    preview.Prepare(five);
+    ASSERT_EQ(preview.activeSprites().size(), 5u);
+    EXPECT_EQ(preview.pool().GetUsedList().size(), 5u);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_TRUE(std::count(preview.activeSprites().begin(), preview.activeSprites().end(), first[i]) == 1);
+    }
+    EXPECT_EQ(preview.activeSprites()[4]->transform().position(), five.floors()[4]->transform().position());
+}
