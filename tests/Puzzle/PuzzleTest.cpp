@@ -175,7 +175,7 @@ TEST_F(PuzzleWorld, CodeFiveTakesTheSecondOfFourColours) {
     EXPECT_EQ(level.goals()[0]->code(), 5);
     auto* pad = level.goals()[0]->transform().Find("Marker/Pad")->sceneObject().GetComponent<Renderer>();
     EXPECT_EQ(pad->materials().front()->color(), Olvarn::VividColor::blue());
-    auto* body = level.movers()[0]->transform().Find("Body/Capsule")->sceneObject().GetComponent<Renderer>();
+    auto* body = level.movers()[0]->transform().Find("Model/Capsule")->sceneObject().GetComponent<Renderer>();
     EXPECT_EQ(body->materials().front()->color(), Olvarn::VividColor::blue());
 }
 

@@ -3,7 +3,9 @@
 
 #include "app/game/AutoplayBot.h"
 #include "app/game/GameSession.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/StoredSettings.h"
+#include "engine/core/Log.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/input/Camera.h"
 #include "engine/input/InputSystem.h"
@@ -185,4 +187,22 @@ TEST(Game, TwoWalkersOfOneCodeGoToTheFirstGoalOfThatCode) {
         ASSERT_TRUE(agent->enabled()) << walker->sceneObject().name();
         EXPECT_LT(glm::distance(agent->destination(), firstGoal), 0.2f);
     }
+}
+
+TEST(Game, ABrokenLevelIsReportedByNameAndTheGameGoesOnWithoutIt) {
+    testing_support::TempDirectory data;
+    testing_support::TempDirectory resources;
+    const std::filesystem::path shipped = Resources::Root();
+    std::filesystem::copy(shipped, resources.path(), std::filesystem::copy_options::recursive);
+    std::ofstream(resources.path() / "Levels" / "Level00.level") << "board:\n#0~a#\npiece:\n1,x\n";
+    Resources::SetRoot(resources.path());
+    {
+        LogCapture log;
+        Game game(data.path());
+        EXPECT_EQ(log.Count(LogLevel::Error, "Level00.level:4: piece cell 'x' is neither 0 nor 1"), 1);
+        EXPECT_EQ(game.manager().levels().size(), 22u);
+        game.WaitForPlay();
+        EXPECT_EQ(game.level().sceneObject().name(), "Level01");
+    }
+    Resources::SetRoot(shipped);
 }

@@ -1,5 +1,9 @@
-// Level checker: every shipped level must parse, be solvable, and need its pieces.
-// Usage: levelcheck [LEVELS_DIR]   (default: the source tree's assets/Resources/Levels)
+// Level checker: every shipped level must parse, be solvable on the board's grid, need its
+// pieces, and be won in the game itself: the solution is replayed headless through the same
+// pointer input, fit test and navigation the game uses.
+// Usage: levelcheck   (checks assets/Resources/Levels)
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "app/game/AutoplayBot.h"
+#include "app/game/GameSession.h"
+#include "engine/assets/Resources.h"
+#include "engine/assets/StoredSettings.h"
+#include "engine/host/HeadlessHost.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/ScriptedInputSource.h"
 #include "src/Puzzle/BoardSolver.h"
+#include "src/Puzzle/Manager.h"
 #include "src/Puzzle/LevelBoard.h"
 
 namespace fs = std::filesystem;
@@ -40,10 +52,40 @@ std::string Check(const fs::path& path, std::string& summary) {
     }
 }
 
+// Plays the level at `index` of the game's list with the bot; an empty string when it was won.
+std::string Replay(int index, const std::string& name, const fs::path& dataDirectory, std::string& summary) {
+    engine::StoredSettings::SetDataDirectory(dataDirectory);
+    engine::StoredSettings::DeleteAll();
+    engine::StoredSettings::SetInt("PrototypeLevelIndex", index);
+    engine::StoredSettings::Flush();
+    engine::HostOptions options;
+    options.headless = true;
+    options.seed = 1;
+    game::GameSession session(options);
+    engine::HeadlessHost host(session.world(), options);
+    auto source = std::make_unique<engine::ScriptedInputSource>();
+    engine::ScriptedInputSource& input = *source;
+    session.world().System<engine::InputSystem>().SetSource(std::move(source));
+    game::AutoplayBot bot(session.world(), session.manager(), input);
+    host.RunUntil([&] { return !bot.Update() || !bot.completed().empty(); }, 60 * 200);
+    if (!bot.failure().empty()) return "lost in the game: " + bot.failure();
+    if (bot.completed().empty()) return "lost in the game: no end within 200 s";
+    if (bot.completed().front().name != name) return "the game played '" + bot.completed().front().name + "' instead";
+    char won[64];
+    std::snprintf(won, sizeof won, ", won in the game in %.2f s", bot.completed().front().gameSeconds);
+    summary += won;
+    return {};
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::path(MORVANE_SOURCE_DIR) / "assets/Resources/Levels";
+int main(int argc, char**) {
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: levelcheck   (checks assets/Resources/Levels)\n");
+        return 2;
+    }
+    const fs::path dir = engine::Resources::Root() / "Levels";
+    const fs::path data = fs::temp_directory_path() / ("levelcheck-" + std::to_string(::getpid()));
     std::vector<fs::path> levels;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir, error)) {
@@ -54,14 +96,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::sort(levels.begin(), levels.end());
+    game::GameSession::RegisterTypes();
     int failures = 0;
     for (std::size_t i = 0; i < levels.size(); ++i) {
         std::string summary;
-        const std::string problem = Check(levels[i], summary);
+        std::string problem = Check(levels[i], summary);
+        // The game lists the playable levels in the same file-name order.
+        if (problem.empty()) problem = Replay(static_cast<int>(i - static_cast<std::size_t>(failures)), levels[i].stem().string(), data, summary);
         std::printf("[%zu/%zu] %s: %s\n", i + 1, levels.size(), levels[i].filename().c_str(),
                     problem.empty() ? ("ok, " + summary).c_str() : ("FAILED, " + problem).c_str());
         if (!problem.empty()) ++failures;
     }
+    std::error_code ignored;
+    fs::remove_all(data, ignored);
     std::printf("%zu levels, %d passed, %d failed\n", levels.size(),
                 static_cast<int>(levels.size()) - failures, failures);
     return failures == 0 ? 0 : 1;
