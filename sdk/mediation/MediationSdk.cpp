@@ -144,7 +144,7 @@ void MediationSdk::SubscribeInterstitialRevenuePaid(AdCallback callback) {
     _interstitialRevenue.push_back(std::move(callback));
 }
 void MediationSdk::SubscribeRewardedRevenuePaid(AdCallback callback) {
-    _rewardedRevenue.push_back(std::move(callback));
+    (void)callback;  // nothing will ever call it
 }
 void MediationSdk::SubscribeBannerRevenuePaid(AdCallback callback) {
     _bannerRevenue.push_back(std::move(callback));

@@ -122,6 +122,8 @@ public:
     // --- Subscriptions: every callback subscribed is called, in subscription order. ---
     void SubscribeInitialized(InitializedCallback callback);
     void SubscribeInterstitialRevenuePaid(AdCallback callback);
+    // Accepted for callers that subscribe to every format; the local network serves no
+    // rewarded ads, so it is never called.
     void SubscribeRewardedRevenuePaid(AdCallback callback);
     void SubscribeBannerRevenuePaid(AdCallback callback);
     void SubscribeInterstitialHidden(AdCallback callback);
@@ -184,15 +186,17 @@ public:
         double nextImpressionAt = 0;  // clock()
         int impressions = 0;
     };
+private:
     struct Showing {
         bool active = false;
         std::string adUnitId;
         std::string placement;
         double shownAt = 0;  // clock() when it appeared
     };
+
+public:
     [[nodiscard]] const std::map<std::string, AdUnit>& interstitialUnits() const noexcept { return _units; }
     [[nodiscard]] const std::map<std::string, Banner>& banners() const noexcept { return _banners; }
-    [[nodiscard]] const Showing& showing() const noexcept { return _showing; }
     // The SDK key as the debugger shows it.
     [[nodiscard]] std::string maskedSdkKey() const;
     // The last events, oldest first, each with its time in seconds since the network started.
@@ -233,7 +237,6 @@ private:
 
     std::vector<InitializedCallback> _initialized;
     std::vector<AdCallback> _interstitialRevenue;
-    std::vector<AdCallback> _rewardedRevenue;
     std::vector<AdCallback> _bannerRevenue;
     std::vector<AdCallback> _interstitialHidden;
     std::vector<DisplayFailedCallback> _interstitialDisplayFailed;

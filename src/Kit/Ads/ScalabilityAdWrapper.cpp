@@ -27,6 +27,12 @@ sdk::mediation::MediationSdk& ScalabilityAdWrapper::mediation() const {
     return world().System<sdk::mediation::MediationSdk>();
 }
 
+const AdKeys& ScalabilityAdWrapper::keys() const {
+    // Only a start sequence that failed (no hiddenCommand) leaves it unset.
+    if (!_adKeys) throw engine::NullReferenceError("ScalabilityAdWrapper: its start sequence failed; no ad keys");
+    return *_adKeys;
+}
+
 sdk::attribution::AttributionSdk& ScalabilityAdWrapper::attribution() const {
     return world().System<sdk::attribution::AttributionSdk>();
 }
@@ -44,7 +50,7 @@ void ScalabilityAdWrapper::EnsureStarted() {
     _adKeys = AdKeys::Instantiate();
 
     sdk::mediation::MediationSdk& ads = mediation();
-    if (!HasValue(_adKeys->MediationSdkKey())) {
+    if (!HasValue(keys().MediationSdkKey())) {
         _mediationSdkInitComplete = true;
         engine::LogError("No Mediation SDK Key. Iniialization Skipped.");
     } else {
@@ -58,11 +64,11 @@ void ScalabilityAdWrapper::EnsureStarted() {
         ads.SubscribeInterstitialRevenuePaid(revenue);
         ads.SubscribeRewardedRevenuePaid(revenue);
         ads.SubscribeBannerRevenuePaid(revenue);
-        ads.SetSdkKey(*_adKeys->MediationSdkKey());
+        ads.SetSdkKey(*keys().MediationSdkKey());
         ads.Initialize();
     }
 
-    const std::optional<std::string> interstitialUnit = _adKeys->MediationInterstitialAdUnitId();
+    const std::optional<std::string> interstitialUnit = keys().MediationInterstitialAdUnitId();
     if (_showInterstitial && HasValue(interstitialUnit)) {
         ads.SubscribeInterstitialHidden(
             [self](const std::string& adUnitId, const sdk::mediation::AdInfo& info) {
@@ -76,22 +82,22 @@ void ScalabilityAdWrapper::EnsureStarted() {
         ads.LoadInterstitial(*interstitialUnit);
     }
 
-    if (!HasValue(_adKeys->MediationBannerAdUnitId())) _bannerInitComplete = true;
+    if (!HasValue(keys().MediationBannerAdUnitId())) _bannerInitComplete = true;
 
-    attribution().Start({ValueOrEmpty(_adKeys->AttributionAppToken()),
+    attribution().Start({ValueOrEmpty(keys().AttributionAppToken()),
                          sdk::attribution::Environment::Production});
-    SendAttributionEvent(_adKeys->AttributionSessionStartEventToken());
+    SendAttributionEvent(keys().AttributionSessionStartEventToken());
 }
 
 void ScalabilityAdWrapper::OnLevelStart() {
     EnsureStarted();
-    SendAttributionEvent(_adKeys->AttributionLevelStartEventToken());
+    SendAttributionEvent(keys().AttributionLevelStartEventToken());
 }
 
 void ScalabilityAdWrapper::OnLevelEnd(bool justLooped) {
     EnsureStarted();
-    SendAttributionEvent(_adKeys->AttributionLevelEndEventToken());
-    if (justLooped) SendAttributionEvent(_adKeys->AttributionLevelLoopEventToken());
+    SendAttributionEvent(keys().AttributionLevelEndEventToken());
+    if (justLooped) SendAttributionEvent(keys().AttributionLevelLoopEventToken());
 }
 
 void ScalabilityAdWrapper::SendAttributionEvent(const std::optional<std::string>& token) {
@@ -109,7 +115,7 @@ engine::Routine ScalabilityAdWrapper::ShowInterstitialRoutine(engine::Handle<Sca
             "ScalabiliryAdWrapper.CoShowInterstitial: enable 'showInterstitial' flag.");
     }
     sdk::mediation::MediationSdk& ads = self->mediation();
-    const std::string unit = ValueOrEmpty(self->_adKeys->MediationInterstitialAdUnitId());
+    const std::string unit = ValueOrEmpty(self->keys().MediationInterstitialAdUnitId());
     if (ads.isInitialized() && ads.IsInterstitialReady(unit)) {
         self->_playingInterstitial = true;
         ads.ShowInterstitial(unit);
@@ -148,7 +154,7 @@ void ScalabilityAdWrapper::OnInterstitialDisplayFailed(const std::string& adUnit
 }
 
 void ScalabilityAdWrapper::OnInterstitialEnd() {
-    mediation().LoadInterstitial(ValueOrEmpty(_adKeys->MediationInterstitialAdUnitId()));
+    mediation().LoadInterstitial(ValueOrEmpty(keys().MediationInterstitialAdUnitId()));
     _playingInterstitial = false;
 }
 
@@ -159,6 +165,7 @@ void ScalabilityAdWrapper::OnHiddenCommandMatch() {
 void ScalabilityAdWrapper::OnFirstFrame() { EnsureStarted(); }
 
 void ScalabilityAdWrapper::OnFrame() {
+    if (!_adKeys) return;  // the start sequence failed, and said so once
     UpdateBanner();
     UpdateEngagement();
     UpdateDebuggerGesture();
@@ -167,7 +174,7 @@ void ScalabilityAdWrapper::OnFrame() {
 void ScalabilityAdWrapper::UpdateBanner() {
     if (_bannerInitComplete) return;
     sdk::mediation::MediationSdk& ads = mediation();
-    const std::optional<std::string> banner = _adKeys->MediationBannerAdUnitId();
+    const std::optional<std::string> banner = keys().MediationBannerAdUnitId();
     if (!ads.isInitialized() || !HasValue(banner)) return;
     _bannerInitComplete = true;
     ads.CreateBanner(*banner, sdk::mediation::BannerPosition::BottomCenter);
@@ -178,7 +185,7 @@ void ScalabilityAdWrapper::UpdateBanner() {
 void ScalabilityAdWrapper::UpdateEngagement() {
     _time += world().time().deltaTime;
     if (_time >= _engagementEventInterval) {
-        SendAttributionEvent(_adKeys->AttributionEngagementEventToken());
+        SendAttributionEvent(keys().AttributionEngagementEventToken());
         _time -= _engagementEventInterval;
     }
 }

@@ -80,6 +80,7 @@ private:
     static engine::Routine ShowInterstitialRoutine(engine::Handle<ScalabilityAdWrapper> self);
 
     [[nodiscard]] sdk::mediation::MediationSdk& mediation() const;
+    [[nodiscard]] const AdKeys& keys() const;
     [[nodiscard]] sdk::attribution::AttributionSdk& attribution() const;
 
     void OnMediationSdkInitialized();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/assets/StoredSettings.h"
+#include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -185,6 +186,18 @@ TEST_F(ScalabilityAdWrapperTest, EmptyKeysSendNothingButAttributionStillStarts) 
     EXPECT_TRUE(EventTokens().empty()) << "empty tokens send nothing";
     EXPECT_EQ(Stored().size(), 1u) << "the attribution start is still recorded";
     EXPECT_TRUE(ads.interstitialUnits().empty());
+}
+
+TEST_F(ScalabilityAdWrapperTest, WithoutItsUnlockTheStartFailsWithANullReferenceAndLaterCallsToo) {
+    WriteKeys({});
+    auto& wrapper = world.CreateObject("ScalabilityAdWrapper").AddComponent<ScalabilityAdWrapper>();
+    engine::LogCapture log;
+    Frames(5);
+    EXPECT_EQ(log.Count(engine::LogLevel::Exception, "null reference"), 1) << "on the first frame";
+    EXPECT_EQ(log.Count(engine::LogLevel::Exception), 1) << "and not again every frame";
+    EXPECT_TRUE(wrapper.startCalled()) << "it is not tried again";
+    EXPECT_THROW(wrapper.OnLevelStart(), engine::NullReferenceError);
+    EXPECT_FALSE(world.System<sdk::attribution::AttributionSdk>().isStarted());
 }
 
 struct LevelCase {
