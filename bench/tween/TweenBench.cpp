@@ -110,11 +110,3 @@ void StartAndRunToTheEnd(benchmark::State& state) {
 BENCHMARK(StartAndRunToTheEnd)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-namespace {
-void EmptyFrames(benchmark::State& state) {
-    Scene scene;
-    scene.world.RunFrame(kDelta);
-    for (auto _ : state) scene.world.RunFrame(kDelta);
-}
-BENCHMARK(EmptyFrames)->Unit(benchmark::kMicrosecond);
-}

@@ -188,7 +188,8 @@ public:
             _active.insert(_active.end(), _pending.begin(), _pending.end());
             _pending.clear();
         }
-        const Time& time = _world.time();
+        const double scaledDelta = _world.time().deltaTime;
+        const double unscaledDelta = _world.time().unscaledDeltaTime;
         _stepping = true;
         const std::size_t count = _active.size();  // tweens made from here on wait for the next step
         for (std::size_t i = 0; i < count; ++i) {
@@ -198,7 +199,7 @@ public:
                 Retire(slot, false);
                 continue;
             }
-            const double delta = slot.unscaled ? time.unscaledDeltaTime : time.deltaTime;
+            const double delta = slot.unscaled ? unscaledDelta : scaledDelta;
             Guarded(slot, [&] {
                 const double clock = slot.clock + delta;
                 const double position = clock - slot.delay;
@@ -664,7 +665,7 @@ private:
         const auto base = static_cast<std::uint32_t>(_chunks.size() * kChunkSize);
         _chunks.push_back(std::make_unique<TweenSlot[]>(kChunkSize));
         _coldChunks.push_back(std::make_unique<TweenSlotCold[]>(kChunkSize));
-        _free.reserve(_free.size() + kChunkSize);
+        _free.reserve(_chunks.size() * kChunkSize);  // room for every slot: reclaiming never grows it
         for (std::uint32_t i = kChunkSize; i-- > 0;) {
             TweenSlot& slot = At(base + i);
             slot.index = base + i;

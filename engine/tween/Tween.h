@@ -12,7 +12,8 @@
 // every operation on a killed or recycled tween is safe and does nothing. Tweens come from a
 // pool that grows on demand and never shrinks: with a warm pool, starting a tween whose
 // callbacks capture at most 48 bytes (112 for a setter) allocates nothing, and stepping never
-// does.
+// does. A sequence's item lists keep their capacity with its slot, so laying out a sequence
+// allocates only while the slots it gets have not yet held that many items.
 //
 // Callbacks run on the main thread inside the tweens' update (or inside Complete/Kill). They may
 // start, kill or complete tweens, their own included. An error thrown by a getter, setter or
