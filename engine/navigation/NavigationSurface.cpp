@@ -340,12 +340,14 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
             throw InvalidOperationError(Str("NavigationSurface on '", sceneObject().name(),
                                             "': the navigation mesh could not be set up"));
         }
-        // Avoidance looks one second ahead: walls further off must not slow a walker down.
+        // Avoidance looks one second ahead (walls further off must not slow a walker down) and
+        // samples 7 directions on 2 rings, refined twice: smooth enough, a third of the cost
+        // of the finest setting.
         dtObstacleAvoidanceParams avoidance = *fresh->crowd->getObstacleAvoidanceParams(kAvoidanceType);
         avoidance.horizTime = 1.f;
         avoidance.adaptiveDivs = 7;
-        avoidance.adaptiveRings = 3;
-        avoidance.adaptiveDepth = 3;
+        avoidance.adaptiveRings = 2;
+        avoidance.adaptiveDepth = 2;
         fresh->crowd->setObstacleAvoidanceParams(kAvoidanceType, &avoidance);
         fresh->filter.setIncludeFlags(kWalkFlag);
         fresh->agents.assign(navigation_detail::kMaxAgentsPerSurface, nullptr);
