@@ -34,6 +34,7 @@ void Joint::OnDisabled() {
 }
 
 void Joint::SettingsChanged() {
+    _connectedFrameTakenInternal = false;
     if (_entryInternal) PhysicsScene::Of(world()).MarkDirty(*this);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Joints tie the rigid body on their object to another body (or to the world when
 // `_connectedBody` is empty). Anchors are in the joint object's local space; the joint is made
-// when both bodies are in the world and rebuilt when one of them is rebuilt.
+// when both bodies are in the world, in the pose they have then (its rest pose), and keeps that
+// rest pose when a body is rebuilt (made kinematic, say). Changing a setting takes a new rest
+// pose.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/physics/RigidBody.h"
@@ -33,6 +35,10 @@ private:
     Handle<RigidBody> _connectedBody;
     Vec3 _anchor{0, 0, 0};
     physics_detail::JointEntry* _entryInternal = nullptr;
+    // The rest pose on the connected side, in its object's space (or the world's).
+    bool _connectedFrameTakenInternal = false;
+    Vec3 _connectedAnchorInternal{0, 0, 0};
+    Quat _connectedRotationInternal{1, 0, 0, 0};
 };
 
 // Holds the two bodies in their present relative pose.

@@ -377,6 +377,17 @@ TEST(Joints, AFixedJointHoldsTwoBodiesTogether) {
     load.AddComponent<FixedJoint>().SetConnectedBody(anchor.GetComponent<RigidBody>());
     for (int frame = 0; frame < 60; ++frame) world.RunFrame(kFrame);
     EXPECT_NEAR(load.transform().position().y, 4, 0.05f);
+
+    // Posed elsewhere while kinematic (as an animation would), then let go: the joint pulls it
+    // back to the rest pose it was made with.
+    auto& body = *load.GetComponent<RigidBody>();
+    body.SetKinematic(true);
+    load.transform().SetPosition({1, 4, 0});
+    world.RunFrame(kFrame);
+    body.SetKinematic(false);
+    for (int frame = 0; frame < 120; ++frame) world.RunFrame(kFrame);
+    EXPECT_NEAR(load.transform().position().x, 0, 0.05f);
+    EXPECT_NEAR(load.transform().position().y, 4, 0.05f);
 }
 
 TEST(Colliders, MeshCollidersAreHitOnTheirTriangles) {

@@ -474,17 +474,31 @@ void PhysicsScene::BuildJoint(JointEntry& entry) {
     btRigidBody& bodyA = *a->object;
     btRigidBody& bodyB = b ? *b->object : btTypedConstraint::getFixedBody();
     const Transform& transform = joint.transform();
-    const Vec3 worldAnchor = transform.TransformPoint(joint.anchor());
-    Quat frameRotation = transform.rotation();
     Vec3 localAxis{1, 0, 0};
     if (auto* hinge = dynamic_cast<HingeJoint*>(&joint)) localAxis = hinge->axis();
     if (auto* cone = dynamic_cast<ConeTwistJoint*>(&joint)) localAxis = cone->twistAxis();
-    // The joint frame's x axis is the hinge or twist axis.
-    const Vec3 worldAxis = glm::normalize(transform.TransformDirection(localAxis));
-    frameRotation = glm::rotation(kRight, worldAxis);
-    const btTransform worldFrame(Bt(frameRotation), Bt(worldAnchor));
+    // The joint frame's x axis is the hinge or twist axis, fixed in the joint's object.
+    const Quat localFrame = glm::rotation(kRight, glm::normalize(localAxis));
+    const btTransform worldFrame(Bt(glm::normalize(transform.rotation() * localFrame)),
+                                 Bt(transform.TransformPoint(joint.anchor())));
+    // The other side's frame is taken once, in the pose the bodies had then, and kept in the
+    // connected object's space (or the world's): rebuilding a body (a ragdoll bone turned
+    // kinematic, say) must not move the joint's rest pose.
+    const Transform* other = b ? &b->collider->transform() : nullptr;
+    if (!joint._connectedFrameTakenInternal) {
+        const Vec3 position = Glm(worldFrame.getOrigin());
+        const Quat rotation = Glm(worldFrame.getRotation());
+        joint._connectedAnchorInternal = other ? other->InverseTransformPoint(position) : position;
+        joint._connectedRotationInternal =
+            other ? glm::normalize(glm::inverse(other->rotation()) * rotation) : rotation;
+        joint._connectedFrameTakenInternal = true;
+    }
+    const btTransform otherFrame =
+        other ? btTransform(Bt(glm::normalize(other->rotation() * joint._connectedRotationInternal)),
+                            Bt(other->TransformPoint(joint._connectedAnchorInternal)))
+              : btTransform(Bt(joint._connectedRotationInternal), Bt(joint._connectedAnchorInternal));
     const btTransform frameA = bodyA.getWorldTransform().inverse() * worldFrame;
-    const btTransform frameB = bodyB.getWorldTransform().inverse() * worldFrame;
+    const btTransform frameB = bodyB.getWorldTransform().inverse() * otherFrame;
 
     if (auto* hinge = dynamic_cast<HingeJoint*>(&joint)) {
         // Hinge frames turn about their z axis: rotate x onto z.
