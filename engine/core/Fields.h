@@ -134,6 +134,7 @@ public:
             return true;
         }
         auto cast = std::dynamic_pointer_cast<T>(asset);
+        if (!cast) cast = std::dynamic_pointer_cast<T>(AssetConversions::Convert(asset, typeid(T)));
         if (!cast) return false;
         _slot = std::move(cast);
         return true;
