@@ -4,8 +4,20 @@
 
 namespace engine {
 
-Material::Material(std::string name) : _name(std::move(name)) {
-    _colors.emplace_back(std::string(kMainColor), Color::White());
+Material::Material(std::string name) : _name(std::move(name)) {}
+
+void MaterialColor::VisitFields(FieldVisitor& visitor) {
+    visitor("name", name);
+    visitor("value", value);
+}
+
+void Material::VisitFields(FieldVisitor& visitor) {
+    visitor("_color", _color);
+    visitor("_colors", _colors);
+    visitor("_keywords", _keywords);
+    visitor("_mainTexture", _mainTexture);
+    visitor("_textureScale", _textureScale);
+    visitor("_textureOffset", _textureOffset);
 }
 
 std::shared_ptr<Material> Material::Clone() const {
@@ -15,24 +27,30 @@ std::shared_ptr<Material> Material::Clone() const {
 }
 
 Color Material::GetColor(std::string_view name) const {
-    for (const auto& [key, value] : _colors) {
-        if (key == name) return value;
+    if (name == kMainColor) return _color;
+    for (const MaterialColor& entry : _colors) {
+        if (entry.name == name) return entry.value;
     }
     return Color::Clear();
 }
 
 void Material::SetColor(std::string_view name, Color color) {
-    for (auto& [key, value] : _colors) {
-        if (key == name) {
-            value = color;
+    if (name == kMainColor) {
+        _color = color;
+        return;
+    }
+    for (MaterialColor& entry : _colors) {
+        if (entry.name == name) {
+            entry.value = color;
             return;
         }
     }
-    _colors.emplace_back(std::string(name), color);
+    _colors.push_back({std::string(name), color});
 }
 
 bool Material::HasColor(std::string_view name) const {
-    return std::any_of(_colors.begin(), _colors.end(), [&](const auto& entry) { return entry.first == name; });
+    return name == kMainColor ||
+           std::any_of(_colors.begin(), _colors.end(), [&](const MaterialColor& entry) { return entry.name == name; });
 }
 
 void Material::EnableKeyword(std::string_view keyword) {

@@ -1,21 +1,33 @@
 #pragma once
 // Surface settings a renderer draws with: a main colour, named colour properties, keywords
 // (emission), a main texture with its scale and offset. Renderers share a material until code
-// asks for their own instance (Renderer::material()).
+// asks for their own instance (Renderer::material()). A material is also a settings asset, so
+// designers write one as a resource:
+//   {"type": "Material", "fields": {"_color": [1, 0, 0], "_keywords": ["_EMISSION"],
+//    "_colors": [{"name": "_EmissionColor", "value": [0.2, 0, 0]}], "_mainTexture": "Textures/arrow",
+//    "_textureScale": [4, 1]}}
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "engine/core/Asset.h"
+#include "engine/assets/Resources.h"
 #include "engine/core/Math.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
 
-class Material final : public Asset {
+// A named colour property as saved.
+struct MaterialColor {
+    std::string name;
+    Color value;
+    void VisitFields(FieldVisitor& visitor);
+};
+
+class Material final : public SettingsAsset {
 public:
+    ENGINE_SETTINGS_ASSET(Material)
+
     // Names the standard shader reads.
     static constexpr std::string_view kMainColor = "_Color";
     static constexpr std::string_view kEmissionColor = "_EmissionColor";
@@ -60,11 +72,13 @@ public:
     // What the standard shader adds for emission: black unless an emission keyword is on.
     [[nodiscard]] Color emission() const;
 
+    void VisitFields(FieldVisitor& visitor) override;
     [[nodiscard]] const char* assetKind() const noexcept override { return "Material"; }
 
 private:
     std::string _name;
-    std::vector<std::pair<std::string, Color>> _colors;
+    Color _color = Color::White();
+    std::vector<MaterialColor> _colors;
     std::vector<std::string> _keywords;
     std::shared_ptr<Texture> _mainTexture;
     Vec2 _textureScale{1, 1};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stb_image_write.h>
 
+#include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -260,6 +261,14 @@ bool RenderSystem::SaveScreenshot(const std::filesystem::path& path) {
 }
 
 void RegisterRenderTypes() {
+    // Image resources stand for textures and sprites in saved fields and Sprite::Load.
+    AssetConversions::Register<ImageAsset, Texture>(
+        [](const std::shared_ptr<ImageAsset>& image) { return Texture::FromImage(*image); });
+    AssetConversions::Register<ImageAsset, Sprite>([](const std::shared_ptr<ImageAsset>& image) {
+        auto texture = std::dynamic_pointer_cast<Texture>(AssetConversions::Convert(image, typeid(Texture)));
+        return texture ? Sprite::FromTexture(std::move(texture)) : nullptr;
+    });
+    SettingsAssetTypes::Register<Material>();
     ComponentTypes::Register<MeshRenderer>();
     ComponentTypes::Register<SpriteRenderer>();
     ComponentTypes::Register<LineRenderer>();

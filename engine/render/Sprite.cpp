@@ -1,5 +1,6 @@
 #include "engine/render/Sprite.h"
 
+#include "engine/assets/Resources.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 
@@ -27,6 +28,10 @@ std::shared_ptr<Sprite> Sprite::FromTexture(std::shared_ptr<Texture> texture, fl
     auto sprite = std::make_shared<Sprite>(texture, whole, Vec2{0.5f, 0.5f}, pixelsPerUnit);
     sprite->SetPath(texture->path());
     return sprite;
+}
+
+std::shared_ptr<Sprite> Sprite::Load(std::string_view path) {
+    return std::dynamic_pointer_cast<Sprite>(AssetConversions::Convert(Resources::Load(path), typeid(Sprite)));
 }
 
 Vec4 Sprite::uvRect() const noexcept {

@@ -21,6 +21,10 @@ public:
     // The whole texture as one sprite.
     [[nodiscard]] static std::shared_ptr<Sprite> FromTexture(std::shared_ptr<Texture> texture,
                                                              float pixelsPerUnit = 100.f);
+    // The sprite of the image resource at `path` (the whole image, 100 pixels per unit); the
+    // same sprite while anyone holds it. nullptr (with the resource loader's warning) when
+    // there is no such image.
+    [[nodiscard]] static std::shared_ptr<Sprite> Load(std::string_view path);
 
     [[nodiscard]] const std::shared_ptr<Texture>& texture() const noexcept { return _texture; }
     [[nodiscard]] Rect pixelRect() const noexcept { return _pixelRect; }

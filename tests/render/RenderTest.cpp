@@ -1,5 +1,10 @@
 // Materials, meshes, renderers and the frame the render system builds, on the null back end.
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <fstream>
+
+#include "engine/assets/DataFile.h"
 
 #include "engine/core/Errors.h"
 #include "engine/core/Layers.h"
@@ -14,6 +19,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
+#include "tests/support/TempDirectory.h"
 
 using namespace engine;
 
@@ -316,4 +322,45 @@ TEST(Screenshots, NeedABackEndWithPixels) {
     world.RunFrame(1.f / 60);
     EXPECT_FALSE(world.System<RenderSystem>().SaveScreenshot("/tmp/never-written.png"));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "screenshot '/tmp/never-written.png': the null render back end"));
+}
+
+TEST(DataFiles, TemplatesReferToImagesAsSpritesAndToMaterialResources) {
+    RegisterRenderTypes();
+    testing_support::TempDirectory root;
+    std::filesystem::create_directories(root.path() / "Sprites");
+    std::filesystem::create_directories(root.path() / "Materials");
+    const std::uint8_t pixels[2 * 2 * 4] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    ASSERT_TRUE(stbi_write_png((root.path() / "Sprites/cell.png").string().c_str(), 2, 2, 4, pixels, 8));
+    std::ofstream(root.path() / "Materials/glow.json")
+        << R"({"type": "Material", "fields": {"_color": [0, 0, 1], "_keywords": ["_EMISSION"],
+              "_colors": [{"name": "_EmissionColor", "value": [0.5, 0, 0]}], "_textureScale": [4, 1]}})";
+    Resources::SetRoot(root.path());
+
+    World world;
+    SceneObject& piece = DataFile::ReadTemplate(world, R"({"name": "Piece", "components": [
+        {"type": "SpriteRenderer", "fields": {"_sprite": "Sprites/cell", "_color": "#00FF00"}},
+        {"type": "MeshRenderer", "fields": {"_primitive": 1, "_sharedMaterials": ["Materials/glow"]}}],
+        "children": [{"name": "Twin", "components": [{"type": "SpriteRenderer", "fields": {"_sprite": "Sprites/cell"}}]}]})",
+                                                "Templates/piece.json");
+    const auto* sprite = piece.GetComponent<SpriteRenderer>();
+    ASSERT_TRUE(sprite->sprite());
+    EXPECT_EQ(sprite->sprite()->nativeSize(), (Vec2{2, 2}));
+    EXPECT_EQ(sprite->sprite()->texture()->pixels()[0], 255);
+    EXPECT_EQ(sprite->color(), (Color{0, 1, 0, 1}));
+    const auto* twin = piece.transform().GetChild(0).sceneObject().GetComponent<SpriteRenderer>();
+    EXPECT_EQ(twin->sprite(), sprite->sprite()) << "one image gives one shared sprite";
+    EXPECT_EQ(Sprite::Load("Sprites/cell"), sprite->sprite());
+
+    const auto* mesh = piece.GetComponent<MeshRenderer>();
+    EXPECT_EQ(mesh->primitive(), PrimitiveType::Cube);
+    const Material* glow = mesh->drawMaterial();
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->color(), (Color{0, 0, 1, 1}));
+    EXPECT_EQ(glow->emission(), (Color{0.5f, 0, 0, 1}));
+    EXPECT_EQ(glow->textureScale(), (Vec2{4, 1}));
+
+    LogCapture log;
+    EXPECT_EQ(Sprite::Load("Sprites/missing"), nullptr);
+    Resources::UnloadAll();
+    Resources::SetRoot({});
 }
