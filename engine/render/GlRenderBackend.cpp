@@ -567,6 +567,11 @@ bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, in
     return true;
 }
 
+void GlRenderBackend::Finish() {
+    _impl->MakeCurrent();
+    glFinish();
+}
+
 void GlRenderBackend::Present() {
     Impl& gl = *_impl;
     gl.MakeCurrent();

@@ -39,6 +39,8 @@ public:
 
     // Shows the last submitted frame; with vsync on it waits for the display's refresh.
     void Present();
+    // Waits until everything submitted has been drawn (benchmarks measure the drawing itself).
+    void Finish();
     // Whether the display paces Present() (a swap interval could be set).
     [[nodiscard]] bool vsync() const noexcept;
     // The window's size in screen points (input coordinates), and its SDL id.
