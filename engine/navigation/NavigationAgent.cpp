@@ -90,9 +90,10 @@ int NavigationAgent::GetCorners(std::vector<Vec3>& out) const {
     mesh.query->findStraightPath(a->npos, a->corridor.getTarget(), a->corridor.getPath(),
                                  a->corridor.getPathCount(), points.data(), flags.data(), refs.data(), &count,
                                  kMaxCorners);
+    const Mat4 toWorld = _surfaceInternal->transform().localToWorldMatrix();
     for (int i = 0; i < count; ++i) {
-        out.push_back({points[static_cast<std::size_t>(i) * 3], points[static_cast<std::size_t>(i) * 3 + 1],
-                       points[static_cast<std::size_t>(i) * 3 + 2]});
+        const float* p = &points[static_cast<std::size_t>(i) * 3];
+        out.push_back(Vec3(toWorld * Vec4(p[0], p[1], p[2], 1.f)));
     }
     return count;
 }
@@ -118,7 +119,7 @@ float NavigationAgent::remainingDistance() const {
 
 Vec3 NavigationAgent::velocity() const {
     const dtCrowdAgent* a = NavigationSystem::CrowdAgentOf(*this);
-    return a ? Vec3(a->vel[0], a->vel[1], a->vel[2]) : Vec3(0, 0, 0);
+    return a ? _surfaceInternal->transform().TransformDirection({a->vel[0], a->vel[1], a->vel[2]}) : Vec3(0, 0, 0);
 }
 
 bool NavigationAgent::Warp(Vec3 position) {

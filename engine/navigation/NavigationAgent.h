@@ -36,8 +36,8 @@ public:
     [[nodiscard]] bool isPathPartial() const;
     // Along the path's corners to its end; 0 without a path.
     [[nodiscard]] float remainingDistance() const;
-    // The agent's position followed by the corners of its path to its end, into `out`
-    // (cleared first); returns the count (0 without a path).
+    // The agent's position followed by the corners of its path to its end (world points), into
+    // `out` (cleared first); returns the count (0 without a path).
     int GetCorners(std::vector<Vec3>& out) const;
     [[nodiscard]] std::vector<Vec3> corners() const;
     [[nodiscard]] Vec3 velocity() const;

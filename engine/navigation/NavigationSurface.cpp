@@ -72,6 +72,9 @@ Geometry Collect(const NavigationSurface& surface) {
         colliders = surface.world().FindObjectsOfType<Collider>();
     }
     const LayerMask mask = surface.layerMask();
+    // The mesh lives in the surface's own space, so it moves with the surface (a level sliding
+    // in) and a rebuild after such a move finds its tiles unchanged.
+    const Mat4 toSurface = surface.transform().worldToLocalMatrix();
     const float walkableY = std::cos(glm::radians(surface.settings().agentSlope));
     std::vector<Vec3> points;
     Geometry geometry;
@@ -81,7 +84,9 @@ Geometry Collect(const NavigationSurface& surface) {
         points.clear();
         collider->AppendWorldTriangles(points);
         for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
-            const Vec3 a = points[i], b = points[i + 1], c = points[i + 2];
+            const Vec3 a = Vec3(toSurface * Vec4(points[i], 1.f));
+            const Vec3 b = Vec3(toSurface * Vec4(points[i + 1], 1.f));
+            const Vec3 c = Vec3(toSurface * Vec4(points[i + 2], 1.f));
             const Vec3 cross = glm::cross(b - a, c - a);
             const float length = glm::length(cross);
             if (!(length > 0)) continue;
@@ -242,12 +247,17 @@ int NavigationSurface::tilesBuiltLastTime() const noexcept { return _meshInterna
 int NavigationSurface::tileCount() const noexcept { return _meshInternal ? _meshInternal->tilesWithPolygons : 0; }
 
 bool NavigationSurface::SamplePosition(Vec3 point, Vec3 searchExtents, Vec3& onMesh) const {
+    Vec3 local;
+    if (!SampleLocal(transform().InverseTransformPoint(point), searchExtents, local)) return false;
+    onMesh = transform().TransformPoint(local);
+    return true;
+}
+
+bool NavigationSurface::SampleLocal(Vec3 point, Vec3 searchExtents, Vec3& onMesh) const {
     if (!hasMesh()) return false;
     dtPolyRef ref = 0;
     float nearest[3];
-    const float center[3] = {point.x, point.y, point.z};
-    const float extents[3] = {searchExtents.x, searchExtents.y, searchExtents.z};
-    _meshInternal->query->findNearestPoly(center, extents, &_meshInternal->filter, &ref, nearest);
+    _meshInternal->query->findNearestPoly(&point.x, &searchExtents.x, &_meshInternal->filter, &ref, nearest);
     if (!ref) return false;
     onMesh = {nearest[0], nearest[1], nearest[2]};
     return true;

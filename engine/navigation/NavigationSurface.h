@@ -1,6 +1,8 @@
 #pragma once
 // A navigation surface: builds a navigation mesh at run time from the colliders on its layer
-// mask (under its object, or in the whole scene), for path-following agents to walk on.
+// mask (under its object, or in the whole scene), for path-following agents to walk on. The
+// mesh is kept in the surface object's space: it moves with the object, and agents on it move
+// along (their up is the object's up; the object is expected to be unscaled).
 #include <cstdint>
 #include <memory>
 
@@ -48,14 +50,17 @@ public:
     void Clear();
 
     [[nodiscard]] bool hasMesh() const noexcept;
-    // World box of the geometry of the last build (empty without a mesh).
+    // Box of the geometry of the last build, in the surface object's space (empty without a
+    // mesh).
     [[nodiscard]] Bounds meshBounds() const noexcept;
     // Tiles built or dropped by the last Build or Rebuild; tiles of the mesh with polygons.
     [[nodiscard]] int tilesBuiltLastTime() const noexcept;
     [[nodiscard]] int tileCount() const noexcept;
-    // The nearest point of the mesh to `point` within `searchExtents` (half sizes); false when
-    // there is none.
+    // The nearest point of the mesh to the world point `point` within `searchExtents` (half
+    // sizes along the surface's axes); false when there is none.
     bool SamplePosition(Vec3 point, Vec3 searchExtents, Vec3& onMesh) const;
+    // The same in the surface object's space.
+    bool SampleLocal(Vec3 point, Vec3 searchExtents, Vec3& onMesh) const;
 
     [[nodiscard]] LayerMask layerMask() const noexcept { return static_cast<LayerMask>(_layerMask); }
     void SetLayerMask(LayerMask mask) noexcept { _layerMask = static_cast<std::int32_t>(mask); }

@@ -153,6 +153,26 @@ TEST(NavigationSurface, RebuildRedoesOnlyTheTilesThatChanged) {
     EXPECT_GE(board.surface.tilesBuiltLastTime(), full) << "Build always builds everything";
 }
 
+TEST(NavigationSurface, TheMeshMovesWithTheSurfaceAsALevelSlidesIn) {
+    Board board;
+    board.Island(0, 0, 5, 0);
+    board.level.transform().SetPosition({20, 0, 0});  // built where the slide starts
+    board.surface.Build();
+    board.level.transform().SetPosition({0, 0, 0});  // slid in
+    board.surface.Rebuild();
+    EXPECT_EQ(board.surface.tilesBuiltLastTime(), 0) << "nothing changed in the surface's own space";
+
+    NavigationAgent& agent = board.Walker({0.5f, 0, 0.5f});
+    ASSERT_TRUE(agent.isOnNavMesh());
+    EXPECT_NEAR(agent.transform().position().x, 0.5f, 0.05f);
+    ASSERT_TRUE(agent.SetDestination({5.5f, 0, 0.5f}));
+    board.Run(0.1f);
+    ASSERT_FALSE(agent.corners().empty());
+    EXPECT_LT(Horizontal(agent.corners().back(), {5.5f, 0, 0.5f}), 0.05f) << "corners are world points";
+    board.Run(3.f);
+    EXPECT_LT(Horizontal(agent.transform().position(), {5.5f, 0, 0.5f}), 0.1f);
+}
+
 TEST(NavigationSurface, CollectsOnlyItsLayersAndNoTriggers) {
     Board board;
     board.Island(0, 0, 2, 0);

@@ -92,8 +92,8 @@ bool NavigationSystem::TryPlace(NavigationAgent& agent) {
     float bestDistance = 0;
     for (NavigationSurface* surface : _surfaces) {
         Vec3 point;
-        if (!surface->SamplePosition(position, extents, point)) continue;
-        const float distance = glm::length(point - position);
+        if (!surface->SampleLocal(surface->transform().InverseTransformPoint(position), extents, point)) continue;
+        const float distance = glm::length(surface->transform().TransformPoint(point) - position);
         if (!best || distance < bestDistance) {
             best = surface;
             bestPoint = point;
@@ -112,14 +112,14 @@ bool NavigationSystem::TryPlace(NavigationAgent& agent) {
     mesh.agents[static_cast<std::size_t>(slot)] = &agent;
     agent._surfaceInternal = best;
     agent._slotInternal = slot;
-    agent.transform().SetPosition(bestPoint);
+    agent.transform().SetPosition(best->transform().TransformPoint(bestPoint));
     return true;
 }
 
 bool NavigationSystem::RequestDestination(NavigationAgent& agent) {
     if (!agent.isOnNavMesh()) return false;
     SurfaceMesh& mesh = *agent._surfaceInternal->_meshInternal;
-    const Vec3 target = agent._destinationInternal;
+    const Vec3 target = agent._surfaceInternal->transform().InverseTransformPoint(agent._destinationInternal);
     const Vec3 extents = PlacementExtents(agent);
     dtPolyRef ref = 0;
     float nearest[3];
@@ -188,16 +188,18 @@ void NavigationSystem::Update() {
             }
         }
         mesh->crowd->update(dt, nullptr);
+        const Mat4 toWorld = surface->transform().localToWorldMatrix();
         for (NavigationAgent* agent : mesh->agents) {
             if (!agent) continue;
             const dtCrowdAgent* crowdAgent = mesh->crowd->getAgent(agent->_slotInternal);
             if (!crowdAgent->active || crowdAgent->state != DT_CROWDAGENT_STATE_WALKING) continue;
             Transform& transform = agent->transform();
-            const Vec3 position{crowdAgent->npos[0], crowdAgent->npos[1], crowdAgent->npos[2]};
+            const Vec3 position = Vec3(toWorld * Vec4(crowdAgent->npos[0], crowdAgent->npos[1], crowdAgent->npos[2], 1.f));
             if (position != transform.position()) transform.SetPosition(position);
             const Vec3 velocity{crowdAgent->vel[0], 0, crowdAgent->vel[2]};
             if (glm::length(velocity) > 1e-3f && agent->angularSpeed() > 0) {
-                const Quat want = LookRotation(glm::normalize(velocity), kUp);
+                const Vec3 up = glm::normalize(Vec3(toWorld * Vec4(kUp, 0.f)));
+                const Quat want = LookRotation(glm::normalize(Vec3(toWorld * Vec4(velocity, 0.f))), up);
                 const Quat now = transform.rotation();
                 const float angle = glm::degrees(glm::angle(glm::normalize(glm::inverse(now) * want)));
                 const float step = agent->angularSpeed() * dt;
