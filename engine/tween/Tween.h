@@ -297,7 +297,8 @@ public:
 // its start values are read when the sequence's time reaches it, so tweens appended one after
 // another continue from each other's end. The layout is fixed once the sequence has started
 // (InvalidOperationError). A tween can be added only before its own first update, and to one
-// sequence (InvalidOperationError); its delay, loops and duration are fixed from then on.
+// sequence (InvalidOperationError); its delay, loops and duration are fixed from then on. Tweens
+// inside follow the sequence's clock: its delay, scaled or unscaled time, pause and loops.
 class Sequence : public TweenControls<Sequence> {
 public:
     Sequence() noexcept = default;

@@ -179,3 +179,28 @@ TEST_F(SequenceTest, DestroyingTheObjectOfATweenInsideSkipsItQuietly) {
     EXPECT_EQ(journal, (std::vector<std::string>{"done@13"}));
     EXPECT_TRUE(log.lines().empty());
 }
+
+TEST_F(SequenceTest, ASequenceInsideASequenceRunsOnTheOutersClockAfterTheOutersDelay) {
+    float a = 0, b = 0;
+    Sequence inner = NewSequence()
+                         .AppendCallback(Note("inner begins"))
+                         .Append(To([&] { return b; }, [&](float v) { b = v; }, 1.f, 0.25f).SetEase(Ease::Linear));
+    NewSequence()
+        .Append(To([&] { return a; }, [&](float v) { a = v; }, 1.f, 0.25f).SetEase(Ease::Linear))
+        .Append(inner)
+        .SetDelay(0.25f)
+        .SetUnscaledTime()
+        .OnComplete(Note("outer done"));
+    world.time().timeScale = 0;
+    Frames(16);
+    EXPECT_EQ(a, 0.f) << "still in the delay";
+    Frames(16);
+    EXPECT_EQ(a, 1.f);
+    EXPECT_EQ(b, 0.f);
+    Frames(8);
+    EXPECT_EQ(b, 0.5f);
+    Frames(8);
+    EXPECT_EQ(b, 1.f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"inner begins@32", "outer done@48"}));
+    EXPECT_FALSE(inner.IsActive());
+}

@@ -312,6 +312,21 @@ TEST_F(TweenTest, CompleteJumpsToTheEndOfTheLastCycleEvenBeforeTheFirstUpdate) {
     EXPECT_FALSE(tween.IsActive());
 }
 
+TEST_F(TweenTest, CompletingATweenThatLoopsForeverEndsItsCurrentCycle) {
+    float value = 0;
+    int completes = 0;
+    Tween tween = To([&] { return value; }, [&](float v) { value = v; }, 1.f, 0.25f)
+                      .SetEase(Ease::Linear)
+                      .SetLoops(-1)
+                      .OnComplete([&] { ++completes; });
+    Frames(24);
+    EXPECT_EQ(value, 0.5f);
+    tween.Complete();
+    EXPECT_EQ(value, 1.f);
+    EXPECT_EQ(completes, 1);
+    EXPECT_FALSE(tween.IsActive());
+}
+
 TEST_F(TweenTest, RelativeEndValuesAreOffsetsFromTheStart) {
     Transform& t = MakeObject("A");
     t.SetPosition({1, 2, 3});
