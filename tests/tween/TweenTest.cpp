@@ -22,6 +22,21 @@ struct NotAnEngineObject {
     Color color;
 };
 
+// Starts a zero-length tween in its first per-frame hook and reads the result after all hooks.
+class StartsInFrame final : public Component {
+public:
+    ENGINE_COMPONENT(StartsInFrame)
+    void OnFrame() override {
+        if (!started) DOScale(transform(), 4.f, 0);
+        started = true;
+    }
+    void OnAfterFrame() override {
+        if (seenAfterFrame.x == 0) seenAfterFrame = transform().localScale();
+    }
+    bool started = false;
+    Vec3 seenAfterFrame{0};
+};
+
 }  // namespace
 
 TEST_F(TweenTest, StartsAtTheNextUpdateEasesOutQuadAndEndsExactlyOnTheEndValue) {
@@ -43,6 +58,12 @@ TEST_F(TweenTest, StartsAtTheNextUpdateEasesOutQuadAndEndsExactlyOnTheEndValue) 
     Frames(5);
     EXPECT_EQ(journal.size(), 1u);
     EXPECT_EQ(ActiveTweenCount(), 0);
+}
+
+TEST_F(TweenTest, TweensStepAfterPerFrameHooksAndBeforeAfterFrameHooks) {
+    auto& component = world.CreateObject("A").AddComponent<StartsInFrame>();
+    Frames(1);
+    EXPECT_EQ(component.seenAfterFrame, Vec3(4));
 }
 
 TEST_F(TweenTest, ZeroDurationCompletesAtTheFirstUpdateWithTheEndValue) {
