@@ -85,6 +85,8 @@ struct TweenSlot {
     bool relative = false;
     bool snapping = false;
     bool failed = false;  // a tween inside a sequence that threw or lost its target
+    bool rendering = false;          // inside Goto: a Complete() from its callbacks waits for it
+    bool completeRequested = false;
     LoopType loopType = LoopType::Restart;
     TweenValueType type = TweenValueType::Float;
     TweenMode mode = TweenMode::Lerp;
@@ -208,8 +210,14 @@ public:
                     // Most frames of most tweens: no cycle, start or end to handle.
                     slot.clock = clock;
                     slot.position = position;
-                    RenderLerp(slot, static_cast<float>(t));
-                    if (slot.callbackMask & Bit(TweenCallbackKind::Update)) Invoke(slot, TweenCallbackKind::Update);
+                    if (slot.direct && !(slot.callbackMask & Bit(TweenCallbackKind::Update))) {
+                        RenderLerp(slot, static_cast<float>(t));  // no user code runs
+                    } else {
+                        Rendering(slot, [&] {
+                            RenderLerp(slot, static_cast<float>(t));
+                            return Invoke(slot, TweenCallbackKind::Update);
+                        });
+                    }
                     return;
                 }
                 Advance(slot, clock);
@@ -295,6 +303,31 @@ public:
     // Renders `slot` at `position` seconds after its delay and runs the callbacks that this
     // crosses. False when it is gone afterwards.
     bool Goto(TweenSlot& slot, double position, double total) {
+        return Rendering(slot, [&] { return Render(slot, position, total); });
+    }
+
+    // Runs `render` (which may call user code) on `slot`, then a Complete() that it asked for.
+    template <class F>
+    bool Rendering(TweenSlot& slot, F&& render) {
+        const std::uint32_t serial = slot.serial;
+        bool alive;
+        {
+            slot.rendering = true;
+            struct Done {
+                TweenSlot& slot;
+                ~Done() { slot.rendering = false; }
+            } done{slot};
+            alive = render();
+        }
+        if (slot.serial == serial && slot.completeRequested) {
+            slot.completeRequested = false;
+            Complete(slot);
+            return false;
+        }
+        return alive;
+    }
+
+    bool Render(TweenSlot& slot, double position, double total) {
         const std::uint32_t serial = slot.serial;
         const double previous = slot.position;
         if (slot.isSequence) {
@@ -486,6 +519,10 @@ public:
     // --- Ending ---
 
     void Complete(TweenSlot& slot) {
+        if (slot.rendering) {
+            slot.completeRequested = true;  // once the render that runs this callback is done
+            return;
+        }
         const std::uint32_t serial = slot.serial;
         if (!slot.started) {
             slot.clock = std::max(slot.clock, slot.delay);
@@ -557,9 +594,11 @@ public:
 
     // --- Calls into user code ---
 
+    // Runs one of the tween's callbacks; a callback that makes its own tween call it again (an
+    // update that completes the tween) is not re-entered.
     bool Invoke(TweenSlot& slot, TweenCallbackKind kind) {
         const std::uint8_t bit = Bit(kind);
-        if (slot.callbackMask & bit) {
+        if ((slot.callbackMask & bit) && !(slot.runningCallbacks & bit)) {
             const std::uint32_t serial = slot.serial;
             slot.runningCallbacks |= bit;
             struct Done {
@@ -641,6 +680,7 @@ private:
         slot.parent = kNone;
         slot.isSequence = slot.paused = slot.stepped = slot.started = slot.startPreset = false;
         slot.unscaled = slot.relative = slot.snapping = slot.failed = slot.simple = false;
+        slot.rendering = slot.completeRequested = false;
         slot.ease = kDefaultEase;
         slot.loopType = LoopType::Restart;
         slot.type = TweenValueType::Float;

@@ -246,7 +246,8 @@ public:
     // Stops it where it is (OnKill runs), or with `complete` first jumps to its end (Complete).
     void Kill(bool complete = false) const { detail::TweenKill(_id, complete); }
     // Jumps to the end value of its last cycle (of the current cycle when it loops forever), runs
-    // OnComplete and OnKill, and ends it; starts it first if it has not started.
+    // OnComplete and OnKill, and ends it; starts it first if it has not started. Called from the
+    // tween's own update, step or completion callback, it takes effect when that update is done.
     void Complete() const { detail::TweenComplete(_id); }
     void Pause() const { detail::TweenPause(_id); }
     void Play() const { detail::TweenPlay(_id); }

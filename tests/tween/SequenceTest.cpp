@@ -153,6 +153,25 @@ TEST_F(SequenceTest, ACallbackMayKillItsOwnSequence) {
     EXPECT_EQ(journal, (std::vector<std::string>{"killed@1"}));
 }
 
+TEST_F(SequenceTest, ACallbackMayCompleteItsOwnSequenceWhichThenPlaysToItsEnd) {
+    Transform& t = MakeObject("A");
+    Sequence sequence;
+    int calls = 0;
+    sequence = NewSequence()
+                   .AppendCallback([&] {
+                       ++calls;
+                       sequence.Complete();
+                   })
+                   .Append(DOMove(t, {1, 0, 0}, 1))
+                   .AppendCallback(Note("last callback"))
+                   .OnComplete(Note("done"));
+    Frames(2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(t.position(), Vec3(1, 0, 0));
+    EXPECT_EQ(journal, (std::vector<std::string>{"last callback@1", "done@1"}));
+    EXPECT_FALSE(sequence.IsActive());
+}
+
 TEST_F(SequenceTest, AFailingTweenInsideStopsAloneAndTheSequenceGoesOn) {
     float value = 0;
     NewSequence()

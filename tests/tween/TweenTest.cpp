@@ -282,6 +282,37 @@ TEST_F(TweenTest, ACompletionCallbackMayCompleteOrKillItselfAgainSafely) {
     EXPECT_EQ(t.position(), Vec3(1, 0, 0));
 }
 
+struct CompleteFromUpdateCase {
+    const char* name;
+    int framesBefore;  // the first update takes another path than the later ones
+};
+
+class CompleteFromUpdate : public TweenFixture, public ::testing::WithParamInterface<CompleteFromUpdateCase> {};
+
+TEST_P(CompleteFromUpdate, TakesEffectAfterThatUpdateWithOneMoreUpdateOnTheEndValue) {
+    Transform& t = MakeObject("A");
+    Tween tween;
+    int updates = 0;
+    std::vector<Vec3> seen;
+    tween = DOMove(t, {0, 0, 8}, 1).OnUpdate([&] {
+        seen.push_back(t.position());
+        if (++updates > GetParam().framesBefore) tween.Complete();
+    });
+    tween.OnComplete(Note("complete"));
+    Frames(GetParam().framesBefore + 2);
+    ASSERT_EQ(updates, GetParam().framesBefore + 2);
+    EXPECT_NE(seen[seen.size() - 2], Vec3(0, 0, 8));
+    EXPECT_EQ(seen.back(), Vec3(0, 0, 8));
+    EXPECT_EQ(journal, (std::vector<std::string>{"complete@" + std::to_string(GetParam().framesBefore + 1)}));
+    EXPECT_FALSE(tween.IsActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, CompleteFromUpdate,
+                         ::testing::Values(CompleteFromUpdateCase{"First", 0}, CompleteFromUpdateCase{"Later", 3}),
+                         [](const ::testing::TestParamInfo<CompleteFromUpdateCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
 TEST_F(TweenTest, AnOldHandleNeverReachesTheTweenThatReusedItsSlot) {
     Transform& t = MakeObject("A");
     Tween old = DOMove(t, {1, 0, 0}, 1);
