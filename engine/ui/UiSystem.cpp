@@ -56,8 +56,16 @@ void UiSystem::SortRootCanvases() {
     for (Canvas* canvas : _canvases) {
         if (canvas->isActiveAndEnabled() && canvas->isRootCanvas()) _sortedInternal.push_back(canvas);
     }
-    std::stable_sort(_sortedInternal.begin(), _sortedInternal.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    // Insertion sort: stable like std::stable_sort, but without its temporary buffer, so a frame
+    // allocates nothing (there are only a few canvases).
+    for (std::size_t i = 1; i < _sortedInternal.size(); ++i) {
+        Canvas* canvas = _sortedInternal[i];
+        std::size_t j = i;
+        for (; j > 0 && _sortedInternal[j - 1]->sortingOrder() > canvas->sortingOrder(); --j) {
+            _sortedInternal[j] = _sortedInternal[j - 1];
+        }
+        _sortedInternal[j] = canvas;
+    }
 }
 
 void UiSystem::UpdateLayout() {
