@@ -34,7 +34,8 @@ SceneObject& Piece(World& world, Transform& level, Vec3 at) {
     SceneObject& piece = world.CreateObject("Piece", &level);
     piece.transform().SetPosition(at);
     for (int x = 0; x < 3; ++x)
-        for (int z = 0; z < 3; ++z) Cell(world, piece.transform(), static_cast<float>(x), static_cast<float>(z));
+        for (int z = 0; z < 3; ++z)
+            Cell(world, piece.transform(), static_cast<float>(x), static_cast<float>(z));
     return piece;
 }
 
@@ -50,8 +51,10 @@ struct Level {
         surface.SetCollectObjects(NavigationSurface::CollectObjects::Children);
         for (int x = 0; x < kWidth; ++x) {
             for (int z = 0; z < kDepth; ++z) {
-                const bool island = z < 3 || z >= kDepth - 3 || (z >= 9 && z <= 10 && x >= 3 && x <= 8);
-                if (island) Cell(world, root.transform(), static_cast<float>(x), static_cast<float>(z));
+                const bool island =
+                    z < 3 || z >= kDepth - 3 || (z >= 9 && z <= 10 && x >= 3 && x <= 8);
+                if (island)
+                    Cell(world, root.transform(), static_cast<float>(x), static_cast<float>(z));
             }
         }
         const Vec3 placed[] = {{0, 0, 3}, {3, 0, 3}, {6, 0, 6}, {9, 0, 3}, {0, 0, 11}, {9, 0, 14}};
@@ -80,7 +83,9 @@ void BM_RebuildAfterDroppingAPiece(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         level.surface.Rebuild();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         tiles = level.surface.tilesBuiltLastTime();
     }
     ReportPercentiles(state, ms);
@@ -96,7 +101,9 @@ void BM_FullBuildOfTheSameBoard(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         level.surface.Build();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     ReportPercentiles(state, ms);
 }
@@ -112,11 +119,13 @@ void BM_CrowdUpdate(benchmark::State& state) {
     std::vector<NavigationAgent*> agents;
     for (int i = 0; i < count; ++i) {
         SceneObject& walker = level.world.CreateObject("Walker", &level.root.transform());
-        walker.transform().SetPosition({0.5f + static_cast<float>(i % kWidth), 0, 0.5f + static_cast<float>(i / kWidth)});
+        walker.transform().SetPosition(
+            {0.5f + static_cast<float>(i % kWidth), 0, 0.5f + static_cast<float>(i / kWidth)});
         walker.AddComponent<CapsuleCollider>().SetRadius(0.2f);
         walker.AddComponent<RigidBody>().SetKinematic(true);
         auto& agent = walker.AddComponent<NavigationAgent>();
-        agent.SetDestination({11.5f - static_cast<float>(i % kWidth), 0, 19.5f - static_cast<float>(i / kWidth)});
+        agent.SetDestination(
+            {11.5f - static_cast<float>(i % kWidth), 0, 19.5f - static_cast<float>(i / kWidth)});
         agents.push_back(&agent);
     }
     auto& navigation = navigation_detail::NavigationSystem::Of(level.world);
@@ -131,12 +140,14 @@ void BM_CrowdUpdate(benchmark::State& state) {
         for (NavigationAgent* agent : agents) {
             if (!agent->hasPath() && !agent->pathPending()) {
                 const Vec3 p = agent->transform().position();
-                agent->SetDestination({static_cast<float>(kWidth) - p.x, 0, static_cast<float>(kDepth) - p.z});
+                agent->SetDestination(
+                    {static_cast<float>(kWidth) - p.x, 0, static_cast<float>(kDepth) - p.z});
             }
         }
         state.ResumeTiming();
     }
-    state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CrowdUpdate)->Arg(8)->Arg(20)->Unit(benchmark::kMicrosecond);
 

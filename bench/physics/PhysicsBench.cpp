@@ -63,7 +63,8 @@ void BM_RaycastBulletDirect(benchmark::State& state) {
         for (int z = 0; z < kBoard; ++z) {
             auto object = std::make_unique<btCollisionObject>();
             object->setCollisionShape(&box);
-            object->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(x + 0.5f, -0.1f, z + 0.5f)));
+            object->setWorldTransform(
+                btTransform(btQuaternion::getIdentity(), btVector3(x + 0.5f, -0.1f, z + 0.5f)));
             world.addCollisionObject(object.get());
             objects.push_back(std::move(object));
         }

@@ -15,7 +15,9 @@ using navigation_detail::NavigationSystem;
 using navigation_detail::SurfaceMesh;
 
 void CheckSetting(const char* where, float value, bool ok) {
-    if (!ok) throw InvalidArgumentError(Str("NavigationAgent::", where, ": value out of range: ", value));
+    if (!ok)
+        throw InvalidArgumentError(
+            Str("NavigationAgent::", where, ": value out of range: ", value));
 }
 
 constexpr int kMaxCorners = 256;
@@ -32,7 +34,9 @@ void NavigationAgent::VisitFields(FieldVisitor& visitor) {
     visitor("_isStopped", _isStopped);
 }
 
-void NavigationAgent::OnEnabled() { NavigationSystem::Of(world()).AddAgent(*this); }
+void NavigationAgent::OnEnabled() {
+    NavigationSystem::Of(world()).AddAgent(*this);
+}
 
 void NavigationAgent::OnDisabled() {
     if (auto* system = world().FindSystem<NavigationSystem>()) system->RemoveAgent(*this);
@@ -59,7 +63,6 @@ void NavigationAgent::ResetPath() {
     _arrivedInternal = false;
     if (isOnNavMesh()) _surfaceInternal->_meshInternal->crowd->resetMoveTarget(_slotInternal);
 }
-
 
 bool NavigationAgent::pathPending() const {
     const dtCrowdAgent* a = NavigationSystem::CrowdAgentOf(*this);
@@ -88,8 +91,8 @@ int NavigationAgent::GetCorners(std::vector<Vec3>& out) const {
     std::array<dtPolyRef, kMaxCorners> refs;
     int count = 0;
     mesh.query->findStraightPath(a->npos, a->corridor.getTarget(), a->corridor.getPath(),
-                                 a->corridor.getPathCount(), points.data(), flags.data(), refs.data(), &count,
-                                 kMaxCorners);
+                                 a->corridor.getPathCount(), points.data(), flags.data(),
+                                 refs.data(), &count, kMaxCorners);
     const Mat4 toWorld = _surfaceInternal->transform().localToWorldMatrix();
     for (int i = 0; i < count; ++i) {
         const float* p = &points[static_cast<std::size_t>(i) * 3];
@@ -111,15 +114,19 @@ float NavigationAgent::remainingDistance() const {
     std::array<float, kMaxCorners * 3> points;
     int count = 0;
     mesh.query->findStraightPath(a->npos, a->corridor.getTarget(), a->corridor.getPath(),
-                                 a->corridor.getPathCount(), points.data(), nullptr, nullptr, &count, kMaxCorners);
+                                 a->corridor.getPathCount(), points.data(), nullptr, nullptr,
+                                 &count, kMaxCorners);
     float total = 0;
-    for (int i = 1; i < count; ++i) total += dtVdist(&points[static_cast<std::size_t>(i - 1) * 3], &points[static_cast<std::size_t>(i) * 3]);
+    for (int i = 1; i < count; ++i)
+        total += dtVdist(&points[static_cast<std::size_t>(i - 1) * 3],
+                         &points[static_cast<std::size_t>(i) * 3]);
     return total;
 }
 
 Vec3 NavigationAgent::velocity() const {
     const dtCrowdAgent* a = NavigationSystem::CrowdAgentOf(*this);
-    return a ? _surfaceInternal->transform().TransformDirection({a->vel[0], a->vel[1], a->vel[2]}) : Vec3(0, 0, 0);
+    return a ? _surfaceInternal->transform().TransformDirection({a->vel[0], a->vel[1], a->vel[2]})
+             : Vec3(0, 0, 0);
 }
 
 bool NavigationAgent::Warp(Vec3 position) {

@@ -27,7 +27,9 @@ public:
     void ResetPath();
 
     // Placed on a mesh: enabled, active, and a mesh was near its position.
-    [[nodiscard]] bool isOnNavMesh() const noexcept { return _surfaceInternal != nullptr && _slotInternal >= 0; }
+    [[nodiscard]] bool isOnNavMesh() const noexcept {
+        return _surfaceInternal != nullptr && _slotInternal >= 0;
+    }
     // A path is being planned but not yet known.
     [[nodiscard]] bool pathPending() const;
     // A path is known (complete or partial) and the agent has not yet arrived.
@@ -50,18 +52,18 @@ public:
 
     // Settings; setters take effect at once. Units per second, degrees per second, units/s².
     [[nodiscard]] float speed() const noexcept { return _speed; }
-    void SetSpeed(float speed);                 // >= 0
+    void SetSpeed(float speed);  // >= 0
     [[nodiscard]] float angularSpeed() const noexcept { return _angularSpeed; }
     void SetAngularSpeed(float degreesPerSecond);  // >= 0
     [[nodiscard]] float acceleration() const noexcept { return _acceleration; }
-    void SetAcceleration(float acceleration);   // > 0
+    void SetAcceleration(float acceleration);  // > 0
     // The agent stops (arrives) this close to the end of a complete path.
     [[nodiscard]] float stoppingDistance() const noexcept { return _stoppingDistance; }
-    void SetStoppingDistance(float distance);   // >= 0
+    void SetStoppingDistance(float distance);  // >= 0
     [[nodiscard]] float radius() const noexcept { return _radius; }
-    void SetRadius(float radius);               // > 0
+    void SetRadius(float radius);  // > 0
     [[nodiscard]] float height() const noexcept { return _height; }
-    void SetHeight(float height);               // > 0
+    void SetHeight(float height);  // > 0
 
     void VisitFields(FieldVisitor& visitor) override;
     void OnEnabled() override;

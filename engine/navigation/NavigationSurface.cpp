@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
+#include <memory>
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
@@ -43,17 +43,13 @@ std::uint64_t HashFloats(const float* values, int count, std::uint64_t seed) noe
 }
 
 void Check(const char* name, float value, bool ok) {
-    if (!ok) throw InvalidArgumentError(Str("NavigationSurface: setting ", name, " is out of range: ", value));
+    if (!ok)
+        throw InvalidArgumentError(
+            Str("NavigationSurface: setting ", name, " is out of range: ", value));
 }
 
-template <class T, class Free>
-struct RecastPtr {
-    T* ptr;
-    Free free;
-    ~RecastPtr() {
-        if (ptr) free(ptr);
-    }
-};
+template <class T>
+using RecastPtr = std::unique_ptr<T, void (*)(T*)>;
 
 // The geometry of one build: triangles (nine floats each), their walkable marks and hashes.
 struct Geometry {
@@ -90,7 +86,8 @@ Geometry Collect(const NavigationSurface& surface) {
             const Vec3 cross = glm::cross(b - a, c - a);
             const float length = glm::length(cross);
             if (!(length > 0)) continue;
-            geometry.areas.push_back(cross.y / length > walkableY ? RC_WALKABLE_AREA : RC_NULL_AREA);
+            geometry.areas.push_back(cross.y / length > walkableY ? RC_WALKABLE_AREA
+                                                                  : RC_NULL_AREA);
             const float v[9] = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
             geometry.vertices.insert(geometry.vertices.end(), v, v + 9);
             // Order-independent tile inputs: each triangle hashed alone, tiles sum them.
@@ -115,19 +112,25 @@ struct TileConfig {
 
 // Builds one tile's Detour data from the triangles overlapping it; nullptr when it has no
 // walkable polygons.
-unsigned char* BuildTile(const TileConfig& tc, const Geometry& geometry, const std::vector<int>& tris,
-                         int tx, int tz, const SurfaceMesh& grid, int& dataSize) {
+unsigned char* BuildTile(const TileConfig& tc, const Geometry& geometry,
+                         const std::vector<int>& tris, int tx, int tz, const SurfaceMesh& grid,
+                         int& dataSize) {
     rcContext context(false);
     rcConfig cfg = tc.config;
-    cfg.bmin[0] = grid.origin.x + static_cast<float>(tx) * grid.tileWorld - static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmin[0] = grid.origin.x + static_cast<float>(tx) * grid.tileWorld -
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
     cfg.bmin[1] = grid.origin.y;
-    cfg.bmin[2] = grid.origin.z + static_cast<float>(tz) * grid.tileWorld - static_cast<float>(cfg.borderSize) * cfg.cs;
-    cfg.bmax[0] = grid.origin.x + static_cast<float>(tx + 1) * grid.tileWorld + static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmin[2] = grid.origin.z + static_cast<float>(tz) * grid.tileWorld -
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmax[0] = grid.origin.x + static_cast<float>(tx + 1) * grid.tileWorld +
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
     cfg.bmax[1] = grid.ceiling;
-    cfg.bmax[2] = grid.origin.z + static_cast<float>(tz + 1) * grid.tileWorld + static_cast<float>(cfg.borderSize) * cfg.cs;
+    cfg.bmax[2] = grid.origin.z + static_cast<float>(tz + 1) * grid.tileWorld +
+                  static_cast<float>(cfg.borderSize) * cfg.cs;
 
-    RecastPtr<rcHeightfield, void (*)(rcHeightfield*)> solid{rcAllocHeightfield(), rcFreeHeightField};
-    if (!solid.ptr || !rcCreateHeightfield(&context, *solid.ptr, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
+    RecastPtr<rcHeightfield> solid(rcAllocHeightfield(), rcFreeHeightField);
+    if (!solid || !rcCreateHeightfield(&context, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                       cfg.cs, cfg.ch)) {
         return nullptr;
     }
     std::vector<float> vertices;
@@ -139,40 +142,42 @@ unsigned char* BuildTile(const TileConfig& tc, const Geometry& geometry, const s
         vertices.insert(vertices.end(), v, v + 9);
         areas.push_back(geometry.areas[static_cast<std::size_t>(t)]);
     }
-    if (!rcRasterizeTriangles(&context, vertices.data(), areas.data(), static_cast<int>(areas.size()),
-                              *solid.ptr, cfg.walkableClimb)) {
+    if (!rcRasterizeTriangles(&context, vertices.data(), areas.data(),
+                              static_cast<int>(areas.size()), *solid, cfg.walkableClimb)) {
         return nullptr;
     }
-    rcFilterLowHangingWalkableObstacles(&context, cfg.walkableClimb, *solid.ptr);
-    rcFilterLedgeSpans(&context, cfg.walkableHeight, cfg.walkableClimb, *solid.ptr);
-    rcFilterWalkableLowHeightSpans(&context, cfg.walkableHeight, *solid.ptr);
+    rcFilterLowHangingWalkableObstacles(&context, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&context, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&context, cfg.walkableHeight, *solid);
 
-    RecastPtr<rcCompactHeightfield, void (*)(rcCompactHeightfield*)> compact{rcAllocCompactHeightfield(),
-                                                                             rcFreeCompactHeightfield};
-    if (!compact.ptr ||
-        !rcBuildCompactHeightfield(&context, cfg.walkableHeight, cfg.walkableClimb, *solid.ptr, *compact.ptr)) {
+    RecastPtr<rcCompactHeightfield> compact(rcAllocCompactHeightfield(), rcFreeCompactHeightfield);
+    if (!compact || !rcBuildCompactHeightfield(&context, cfg.walkableHeight, cfg.walkableClimb,
+                                               *solid, *compact)) {
         return nullptr;
     }
-    if (!rcErodeWalkableArea(&context, cfg.walkableRadius, *compact.ptr)) return nullptr;
-    if (!rcBuildRegionsMonotone(&context, *compact.ptr, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    if (!rcErodeWalkableArea(&context, cfg.walkableRadius, *compact)) return nullptr;
+    if (!rcBuildRegionsMonotone(&context, *compact, cfg.borderSize, cfg.minRegionArea,
+                                cfg.mergeRegionArea)) {
         return nullptr;
     }
-    RecastPtr<rcContourSet, void (*)(rcContourSet*)> contours{rcAllocContourSet(), rcFreeContourSet};
-    if (!contours.ptr ||
-        !rcBuildContours(&context, *compact.ptr, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours.ptr)) {
+    RecastPtr<rcContourSet> contours(rcAllocContourSet(), rcFreeContourSet);
+    if (!contours || !rcBuildContours(&context, *compact, cfg.maxSimplificationError,
+                                      cfg.maxEdgeLen, *contours)) {
         return nullptr;
     }
-    if (contours.ptr->nconts == 0) return nullptr;
-    RecastPtr<rcPolyMesh, void (*)(rcPolyMesh*)> polys{rcAllocPolyMesh(), rcFreePolyMesh};
-    if (!polys.ptr || !rcBuildPolyMesh(&context, *contours.ptr, cfg.maxVertsPerPoly, *polys.ptr)) return nullptr;
-    if (polys.ptr->npolys == 0) return nullptr;
-    RecastPtr<rcPolyMeshDetail, void (*)(rcPolyMeshDetail*)> detail{rcAllocPolyMeshDetail(), rcFreePolyMeshDetail};
-    if (!detail.ptr || !rcBuildPolyMeshDetail(&context, *polys.ptr, *compact.ptr, cfg.detailSampleDist,
-                                              cfg.detailSampleMaxError, *detail.ptr)) {
+    if (contours->nconts == 0) return nullptr;
+    RecastPtr<rcPolyMesh> polys(rcAllocPolyMesh(), rcFreePolyMesh);
+    if (!polys || !rcBuildPolyMesh(&context, *contours, cfg.maxVertsPerPoly, *polys))
+        return nullptr;
+    if (polys->npolys == 0) return nullptr;
+    RecastPtr<rcPolyMeshDetail> detail(rcAllocPolyMeshDetail(), rcFreePolyMeshDetail);
+    if (!detail || !rcBuildPolyMeshDetail(&context, *polys, *compact, cfg.detailSampleDist,
+                                          cfg.detailSampleMaxError, *detail)) {
         return nullptr;
     }
-    rcPolyMesh& pm = *polys.ptr;
-    for (int i = 0; i < pm.npolys; ++i) pm.flags[i] = pm.areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+    rcPolyMesh& pm = *polys;
+    for (int i = 0; i < pm.npolys; ++i)
+        pm.flags[i] = pm.areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
 
     dtNavMeshCreateParams params{};
     params.verts = pm.verts;
@@ -182,11 +187,11 @@ unsigned char* BuildTile(const TileConfig& tc, const Geometry& geometry, const s
     params.polyFlags = pm.flags;
     params.polyCount = pm.npolys;
     params.nvp = pm.nvp;
-    params.detailMeshes = detail.ptr->meshes;
-    params.detailVerts = detail.ptr->verts;
-    params.detailVertsCount = detail.ptr->nverts;
-    params.detailTris = detail.ptr->tris;
-    params.detailTriCount = detail.ptr->ntris;
+    params.detailMeshes = detail->meshes;
+    params.detailVerts = detail->verts;
+    params.detailVertsCount = detail->nverts;
+    params.detailTris = detail->tris;
+    params.detailTriCount = detail->ntris;
     params.walkableHeight = tc.agentHeight;
     params.walkableRadius = tc.agentRadius;
     params.walkableClimb = tc.agentClimb;
@@ -231,20 +236,30 @@ void NavigationSurface::SetSettings(const NavigationBuildSettings& s) {
     _settings = s;
 }
 
-void NavigationSurface::OnEnabled() { NavigationSystem::Of(world()).AddSurface(*this); }
+void NavigationSurface::OnEnabled() {
+    NavigationSystem::Of(world()).AddSurface(*this);
+}
 
 void NavigationSurface::OnDisabled() {
     Clear();
     if (auto* system = world().FindSystem<NavigationSystem>()) system->RemoveSurface(*this);
 }
 
-bool NavigationSurface::hasMesh() const noexcept { return _meshInternal && _meshInternal->tilesWithPolygons > 0; }
+bool NavigationSurface::hasMesh() const noexcept {
+    return _meshInternal && _meshInternal->tilesWithPolygons > 0;
+}
 
-Bounds NavigationSurface::meshBounds() const noexcept { return _meshInternal ? _meshInternal->bounds : Bounds{}; }
+Bounds NavigationSurface::meshBounds() const noexcept {
+    return _meshInternal ? _meshInternal->bounds : Bounds{};
+}
 
-int NavigationSurface::tilesBuiltLastTime() const noexcept { return _meshInternal ? _meshInternal->builtLastTime : 0; }
+int NavigationSurface::tilesBuiltLastTime() const noexcept {
+    return _meshInternal ? _meshInternal->builtLastTime : 0;
+}
 
-int NavigationSurface::tileCount() const noexcept { return _meshInternal ? _meshInternal->tilesWithPolygons : 0; }
+int NavigationSurface::tileCount() const noexcept {
+    return _meshInternal ? _meshInternal->tilesWithPolygons : 0;
+}
 
 bool NavigationSurface::SamplePosition(Vec3 point, Vec3 searchExtents, Vec3& onMesh) const {
     Vec3 local;
@@ -257,15 +272,20 @@ bool NavigationSurface::SampleLocal(Vec3 point, Vec3 searchExtents, Vec3& onMesh
     if (!hasMesh()) return false;
     dtPolyRef ref = 0;
     float nearest[3];
-    _meshInternal->query->findNearestPoly(&point.x, &searchExtents.x, &_meshInternal->filter, &ref, nearest);
+    _meshInternal->query->findNearestPoly(&point.x, &searchExtents.x, &_meshInternal->filter, &ref,
+                                          nearest);
     if (!ref) return false;
     onMesh = {nearest[0], nearest[1], nearest[2]};
     return true;
 }
 
-void NavigationSurface::Build() { BuildInternal(false); }
+void NavigationSurface::Build() {
+    BuildInternal(false);
+}
 
-void NavigationSurface::Rebuild() { BuildInternal(true); }
+void NavigationSurface::Rebuild() {
+    BuildInternal(true);
+}
 
 void NavigationSurface::Clear() {
     if (!_meshInternal) return;
@@ -282,7 +302,8 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
     const Geometry geometry = Collect(*this);
     NavigationSystem& system = NavigationSystem::Of(world());
     if (geometry.count() == 0) {
-        LogWarning(Str("NavigationSurface on '", sceneObject().name(), "': no colliders on its layers to build from"));
+        LogWarning(Str("NavigationSurface on '", sceneObject().name(),
+                       "': no colliders on its layers to build from"));
         Clear();
         return;
     }
@@ -309,8 +330,13 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
     tc.agentHeight = s.agentHeight;
     tc.agentRadius = s.agentRadius;
     tc.agentClimb = s.agentClimb;
-    const float settingsValues[] = {s.agentRadius, s.agentHeight, s.agentClimb, s.agentSlope,
-                                    s.cellSize,    s.cellHeight,  static_cast<float>(s.tileSize)};
+    const float settingsValues[] = {s.agentRadius,
+                                    s.agentHeight,
+                                    s.agentClimb,
+                                    s.agentSlope,
+                                    s.cellSize,
+                                    s.cellHeight,
+                                    static_cast<float>(s.tileSize)};
     const std::uint64_t settingsHash = HashFloats(settingsValues, 7, 0x5eed);
 
     // A rebuild keeps the mesh (so agents keep their place on it) while the settings and the
@@ -329,7 +355,8 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
         // Room for four times the first extent, so pieces can land beyond it later.
         const int tileBits = std::clamp(static_cast<int>(std::ceil(std::log2(tiles * 4))), 8, 14);
         if (tiles > static_cast<double>(1 << tileBits)) {
-            throw InvalidArgumentError(Str("NavigationSurface on '", sceneObject().name(), "': ", tiles,
+            throw InvalidArgumentError(Str("NavigationSurface on '", sceneObject().name(),
+                                           "': ", tiles,
                                            " tiles are too many; raise _tileSize or _cellSize"));
         }
         dtNavMeshParams params{};
@@ -345,15 +372,16 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
         fresh->crowd.reset(dtAllocCrowd());
         if (!fresh->mesh || dtStatusFailed(fresh->mesh->init(&params)) || !fresh->query ||
             dtStatusFailed(fresh->query->init(fresh->mesh.get(), 2048)) || !fresh->crowd ||
-            !fresh->crowd->init(navigation_detail::kMaxAgentsPerSurface, std::max(1.f, s.agentRadius * 4),
-                                fresh->mesh.get())) {
+            !fresh->crowd->init(navigation_detail::kMaxAgentsPerSurface,
+                                std::max(1.f, s.agentRadius * 4), fresh->mesh.get())) {
             throw InvalidOperationError(Str("NavigationSurface on '", sceneObject().name(),
                                             "': the navigation mesh could not be set up"));
         }
         // Avoidance looks one second ahead (walls further off must not slow a walker down) and
         // samples 7 directions on 2 rings, refined twice: smooth enough, a third of the cost
         // of the finest setting.
-        dtObstacleAvoidanceParams avoidance = *fresh->crowd->getObstacleAvoidanceParams(kAvoidanceType);
+        dtObstacleAvoidanceParams avoidance =
+            *fresh->crowd->getObstacleAvoidanceParams(kAvoidanceType);
         avoidance.horizTime = 1.f;
         avoidance.adaptiveDivs = 7;
         avoidance.adaptiveRings = 2;
@@ -373,8 +401,10 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
     auto tileOf = [&](float value, float origin) {
         return static_cast<int>(std::floor((value - origin) / tileWorld));
     };
-    const int x0 = tileOf(geometry.min.x - border, grid->origin.x), x1 = tileOf(geometry.max.x + border, grid->origin.x);
-    const int z0 = tileOf(geometry.min.z - border, grid->origin.z), z1 = tileOf(geometry.max.z + border, grid->origin.z);
+    const int x0 = tileOf(geometry.min.x - border, grid->origin.x),
+              x1 = tileOf(geometry.max.x + border, grid->origin.x);
+    const int z0 = tileOf(geometry.min.z - border, grid->origin.z),
+              z1 = tileOf(geometry.max.z + border, grid->origin.z);
     const int columns = x1 - x0 + 1;
     std::vector<std::vector<int>> bins(static_cast<std::size_t>(columns * (z1 - z0 + 1)));
     for (int t = 0; t < geometry.count(); ++t) {
@@ -384,7 +414,8 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
         const int tz0 = tileOf(std::min({v[2], v[5], v[8]}) - border, grid->origin.z);
         const int tz1 = tileOf(std::max({v[2], v[5], v[8]}) + border, grid->origin.z);
         for (int z = tz0; z <= tz1; ++z) {
-            for (int x = tx0; x <= tx1; ++x) bins[static_cast<std::size_t>((z - z0) * columns + (x - x0))].push_back(t);
+            for (int x = tx0; x <= tx1; ++x)
+                bins[static_cast<std::size_t>((z - z0) * columns + (x - x0))].push_back(t);
         }
     }
 
@@ -397,7 +428,8 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
     };
     // Tiles that the geometry has left go first.
     for (auto it = grid->tileHashes.begin(); it != grid->tileHashes.end();) {
-        const int x = static_cast<int>(it->first >> 32), z = static_cast<int>(it->first & 0xffffffffu);
+        const int x = static_cast<int>(it->first >> 32),
+                  z = static_cast<int>(it->first & 0xffffffffu);
         const bool inside = x >= x0 && x <= x1 && z >= z0 && z <= z1 &&
                             !bins[static_cast<std::size_t>((z - z0) * columns + (x - x0))].empty();
         if (inside) {
@@ -410,12 +442,14 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
     }
     for (int z = z0; z <= z1; ++z) {
         for (int x = x0; x <= x1; ++x) {
-            const std::vector<int>& tris = bins[static_cast<std::size_t>((z - z0) * columns + (x - x0))];
+            const std::vector<int>& tris =
+                bins[static_cast<std::size_t>((z - z0) * columns + (x - x0))];
             if (tris.empty()) continue;
             std::uint64_t hash = settingsHash;
             for (int t : tris) hash += geometry.hashes[static_cast<std::size_t>(t)];
-            const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
-                                      static_cast<std::uint32_t>(z);
+            const std::uint64_t key =
+                (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+                static_cast<std::uint32_t>(z);
             auto [entry, added] = grid->tileHashes.try_emplace(key, hash);
             if (!added && entry->second == hash) continue;
             entry->second = hash;
@@ -426,8 +460,9 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
             if (!data) continue;
             if (dtStatusFailed(grid->mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
                 dtFree(data);
-                LogWarning(Str("NavigationSurface on '", sceneObject().name(), "': tile (", x, ", ", z,
-                               ") could not be added; the mesh holds at most ", grid->mesh->getMaxTiles(), " tiles"));
+                LogWarning(Str("NavigationSurface on '", sceneObject().name(), "': tile (", x, ", ",
+                               z, ") could not be added; the mesh holds at most ",
+                               grid->mesh->getMaxTiles(), " tiles"));
                 continue;
             }
             ++grid->tilesWithPolygons;

@@ -20,13 +20,13 @@ class NavigationSystem;
 
 // How the mesh is built (world units, degrees). Each value must be > 0 (the slope below 90).
 struct NavigationBuildSettings {
-    float agentRadius = 0.2f;   // the walkable area keeps this far from edges and walls
-    float agentHeight = 1.f;    // free height needed above the ground
-    float agentClimb = 0.25f;   // highest step walked over
-    float agentSlope = 45.f;    // steepest walkable slope
-    float cellSize = 0.1f;      // horizontal voxel size: a 1-wide strip is ten cells
-    float cellHeight = 0.05f;   // vertical voxel size
-    std::int32_t tileSize = 32; // cells along a tile's edge; a rebuild redoes whole tiles
+    float agentRadius = 0.2f;    // the walkable area keeps this far from edges and walls
+    float agentHeight = 1.f;     // free height needed above the ground
+    float agentClimb = 0.25f;    // highest step walked over
+    float agentSlope = 45.f;     // steepest walkable slope
+    float cellSize = 0.1f;       // horizontal voxel size: a 1-wide strip is ten cells
+    float cellHeight = 0.05f;    // vertical voxel size
+    std::int32_t tileSize = 32;  // cells along a tile's edge; a rebuild redoes whole tiles
 };
 
 class NavigationSurface final : public Component {
@@ -43,8 +43,8 @@ public:
     void Build();
     // Replaces the mesh in place, rebuilding only the tiles whose colliders changed, wherever
     // they are (a full Build when the settings changed or the geometry left the height range
-    // of the last Build, 2 units below its lowest and above its highest point). Every enabled agent keeps
-    // its destination and plans again on the new mesh.
+    // of the last Build, 2 units below its lowest and above its highest point). Every enabled agent
+    // keeps its destination and plans again on the new mesh.
     void Rebuild();
     // Drops the mesh; agents on it stop until a build places them again.
     void Clear();
@@ -62,7 +62,9 @@ public:
     // The same in the surface object's space.
     bool SampleLocal(Vec3 point, Vec3 searchExtents, Vec3& onMesh) const;
 
-    [[nodiscard]] LayerMask layerMask() const noexcept { return static_cast<LayerMask>(_layerMask); }
+    [[nodiscard]] LayerMask layerMask() const noexcept {
+        return static_cast<LayerMask>(_layerMask);
+    }
     void SetLayerMask(LayerMask mask) noexcept { _layerMask = static_cast<std::int32_t>(mask); }
     [[nodiscard]] CollectObjects collectObjects() const noexcept { return _collectObjects; }
     void SetCollectObjects(CollectObjects collect) noexcept { _collectObjects = collect; }

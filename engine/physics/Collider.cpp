@@ -14,7 +14,8 @@ namespace {
 using physics_detail::PhysicsScene;
 
 void CheckNonNegative(const char* where, float value) {
-    if (!(value >= 0)) throw InvalidArgumentError(Str(where, ": expected a value >= 0, got ", value));
+    if (!(value >= 0))
+        throw InvalidArgumentError(Str(where, ": expected a value >= 0, got ", value));
 }
 
 // Appends the 12 triangles of a box given by its 8 corners (index bit 0: +x, bit 1: +y,
@@ -36,9 +37,13 @@ void AppendBox(const std::array<Vec3, 8>& corner, std::vector<Vec3>& out) {
 
 Collider::~Collider() = default;
 
-void Collider::VisitFields(FieldVisitor& visitor) { visitor("_isTrigger", _isTrigger); }
+void Collider::VisitFields(FieldVisitor& visitor) {
+    visitor("_isTrigger", _isTrigger);
+}
 
-void Collider::OnEnabled() { PhysicsScene::Of(world()).Add(*this); }
+void Collider::OnEnabled() {
+    PhysicsScene::Of(world()).Add(*this);
+}
 
 void Collider::OnDisabled() {
     if (auto* scene = world().FindSystem<PhysicsScene>()) scene->Remove(*this);
@@ -72,7 +77,8 @@ void Collider::AppendWorldTriangles(std::vector<Vec3>& triangles) const {
         std::array<Vec3, 8> corner;
         for (int i = 0; i < 8; ++i) {
             const Vec3 sign{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
-            corner[static_cast<std::size_t>(i)] = world(description.center + sign * description.size);
+            corner[static_cast<std::size_t>(i)] =
+                world(description.center + sign * description.size);
         }
         AppendBox(corner, triangles);
         return;
@@ -166,7 +172,8 @@ void CapsuleCollider::SetHeight(float height) {
 
 void CapsuleCollider::SetDirection(int axis) {
     if (axis < 0 || axis > 2) {
-        throw InvalidArgumentError(Str("CapsuleCollider::SetDirection: expected 0, 1 or 2, got ", axis));
+        throw InvalidArgumentError(
+            Str("CapsuleCollider::SetDirection: expected 0, 1 or 2, got ", axis));
     }
     _direction = axis;
     ShapeChanged();
@@ -202,7 +209,8 @@ void MeshCollider::SetSharedMesh(std::shared_ptr<CollisionMesh> mesh) {
         for (std::uint32_t index : mesh->indices) {
             if (index >= mesh->vertices.size()) {
                 throw InvalidArgumentError(Str("MeshCollider::SetSharedMesh: index ", index,
-                                               " outside the ", mesh->vertices.size(), " vertices"));
+                                               " outside the ", mesh->vertices.size(),
+                                               " vertices"));
             }
         }
     }

@@ -142,7 +142,9 @@ private:
 class MeshCollider final : public Collider {
 public:
     ENGINE_COMPONENT(MeshCollider)
-    [[nodiscard]] const std::shared_ptr<CollisionMesh>& sharedMesh() const noexcept { return _sharedMesh; }
+    [[nodiscard]] const std::shared_ptr<CollisionMesh>& sharedMesh() const noexcept {
+        return _sharedMesh;
+    }
     // nullptr or a mesh without triangles leaves the collider without a shape (no hits).
     // Indices outside the vertices are an InvalidArgumentError.
     void SetSharedMesh(std::shared_ptr<CollisionMesh> mesh);

@@ -19,10 +19,10 @@ struct ContactPoint {
 struct Collision {
     static constexpr int kMaxContacts = 4;
 
-    Collider* collider = nullptr;       // the other collider
-    Collider* thisCollider = nullptr;   // the collider of the object receiving the hook
-    RigidBody* rigidBody = nullptr;     // the other collider's body, or nullptr when static
-    Vec3 relativeVelocity{0, 0, 0};     // other body's velocity minus this one's, world units/s
+    Collider* collider = nullptr;      // the other collider
+    Collider* thisCollider = nullptr;  // the collider of the object receiving the hook
+    RigidBody* rigidBody = nullptr;    // the other collider's body, or nullptr when static
+    Vec3 relativeVelocity{0, 0, 0};    // other body's velocity minus this one's, world units/s
     std::array<ContactPoint, kMaxContacts> contacts{};
     int contactCount = 0;  // 0 for the end of a contact
 };

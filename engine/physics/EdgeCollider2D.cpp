@@ -17,7 +17,9 @@ void EdgeCollider2D::VisitFields(FieldVisitor& visitor) {
     visitor("_isTrigger", _isTrigger);
 }
 
-void EdgeCollider2D::OnEnabled() { Physics2DScene::Of(world()).Add(*this); }
+void EdgeCollider2D::OnEnabled() {
+    Physics2DScene::Of(world()).Add(*this);
+}
 
 void EdgeCollider2D::OnDisabled() {
     if (auto* scene = world().FindSystem<Physics2DScene>()) scene->Remove(*this);
@@ -34,7 +36,8 @@ void EdgeCollider2D::SetPoints(std::vector<Vec2> points) {
 
 void EdgeCollider2D::SetEdgeRadius(float radius) {
     if (!(radius >= 0)) {
-        throw InvalidArgumentError(Str("EdgeCollider2D::SetEdgeRadius: expected a radius >= 0, got ", radius));
+        throw InvalidArgumentError(
+            Str("EdgeCollider2D::SetEdgeRadius: expected a radius >= 0, got ", radius));
     }
     _edgeRadius = radius;
     ShapeChanged();
@@ -51,7 +54,9 @@ void RigidBody2D::VisitFields(FieldVisitor& visitor) {
     visitor("_mass", _mass);
 }
 
-void RigidBody2D::OnEnabled() { Physics2DScene::Of(world()).BodyChanged(sceneObject()); }
+void RigidBody2D::OnEnabled() {
+    Physics2DScene::Of(world()).BodyChanged(sceneObject());
+}
 
 void RigidBody2D::OnDisabled() {
     if (auto* scene = world().FindSystem<Physics2DScene>()) scene->BodyChanged(sceneObject());
@@ -72,7 +77,8 @@ void RigidBody2D::SetGravityScale(float scale) {
 }
 
 void RigidBody2D::SetMass(float mass) {
-    if (!(mass > 0)) throw InvalidArgumentError(Str("RigidBody2D::SetMass: expected a mass > 0, got ", mass));
+    if (!(mass > 0))
+        throw InvalidArgumentError(Str("RigidBody2D::SetMass: expected a mass > 0, got ", mass));
     _mass = mass;
     SettingsChanged();
 }
@@ -92,12 +98,17 @@ void RigidBody2D::SetVelocity(Vec2 velocity) {
     body->SetAwake(true);
 }
 
-bool Physics2D::Raycast(Vec2 origin, Vec2 direction, RaycastHit2D& hit, float maxDistance, std::uint32_t mask) {
+bool Physics2D::Raycast(Vec2 origin, Vec2 direction, RaycastHit2D& hit, float maxDistance,
+                        std::uint32_t mask) {
     return Physics2DScene::Of(World::Current()).Raycast(origin, direction, hit, maxDistance, mask);
 }
 
-Vec2 Physics2D::gravity() { return Physics2DScene::Of(World::Current()).gravity(); }
+Vec2 Physics2D::gravity() {
+    return Physics2DScene::Of(World::Current()).gravity();
+}
 
-void Physics2D::SetGravity(Vec2 gravity) { Physics2DScene::Of(World::Current()).SetGravity(gravity); }
+void Physics2D::SetGravity(Vec2 gravity) {
+    Physics2DScene::Of(World::Current()).SetGravity(gravity);
+}
 
 }  // namespace engine

@@ -79,8 +79,8 @@ class Physics2D {
 public:
     // Nearest edge crossed by the ray within `maxDistance` whose object's layer is in `mask`
     // (edges are hit as lines; their radius only counts for contacts). Triggers are hit too.
-    static bool Raycast(Vec2 origin, Vec2 direction, RaycastHit2D& hit, float maxDistance = 100000.f,
-                        std::uint32_t mask = 0xffffffffu);
+    static bool Raycast(Vec2 origin, Vec2 direction, RaycastHit2D& hit,
+                        float maxDistance = 100000.f, std::uint32_t mask = 0xffffffffu);
     // World units per second², default (0, -9.81).
     [[nodiscard]] static Vec2 gravity();
     static void SetGravity(Vec2 gravity);

@@ -27,7 +27,9 @@ void Joint::VisitFields(FieldVisitor& visitor) {
     visitor("_anchor", _anchor);
 }
 
-void Joint::OnEnabled() { PhysicsScene::Of(world()).Add(*this); }
+void Joint::OnEnabled() {
+    PhysicsScene::Of(world()).Add(*this);
+}
 
 void Joint::OnDisabled() {
     if (auto* scene = world().FindSystem<PhysicsScene>()) scene->Remove(*this);
@@ -56,8 +58,8 @@ void HingeJoint::SetAxis(Vec3 axis) {
 
 void HingeJoint::SetLimits(bool use, float lower, float upper) {
     if (!(lower <= upper)) {
-        throw InvalidArgumentError(Str("HingeJoint::SetLimits: lower limit ", lower,
-                                       " is above the upper limit ", upper));
+        throw InvalidArgumentError(
+            Str("HingeJoint::SetLimits: lower limit ", lower, " is above the upper limit ", upper));
     }
     _useLimits = use;
     _lowerLimit = lower;

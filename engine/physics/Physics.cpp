@@ -28,20 +28,29 @@ int Physics::OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask 
     return PhysicsScene::Current().OverlapBox(center, halfExtents, rotation, mask, out, triggers);
 }
 
-Vec3 Physics::gravity() { return PhysicsScene::Current().gravity(); }
+Vec3 Physics::gravity() {
+    return PhysicsScene::Current().gravity();
+}
 
-void Physics::SetGravity(Vec3 gravity) { PhysicsScene::Current().SetGravity(gravity); }
+void Physics::SetGravity(Vec3 gravity) {
+    PhysicsScene::Current().SetGravity(gravity);
+}
 
-int Physics::maxStepsPerFrame() { return PhysicsScene::Current().maxStepsPerFrame(); }
+int Physics::maxStepsPerFrame() {
+    return PhysicsScene::Current().maxStepsPerFrame();
+}
 
 void Physics::SetMaxStepsPerFrame(int steps) {
     if (steps < 1) {
-        throw InvalidArgumentError(Str("Physics::SetMaxStepsPerFrame: expected at least 1, got ", steps));
+        throw InvalidArgumentError(
+            Str("Physics::SetMaxStepsPerFrame: expected at least 1, got ", steps));
     }
     PhysicsScene::Current().SetMaxStepsPerFrame(steps);
 }
 
-void Physics::SyncTransforms() { PhysicsScene::Current().Sync(); }
+void Physics::SyncTransforms() {
+    PhysicsScene::Current().Sync();
+}
 
 void RegisterPhysicsTypes() {
     ComponentTypes::Register<BoxCollider>();

@@ -8,8 +8,12 @@
 namespace engine {
 namespace {
 using physics_detail::PhysicsScene;
-btVector3 Bt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 Glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 Bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 Glm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 }  // namespace
 
 void RigidBody::VisitFields(FieldVisitor& visitor) {
@@ -20,7 +24,9 @@ void RigidBody::VisitFields(FieldVisitor& visitor) {
     visitor("_isKinematic", _isKinematic);
 }
 
-void RigidBody::OnEnabled() { PhysicsScene::Of(world()).BodyChanged(sceneObject()); }
+void RigidBody::OnEnabled() {
+    PhysicsScene::Of(world()).BodyChanged(sceneObject());
+}
 
 void RigidBody::OnDisabled() {
     if (auto* scene = world().FindSystem<PhysicsScene>()) scene->BodyChanged(sceneObject());
@@ -31,7 +37,8 @@ void RigidBody::SettingsChanged() {
 }
 
 void RigidBody::SetMass(float mass) {
-    if (!(mass > 0)) throw InvalidArgumentError(Str("RigidBody::SetMass: expected a mass > 0, got ", mass));
+    if (!(mass > 0))
+        throw InvalidArgumentError(Str("RigidBody::SetMass: expected a mass > 0, got ", mass));
     _mass = mass;
     SettingsChanged();
 }
@@ -49,7 +56,8 @@ void RigidBody::SetKinematic(bool kinematic) {
 
 void RigidBody::SetDrag(float drag) {
     if (!(drag >= 0 && drag <= 1)) {
-        throw InvalidArgumentError(Str("RigidBody::SetDrag: expected a drag in [0, 1], got ", drag));
+        throw InvalidArgumentError(
+            Str("RigidBody::SetDrag: expected a drag in [0, 1], got ", drag));
     }
     _drag = drag;
     SettingsChanged();
@@ -89,10 +97,18 @@ void RigidBody::AddForce(Vec3 force, ForceMode mode) {
     btRigidBody* body = isActiveAndEnabled() ? PhysicsScene::Of(world()).DriverOf(*this) : nullptr;
     if (!body || _isKinematic) return;
     switch (mode) {
-        case ForceMode::Force: body->applyCentralForce(Bt(force)); break;
-        case ForceMode::Impulse: body->applyCentralImpulse(Bt(force)); break;
-        case ForceMode::Acceleration: body->applyCentralForce(Bt(force * _mass)); break;
-        case ForceMode::VelocityChange: body->applyCentralImpulse(Bt(force * _mass)); break;
+        case ForceMode::Force:
+            body->applyCentralForce(Bt(force));
+            break;
+        case ForceMode::Impulse:
+            body->applyCentralImpulse(Bt(force));
+            break;
+        case ForceMode::Acceleration:
+            body->applyCentralForce(Bt(force * _mass));
+            break;
+        case ForceMode::VelocityChange:
+            body->applyCentralImpulse(Bt(force * _mass));
+            break;
     }
     body->activate(true);
 }

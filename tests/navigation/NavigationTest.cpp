@@ -77,7 +77,9 @@ struct Board {
     }
 };
 
-float Horizontal(Vec3 a, Vec3 b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
+float Horizontal(Vec3 a, Vec3 b) {
+    return glm::length(Vec2(a.x - b.x, a.z - b.z));
+}
 
 }  // namespace
 
@@ -100,7 +102,8 @@ TEST(NavigationSurface, BuildsAMeshAgentsArePlacedOnAndWalk) {
     ASSERT_GE(corners.size(), 2u);
     EXPECT_LT(Horizontal(corners.front(), agent.transform().position()), 0.05f);
     EXPECT_LT(Horizontal(corners.back(), {5.5f, 0, 1.5f}), 0.05f);
-    EXPECT_NEAR(agent.remainingDistance(), Horizontal(agent.transform().position(), {5.5f, 0, 1.5f}), 0.2f);
+    EXPECT_NEAR(agent.remainingDistance(),
+                Horizontal(agent.transform().position(), {5.5f, 0, 1.5f}), 0.2f);
 
     board.Run(3.f);
     EXPECT_LT(Horizontal(agent.transform().position(), {5.5f, 0, 1.5f}), 0.1f);
@@ -146,7 +149,8 @@ TEST(NavigationSurface, RebuildRedoesOnlyTheTilesThatChanged) {
     EXPECT_LE(board.surface.tilesBuiltLastTime(), 4) << "one cell touches at most four tiles";
     board.Cell(30, 40);  // far beyond the first build's extent
     board.surface.Rebuild();
-    EXPECT_LE(board.surface.tilesBuiltLastTime(), 4) << "new ground far off adds only its own tiles";
+    EXPECT_LE(board.surface.tilesBuiltLastTime(), 4)
+        << "new ground far off adds only its own tiles";
     Vec3 onMesh;
     EXPECT_TRUE(board.surface.SamplePosition({30.5f, 0, 40.5f}, {0.1f, 1, 0.1f}, onMesh));
     board.surface.Build();
@@ -160,7 +164,8 @@ TEST(NavigationSurface, TheMeshMovesWithTheSurfaceAsALevelSlidesIn) {
     board.surface.Build();
     board.level.transform().SetPosition({0, 0, 0});  // slid in
     board.surface.Rebuild();
-    EXPECT_EQ(board.surface.tilesBuiltLastTime(), 0) << "nothing changed in the surface's own space";
+    EXPECT_EQ(board.surface.tilesBuiltLastTime(), 0)
+        << "nothing changed in the surface's own space";
 
     NavigationAgent& agent = board.Walker({0.5f, 0, 0.5f});
     ASSERT_TRUE(agent.isOnNavMesh());
@@ -168,7 +173,8 @@ TEST(NavigationSurface, TheMeshMovesWithTheSurfaceAsALevelSlidesIn) {
     ASSERT_TRUE(agent.SetDestination({5.5f, 0, 0.5f}));
     board.Run(0.1f);
     ASSERT_FALSE(agent.corners().empty());
-    EXPECT_LT(Horizontal(agent.corners().back(), {5.5f, 0, 0.5f}), 0.05f) << "corners are world points";
+    EXPECT_LT(Horizontal(agent.corners().back(), {5.5f, 0, 0.5f}), 0.05f)
+        << "corners are world points";
     board.Run(3.f);
     EXPECT_LT(Horizontal(agent.transform().position(), {5.5f, 0, 0.5f}), 0.1f);
 }

@@ -8,7 +8,8 @@ using namespace engine;
 
 namespace {
 
-EdgeCollider2D& Edge(World& world, const char* name, Vec3 at, std::vector<Vec2> points, int layer = 0) {
+EdgeCollider2D& Edge(World& world, const char* name, Vec3 at, std::vector<Vec2> points,
+                     int layer = 0) {
     SceneObject& object = world.CreateObject(name);
     object.SetLayer(layer);
     object.transform().SetPosition(at);

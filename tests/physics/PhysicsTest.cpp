@@ -89,7 +89,8 @@ TEST(Raycast, NearestHitAcrossLayersAndMasks) {
     RaycastHit hit;
     EXPECT_FALSE(Physics::Raycast(kDown, hit, 7.f)) << "the block's top is 7.5 away";
     EXPECT_FALSE(Physics::Raycast({{0, 10, 0}, {0, 0, 0}}, hit)) << "a zero direction hits nothing";
-    EXPECT_TRUE(Physics::Raycast({{0, 10, 0}, {0, -5, 0}}, hit)) << "directions need no normalising";
+    EXPECT_TRUE(Physics::Raycast({{0, 10, 0}, {0, -5, 0}}, hit))
+        << "directions need no normalising";
     EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
 
     std::vector<RaycastHit> all;
@@ -204,7 +205,8 @@ TEST(Colliders, WorldTrianglesOfABoxFaceOutwards) {
     box.AppendWorldTriangles(triangles);
     ASSERT_EQ(triangles.size(), 36u);
     for (std::size_t i = 0; i < triangles.size(); i += 3) {
-        const Vec3 normal = glm::cross(triangles[i + 1] - triangles[i], triangles[i + 2] - triangles[i]);
+        const Vec3 normal =
+            glm::cross(triangles[i + 1] - triangles[i], triangles[i + 2] - triangles[i]);
         const Vec3 middle = (triangles[i] + triangles[i + 1] + triangles[i + 2]) / 3.f;
         EXPECT_GT(glm::dot(normal, middle - Vec3(0, 1, 0)), 0) << "triangle " << i / 3;
     }
@@ -216,13 +218,16 @@ TEST(OverlapBox, FindsOverlappingCollidersByMaskAndRotation) {
     AddBox(world, "Right", {2, 0, 0}, {1, 1, 1}, kBlock);
     AddBox(world, "Ground", {0, -1, 0}, {10, 1, 10}, kGround);
     std::vector<Collider*> found;
-    EXPECT_EQ(Physics::OverlapBox({0, 0, 0}, {1, 0.4f, 0.4f}, Quat(1, 0, 0, 0), kAllLayers, found), 0)
+    EXPECT_EQ(Physics::OverlapBox({0, 0, 0}, {1, 0.4f, 0.4f}, Quat(1, 0, 0, 0), kAllLayers, found),
+              0)
         << "the ground's top face only touches the probe";
-    EXPECT_EQ(Physics::OverlapBox({0, 0, 0}, {2, 0.4f, 0.4f}, Quat(1, 0, 0, 0), 1u << kBlock, found), 2);
+    EXPECT_EQ(
+        Physics::OverlapBox({0, 0, 0}, {2, 0.4f, 0.4f}, Quat(1, 0, 0, 0), 1u << kBlock, found), 2);
     const Quat quarter = QuatFromEulerDegrees({0, 90, 0});
     EXPECT_EQ(Physics::OverlapBox({0, 0, 0}, {2, 0.4f, 0.4f}, quarter, 1u << kBlock, found), 0)
         << "turned a quarter, the probe points between the blocks";
-    EXPECT_EQ(Physics::OverlapBox({0, 0, 0}, {2, 0.6f, 0.4f}, Quat(1, 0, 0, 0), kAllLayers, found), 3);
+    EXPECT_EQ(Physics::OverlapBox({0, 0, 0}, {2, 0.6f, 0.4f}, Quat(1, 0, 0, 0), kAllLayers, found),
+              3);
 }
 
 TEST(Contacts, TriggerBeginsOncePerContactWithAKinematicWalker) {
@@ -276,7 +281,9 @@ TEST(Contacts, AWalkerThatVanishesOnArrivalMeetsTheGoalAgainAfterComingBack) {
 
 TEST(Contacts, StaticTriggersAndStaticCollidersNeverMeet) {
     World world;
-    AddBox(world, "Ground", {0, 0, 0}, {10, 1, 10}, kGround).sceneObject().AddComponent<ContactLog>();
+    AddBox(world, "Ground", {0, 0, 0}, {10, 1, 10}, kGround)
+        .sceneObject()
+        .AddComponent<ContactLog>();
     BoxCollider& sensor = AddBox(world, "Sensor", {0, 0, 0}, {2, 2, 2}, kSensor);
     sensor.SetTrigger(true);
     auto& log = sensor.sceneObject().AddComponent<ContactLog>();
@@ -300,13 +307,15 @@ TEST(Bodies, ADynamicBodyFallsLandsAndCollidesOnce) {
     EXPECT_EQ(groundLog.collisionBegins, 1);
     EXPECT_EQ(log.lastCollision.collider->sceneObject().name(), "Ground");
     EXPECT_GT(log.lastCollision.contactCount, 0);
-    EXPECT_GT(log.lastCollision.contacts[0].normal.y, 0.9f) << "normal from the ground to the crate";
+    EXPECT_GT(log.lastCollision.contacts[0].normal.y, 0.9f)
+        << "normal from the ground to the crate";
     EXPECT_GT(log.lastCollision.relativeVelocity.y, 1.f) << "the ground rushes up at the crate";
 
     body.SetKinematic(true);
     crate.transform().SetPosition({0, 5, 0});
     for (int frame = 0; frame < 30; ++frame) world.RunFrame(kFrame);
-    EXPECT_NEAR(crate.transform().position().y, 5, 1e-4f) << "a kinematic body stays where it is put";
+    EXPECT_NEAR(crate.transform().position().y, 5, 1e-4f)
+        << "a kinematic body stays where it is put";
     EXPECT_EQ(log.collisionEnds, 1);
 
     body.SetKinematic(false);
@@ -424,11 +433,11 @@ TEST(Joints, AConeTwistJointKeepsASwingingLimbInsideItsCone) {
     limb.AddComponent<CapsuleCollider>().SetRadius(0.1f);
     auto& body = limb.AddComponent<RigidBody>();
     auto& joint = limb.AddComponent<ConeTwistJoint>();
-    joint.SetAnchor({0, 1, 0});         // the limb's top end hangs from the world
-    joint.SetTwistAxis({0, -1, 0});     // along the limb
+    joint.SetAnchor({0, 1, 0});      // the limb's top end hangs from the world
+    joint.SetTwistAxis({0, -1, 0});  // along the limb
     joint.SetLimits(30, 10);
     world.RunFrame(kFrame);
-    body.SetVelocity({6, 0, 0});        // a hard kick sideways
+    body.SetVelocity({6, 0, 0});  // a hard kick sideways
     float widest = 0;
     for (int frame = 0; frame < 120; ++frame) {
         world.RunFrame(kFrame);

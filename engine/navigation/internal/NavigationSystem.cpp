@@ -32,8 +32,8 @@ dtCrowdAgentParams CrowdParams(const NavigationAgent& agent) {
     params.collisionQueryRange = agent.radius() * 12.f;
     params.pathOptimizationRange = agent.radius() * 30.f;
     params.separationWeight = 2.f;
-    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                         DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
+                         DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     params.obstacleAvoidanceType = kAvoidanceType;
     params.queryFilterType = 0;
     return params;
@@ -51,14 +51,19 @@ NavigationSystem::~NavigationSystem() {
 }
 
 void NavigationSystem::AddSurface(NavigationSurface& surface) {
-    if (std::find(_surfaces.begin(), _surfaces.end(), &surface) == _surfaces.end()) _surfaces.push_back(&surface);
+    if (std::find(_surfaces.begin(), _surfaces.end(), &surface) == _surfaces.end())
+        _surfaces.push_back(&surface);
 }
 
-void NavigationSystem::RemoveSurface(NavigationSurface& surface) { Erase(_surfaces, &surface); }
+void NavigationSystem::RemoveSurface(NavigationSurface& surface) {
+    Erase(_surfaces, &surface);
+}
 
 void NavigationSystem::AddAgent(NavigationAgent& agent) {
-    if (std::find(_agents.begin(), _agents.end(), &agent) == _agents.end()) _agents.push_back(&agent);
-    if (TryPlace(agent) && agent._hasDestinationInternal && !agent._arrivedInternal) RequestDestination(agent);
+    if (std::find(_agents.begin(), _agents.end(), &agent) == _agents.end())
+        _agents.push_back(&agent);
+    if (TryPlace(agent) && agent._hasDestinationInternal && !agent._arrivedInternal)
+        RequestDestination(agent);
 }
 
 void NavigationSystem::RemoveAgent(NavigationAgent& agent) {
@@ -92,7 +97,9 @@ bool NavigationSystem::TryPlace(NavigationAgent& agent) {
     float bestDistance = 0;
     for (NavigationSurface* surface : _surfaces) {
         Vec3 point;
-        if (!surface->SampleLocal(surface->transform().InverseTransformPoint(position), extents, point)) continue;
+        if (!surface->SampleLocal(surface->transform().InverseTransformPoint(position), extents,
+                                  point))
+            continue;
         const float distance = glm::length(surface->transform().TransformPoint(point) - position);
         if (!best || distance < bestDistance) {
             best = surface;
@@ -106,7 +113,8 @@ bool NavigationSystem::TryPlace(NavigationAgent& agent) {
     const int slot = mesh.crowd->addAgent(&bestPoint.x, &params);
     if (slot < 0) {
         LogWarning(Str("NavigationAgent on '", agent.sceneObject().name(), "': the surface on '",
-                       best->sceneObject().name(), "' already carries ", kMaxAgentsPerSurface, " agents"));
+                       best->sceneObject().name(), "' already carries ", kMaxAgentsPerSurface,
+                       " agents"));
         return false;
     }
     mesh.agents[static_cast<std::size_t>(slot)] = &agent;
@@ -119,7 +127,8 @@ bool NavigationSystem::TryPlace(NavigationAgent& agent) {
 bool NavigationSystem::RequestDestination(NavigationAgent& agent) {
     if (!agent.isOnNavMesh()) return false;
     SurfaceMesh& mesh = *agent._surfaceInternal->_meshInternal;
-    const Vec3 target = agent._surfaceInternal->transform().InverseTransformPoint(agent._destinationInternal);
+    const Vec3 target =
+        agent._surfaceInternal->transform().InverseTransformPoint(agent._destinationInternal);
     const Vec3 extents = PlacementExtents(agent);
     dtPolyRef ref = 0;
     float nearest[3];
@@ -134,7 +143,8 @@ void NavigationSystem::MeshChanged(NavigationSurface& surface) {
         const bool onThis = agent->_surfaceInternal == &surface;
         if (onThis) {
             // An agent that lost its footing (its tile went) is put down again.
-            const dtCrowdAgent* crowdAgent = surface._meshInternal->crowd->getAgent(agent->_slotInternal);
+            const dtCrowdAgent* crowdAgent =
+                surface._meshInternal->crowd->getAgent(agent->_slotInternal);
             if (crowdAgent->state == DT_CROWDAGENT_STATE_INVALID && !TryPlace(*agent)) continue;
         } else if (agent->_surfaceInternal || !TryPlace(*agent)) {
             continue;
@@ -145,7 +155,8 @@ void NavigationSystem::MeshChanged(NavigationSurface& surface) {
 
 const dtCrowdAgent* NavigationSystem::CrowdAgentOf(const NavigationAgent& agent) {
     if (!agent.isOnNavMesh()) return nullptr;
-    const dtCrowdAgent* crowdAgent = agent._surfaceInternal->_meshInternal->crowd->getAgent(agent._slotInternal);
+    const dtCrowdAgent* crowdAgent =
+        agent._surfaceInternal->_meshInternal->crowd->getAgent(agent._slotInternal);
     return crowdAgent && crowdAgent->active ? crowdAgent : nullptr;
 }
 
@@ -180,7 +191,8 @@ void NavigationSystem::Update() {
             if (!a->active) continue;
             const float remaining = DistanceToEnd(*a);
             float cap = agent->speed();
-            if (remaining >= 0) cap = std::min(cap, std::sqrt(2.f * 0.8f * agent->acceleration() * remaining));
+            if (remaining >= 0)
+                cap = std::min(cap, std::sqrt(2.f * 0.8f * agent->acceleration() * remaining));
             if (std::abs(cap - a->params.maxSpeed) > 1e-4f) {
                 dtCrowdAgentParams params = a->params;
                 params.maxSpeed = cap;
@@ -194,16 +206,20 @@ void NavigationSystem::Update() {
             const dtCrowdAgent* crowdAgent = mesh->crowd->getAgent(agent->_slotInternal);
             if (!crowdAgent->active || crowdAgent->state != DT_CROWDAGENT_STATE_WALKING) continue;
             Transform& transform = agent->transform();
-            const Vec3 position = Vec3(toWorld * Vec4(crowdAgent->npos[0], crowdAgent->npos[1], crowdAgent->npos[2], 1.f));
+            const Vec3 position = Vec3(
+                toWorld * Vec4(crowdAgent->npos[0], crowdAgent->npos[1], crowdAgent->npos[2], 1.f));
             if (position != transform.position()) transform.SetPosition(position);
             const Vec3 velocity{crowdAgent->vel[0], 0, crowdAgent->vel[2]};
             if (glm::length(velocity) > 1e-3f && agent->angularSpeed() > 0) {
                 const Vec3 up = glm::normalize(Vec3(toWorld * Vec4(kUp, 0.f)));
-                const Quat want = LookRotation(glm::normalize(Vec3(toWorld * Vec4(velocity, 0.f))), up);
+                const Quat want =
+                    LookRotation(glm::normalize(Vec3(toWorld * Vec4(velocity, 0.f))), up);
                 const Quat now = transform.rotation();
-                const float angle = glm::degrees(glm::angle(glm::normalize(glm::inverse(now) * want)));
+                const float angle =
+                    glm::degrees(glm::angle(glm::normalize(glm::inverse(now) * want)));
                 const float step = agent->angularSpeed() * dt;
-                if (angle > 1e-3f) transform.SetRotation(glm::slerp(now, want, std::min(1.f, step / angle)));
+                if (angle > 1e-3f)
+                    transform.SetRotation(glm::slerp(now, want, std::min(1.f, step / angle)));
             }
             if (!agent->_hasDestinationInternal || agent->_arrivedInternal) continue;
             const float remaining = DistanceToEnd(*crowdAgent);

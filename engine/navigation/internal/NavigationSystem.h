@@ -46,7 +46,7 @@ struct SurfaceMesh {
     std::uint64_t settingsHash = 0;
     // Input of each built tile's last build, by (x << 32 | z) of its grid coordinates.
     std::unordered_map<std::uint64_t, std::uint64_t> tileHashes;
-    std::vector<NavigationAgent*> agents;   // by crowd slot; nullptr where free
+    std::vector<NavigationAgent*> agents;  // by crowd slot; nullptr where free
     Bounds bounds;
     int builtLastTime = 0;
     int tilesWithPolygons = 0;

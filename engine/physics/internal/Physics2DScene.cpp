@@ -94,7 +94,9 @@ void Physics2DScene::Rebuild(Body2DEntry& entry) {
     entry.rigidBody = rigidBody;
 
     b2BodyDef definition;
-    definition.type = !rigidBody ? b2_staticBody : rigidBody->isKinematic() ? b2_kinematicBody : b2_dynamicBody;
+    definition.type = !rigidBody                 ? b2_staticBody
+                      : rigidBody->isKinematic() ? b2_kinematicBody
+                                                 : b2_dynamicBody;
     definition.userData.pointer = reinterpret_cast<std::uintptr_t>(&entry);
     if (rigidBody) definition.gravityScale = rigidBody->gravityScale();
     entry.body = _world.CreateBody(&definition);
@@ -145,7 +147,9 @@ Vec2 Physics2DScene::gravity() const {
     return {g.x, g.y};
 }
 
-void Physics2DScene::SetGravity(Vec2 gravity) { _world.SetGravity(b2Vec2(gravity.x, gravity.y)); }
+void Physics2DScene::SetGravity(Vec2 gravity) {
+    _world.SetGravity(b2Vec2(gravity.x, gravity.y));
+}
 
 bool Physics2DScene::Raycast(Vec2 origin, Vec2 direction, RaycastHit2D& hit, float maxDistance,
                              std::uint32_t mask) {
@@ -159,7 +163,8 @@ bool Physics2DScene::Raycast(Vec2 origin, Vec2 direction, RaycastHit2D& hit, flo
         Body2DEntry* entry = nullptr;
         b2Vec2 point, normal;
         float fraction = 1;
-        float ReportFixture(b2Fixture* fixture, const b2Vec2& p, const b2Vec2& n, float f) override {
+        float ReportFixture(b2Fixture* fixture, const b2Vec2& p, const b2Vec2& n,
+                            float f) override {
             Body2DEntry* found = EntryOf(fixture);
             if (!((mask >> found->collider->sceneObject().layer()) & 1u)) return -1;  // skip it
             entry = found;
@@ -190,12 +195,13 @@ void Physics2DScene::FixedPhase() {
         Sync();
         _world.Step(dt, kVelocityIterations, kPositionIterations);
         for (auto& entry : _entries) {
-            if (!entry->body || entry->body->GetType() != b2_dynamicBody || !entry->body->IsAwake()) continue;
+            if (!entry->body || entry->body->GetType() != b2_dynamicBody || !entry->body->IsAwake())
+                continue;
             Transform& transform = entry->collider->transform();
             const b2Vec2 p = entry->body->GetPosition();
             const float z = transform.position().z;
-            transform.SetPositionAndRotation({p.x, p.y, z},
-                                             glm::angleAxis(entry->body->GetAngle(), Vec3(0, 0, 1)));
+            transform.SetPositionAndRotation(
+                {p.x, p.y, z}, glm::angleAxis(entry->body->GetAngle(), Vec3(0, 0, 1)));
             entry->signature = TransformSignature(transform);
         }
     }

@@ -31,7 +31,8 @@ public:
     void BodyChanged(const SceneObject& object);
     void Sync();
     [[nodiscard]] b2Body* BodyOf(const RigidBody2D& body);
-    bool Raycast(Vec2 origin, Vec2 direction, RaycastHit2D& hit, float maxDistance, std::uint32_t mask);
+    bool Raycast(Vec2 origin, Vec2 direction, RaycastHit2D& hit, float maxDistance,
+                 std::uint32_t mask);
     [[nodiscard]] Vec2 gravity() const;
     void SetGravity(Vec2 gravity);
 

@@ -13,10 +13,18 @@
 namespace engine::physics_detail {
 namespace {
 
-btVector3 Bt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 Glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion Bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Quat Glm(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+btVector3 Bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 Glm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion Bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quat Glm(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
 
 ColliderEntry* EntryOf(const btCollisionObject* object) {
     return object ? static_cast<ColliderEntry*>(object->getUserPointer()) : nullptr;
@@ -50,7 +58,8 @@ struct ClosestRay final : btCollisionWorld::ClosestRayResultCallback {
     ClosestRay(const btVector3& from, const btVector3& to, LayerMask mask, TriggerHandling triggers)
         : ClosestRayResultCallback(from, to), layerMask(mask), triggerHandling(triggers) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const ColliderEntry* entry = EntryOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        const ColliderEntry* entry =
+            EntryOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
         return entry && Passes(*entry, layerMask, triggerHandling);
     }
     LayerMask layerMask;
@@ -62,14 +71,16 @@ struct AllRays final : btCollisionWorld::RayResultCallback {
     AllRays(Hits& out, LayerMask mask, TriggerHandling triggers)
         : hits(out), layerMask(mask), triggerHandling(triggers) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const ColliderEntry* entry = EntryOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        const ColliderEntry* entry =
+            EntryOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
         return entry && Passes(*entry, layerMask, triggerHandling);
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorld) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
+                             bool normalInWorld) override {
         const btCollisionObject* object = result.m_collisionObject;
-        const btVector3 normal = normalInWorld
-                                     ? result.m_hitNormalLocal
-                                     : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        const btVector3 normal =
+            normalInWorld ? result.m_hitNormalLocal
+                          : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         hits.push_back({EntryOf(object), result.m_hitFraction, Glm(normal)});
         m_collisionObject = object;
         return m_closestHitFraction;  // keep looking along the whole ray
@@ -83,7 +94,8 @@ struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
     OverlapCollector(std::vector<Collider*>& out, LayerMask mask, TriggerHandling triggers)
         : found(out), layerMask(mask), triggerHandling(triggers) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const ColliderEntry* entry = EntryOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        const ColliderEntry* entry =
+            EntryOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
         return entry && Passes(*entry, layerMask, triggerHandling);
     }
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
@@ -119,8 +131,8 @@ void Guarded(Component& component, Fn&& hook) {
 std::uint64_t TransformSignature(const Transform& transform) noexcept {
     std::uint64_t signature = 0;
     for (const Transform* at = &transform; at; at = at->parent()) {
-        signature += at->changeCount() * 0x9E3779B97F4A7C15ull +
-                     reinterpret_cast<std::uintptr_t>(at);
+        signature +=
+            at->changeCount() * 0x9E3779B97F4A7C15ull + reinterpret_cast<std::uintptr_t>(at);
         signature = (signature << 7) | (signature >> 57);
     }
     return signature;
@@ -266,9 +278,10 @@ void PhysicsScene::RemoveFromWorld(ColliderEntry& entry) {
     // Bodies resting on it wake up, so nothing sleeps in mid-air once it is gone.
     for (int i = 0; i < _dispatcher->getNumManifolds(); ++i) {
         btPersistentManifold* manifold = _dispatcher->getManifoldByIndexInternal(i);
-        const btCollisionObject* other = manifold->getBody0() == entry.object.get() ? manifold->getBody1()
-                                         : manifold->getBody1() == entry.object.get() ? manifold->getBody0()
-                                                                                       : nullptr;
+        const btCollisionObject* other =
+            manifold->getBody0() == entry.object.get()   ? manifold->getBody1()
+            : manifold->getBody1() == entry.object.get() ? manifold->getBody0()
+                                                         : nullptr;
         if (other) const_cast<btCollisionObject*>(other)->activate(true);
     }
     _world->removeRigidBody(entry.object.get());
@@ -308,7 +321,8 @@ void PhysicsScene::Rebuild(ColliderEntry& entry) {
             break;
         }
         case ColliderShape::Kind::Sphere: {
-            const float radius = std::abs(description.radius) * std::max({scale.x, scale.y, scale.z});
+            const float radius =
+                std::abs(description.radius) * std::max({scale.x, scale.y, scale.z});
             entry.shape = std::make_unique<btSphereShape>(radius);
             break;
         }
@@ -319,10 +333,14 @@ void PhysicsScene::Rebuild(ColliderEntry& entry) {
                 if (i != axis) across = std::max(across, scale[i]);
             }
             const float radius = std::abs(description.radius) * across;
-            const float length = std::max(0.f, std::abs(description.height) * scale[axis] - 2 * radius);
-            if (axis == 0) entry.shape = std::make_unique<btCapsuleShapeX>(radius, length);
-            else if (axis == 2) entry.shape = std::make_unique<btCapsuleShapeZ>(radius, length);
-            else entry.shape = std::make_unique<btCapsuleShape>(radius, length);
+            const float length =
+                std::max(0.f, std::abs(description.height) * scale[axis] - 2 * radius);
+            if (axis == 0)
+                entry.shape = std::make_unique<btCapsuleShapeX>(radius, length);
+            else if (axis == 2)
+                entry.shape = std::make_unique<btCapsuleShapeZ>(radius, length);
+            else
+                entry.shape = std::make_unique<btCapsuleShape>(radius, length);
             break;
         }
         case ColliderShape::Kind::Mesh: {
@@ -494,18 +512,21 @@ void PhysicsScene::BuildJoint(JointEntry& entry) {
         joint._connectedFrameTakenInternal = true;
     }
     const btTransform otherFrame =
-        other ? btTransform(Bt(glm::normalize(other->rotation() * joint._connectedRotationInternal)),
-                            Bt(other->TransformPoint(joint._connectedAnchorInternal)))
-              : btTransform(Bt(joint._connectedRotationInternal), Bt(joint._connectedAnchorInternal));
+        other
+            ? btTransform(Bt(glm::normalize(other->rotation() * joint._connectedRotationInternal)),
+                          Bt(other->TransformPoint(joint._connectedAnchorInternal)))
+            : btTransform(Bt(joint._connectedRotationInternal), Bt(joint._connectedAnchorInternal));
     const btTransform frameA = bodyA.getWorldTransform().inverse() * worldFrame;
     const btTransform frameB = bodyB.getWorldTransform().inverse() * otherFrame;
 
     if (auto* hinge = dynamic_cast<HingeJoint*>(&joint)) {
         // Hinge frames turn about their z axis: rotate x onto z.
         const btTransform toZ(btQuaternion(btVector3(0, 1, 0), -SIMD_HALF_PI));
-        auto constraint = std::make_unique<btHingeConstraint>(bodyA, bodyB, frameA * toZ, frameB * toZ);
+        auto constraint =
+            std::make_unique<btHingeConstraint>(bodyA, bodyB, frameA * toZ, frameB * toZ);
         if (hinge->useLimits()) {
-            constraint->setLimit(glm::radians(hinge->lowerLimit()), glm::radians(hinge->upperLimit()));
+            constraint->setLimit(glm::radians(hinge->lowerLimit()),
+                                 glm::radians(hinge->upperLimit()));
         }
         entry.constraint = std::move(constraint);
     } else if (auto* cone = dynamic_cast<ConeTwistJoint*>(&joint)) {
@@ -562,8 +583,9 @@ int PhysicsScene::RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float
     _rayHits.clear();
     AllRays<std::vector<RayHitInternal>> callback(_rayHits, mask, triggers);
     _world->rayTest(from, to, callback);
-    std::sort(_rayHits.begin(), _rayHits.end(),
-              [](const RayHitInternal& x, const RayHitInternal& y) { return x.fraction < y.fraction; });
+    std::sort(
+        _rayHits.begin(), _rayHits.end(),
+        [](const RayHitInternal& x, const RayHitInternal& y) { return x.fraction < y.fraction; });
     for (const RayHitInternal& found : _rayHits) {
         // A mesh may report several triangles: each collider once, at its nearest hit.
         const bool seen = std::any_of(out.begin(), out.end(), [&](const RaycastHit& h) {
@@ -670,8 +692,9 @@ void PhysicsScene::FindContacts() {
             const btPersistentManifold* m = _dispatcher->getManifoldByIndexInternal(i);
             const ColliderEntry* a = EntryOf(m->getBody0());
             const ColliderEntry* b = EntryOf(m->getBody1());
-            if (a && b && ((a->collider == contact.a.get() && b->collider == contact.b.get()) ||
-                           (a->collider == contact.b.get() && b->collider == contact.a.get()))) {
+            if (a && b &&
+                ((a->collider == contact.a.get() && b->collider == contact.b.get()) ||
+                 (a->collider == contact.b.get() && b->collider == contact.a.get()))) {
                 return m;
             }
         }
@@ -719,7 +742,8 @@ void PhysicsScene::FillCollision(const btPersistentManifold& manifold, bool side
         const btManifoldPoint& point = manifold.getContactPoint(k);
         ContactPoint& contact = out.contacts[static_cast<std::size_t>(k)];
         // Bullet's normal points from body 1 towards body 0.
-        contact.point = Glm(sideIsBody0 ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+        contact.point =
+            Glm(sideIsBody0 ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
         contact.normal = Glm(sideIsBody0 ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
         contact.separation = point.getDistance();
     }
@@ -740,14 +764,18 @@ void PhysicsScene::Deliver() {
                 if (!component.isActiveAndEnabled()) continue;
                 if (event.contact.trigger) {
                     Guarded(component, [&] {
-                        if (event.begin) component.OnTriggerBegin(*other);
-                        else component.OnTriggerEnd(*other);
+                        if (event.begin)
+                            component.OnTriggerBegin(*other);
+                        else
+                            component.OnTriggerEnd(*other);
                     });
                 } else {
                     const Collision& collision = side == 0 ? event.forA : event.forB;
                     Guarded(component, [&] {
-                        if (event.begin) component.OnCollisionBegin(collision);
-                        else component.OnCollisionEnd(collision);
+                        if (event.begin)
+                            component.OnCollisionBegin(collision);
+                        else
+                            component.OnCollisionEnd(collision);
                     });
                 }
                 if (!(side == 0 ? event.contact.a : event.contact.b).IsAlive()) break;

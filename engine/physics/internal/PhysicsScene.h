@@ -30,12 +30,12 @@ struct ColliderEntry {
     RigidBody* body = nullptr;  // the body that moves it (dynamic or kinematic), or nullptr
     bool dynamic = false;       // moved by the simulation, transform written back
     bool trigger = false;
-    bool dirty = true;  // shape or body settings changed: rebuilt at the next sync
+    bool dirty = true;            // shape or body settings changed: rebuilt at the next sync
     std::uint64_t signature = 0;  // transform chain state last taken over
     Vec3 builtScale{1, 1, 1};
     Vec3 center{0, 0, 0};
     Vec3 velocityBeforeStep{0, 0, 0};  // collisions report the velocity they met with
-    std::size_t index = 0;  // in PhysicsScene::_entries
+    std::size_t index = 0;             // in PhysicsScene::_entries
 };
 
 struct JointEntry {
@@ -74,8 +74,8 @@ public:
 
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask mask,
                  TriggerHandling triggers);
-    int RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance,
-                   LayerMask mask, TriggerHandling triggers);
+    int RaycastAll(const Ray& ray, std::vector<RaycastHit>& out, float maxDistance, LayerMask mask,
+                   TriggerHandling triggers);
     int OverlapBox(Vec3 center, Vec3 halfExtents, Quat rotation, LayerMask mask,
                    std::vector<Collider*>& out, TriggerHandling triggers);
 
@@ -88,8 +88,6 @@ public:
     void SetGravity(Vec3 gravity);
     [[nodiscard]] int maxStepsPerFrame() const noexcept { return _maxSteps; }
     void SetMaxStepsPerFrame(int steps) { _maxSteps = steps; }
-
-    [[nodiscard]] btDiscreteDynamicsWorld& bulletWorld() noexcept { return *_world; }
 
 private:
     struct ContactKey {
