@@ -330,13 +330,38 @@ TEST_F(TweenTest, AnOldHandleNeverReachesTheTweenThatReusedItsSlot) {
     EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(TweenTest, HandlesOutsideAWorldDoNothing) {
+TEST_F(TweenTest, AnEmptyHandleDoesNothing) {
     Tween empty;
     EXPECT_FALSE(empty.IsSet());
     EXPECT_FALSE(empty.IsActive());
     empty.Kill();
     empty.Complete();
     EXPECT_EQ(empty.SetEase(Ease::Linear).duration(), 0.f);
+}
+
+TEST(TweenWorld, HandlesOutliveTheirWorldSafely) {
+    Tween tween;
+    Sequence sequence;
+    {
+        World world;
+        float value = 0;
+        tween = To([&] { return value; }, [&](float v) { value = v; }, 1.f, 1);
+        sequence = NewSequence().AppendInterval(1);
+        world.RunFrame(0.1f);
+        EXPECT_TRUE(tween.IsActive());
+    }
+    EXPECT_FALSE(tween.IsActive());
+    tween.Kill();
+    sequence.Complete();
+    World next;  // a new world does not inherit the old one's tweens, even in the same slot
+    float other = 0;
+    const Tween fresh = To([&] { return other; }, [&](float v) { other = v; }, 1.f, 1);
+    EXPECT_EQ(fresh.id().slot, tween.id().slot);
+    EXPECT_TRUE(fresh.IsActive());
+    EXPECT_FALSE(tween.IsActive());
+    EXPECT_FALSE(sequence.IsActive());
+    EXPECT_EQ(ActiveTweenCount(), 1);
+    EXPECT_THROW(sequence.AppendInterval(-1), InvalidArgumentError);
 }
 
 TEST_F(TweenTest, PauseHoldsTheTweenAndPlayResumesIt) {
