@@ -179,6 +179,30 @@ TEST_F(PuzzleWorld, CodeFiveTakesTheSecondOfFourColours) {
     EXPECT_EQ(body->materials().front()->color(), Olvarn::VividColor::blue());
 }
 
+TEST_F(PuzzleWorld, AWalkerCompletesOnlyOnAGoalOfItsOwnCode) {
+    LevelBoard board;
+    board.width = 3;
+    board.height = 1;
+    board.cells.assign(3, BoardCell::Island);
+    board.walkers = {{2, 0, 0}};
+    board.goals = {{1, 1, 0}, {2, 2, 0}};
+    board.pieceMaps = {"1"};
+    SceneObject& levelTemplate = LevelBuilder::Build(world, board, "Codes");
+    auto& manager = world.CreateObject("Manager").AddComponent<Manager>();
+    auto& level = world.Instantiate(*levelTemplate.GetComponent<Level>());
+    level.Init(manager);
+    Mover& walker = *level.movers()[0];
+    walker.OnTriggerBegin(*level.goals()[0]->sceneObject().GetComponent<Collider>());  // code 1
+    EXPECT_TRUE(walker.sceneObject().activeSelf());
+    EXPECT_FALSE(walker.isComplete());
+    walker.OnTriggerBegin(*level.goals()[1]->sceneObject().GetComponent<Collider>());  // code 2
+    EXPECT_FALSE(walker.sceneObject().activeSelf());
+    EXPECT_TRUE(walker.isComplete());
+    walker.Retry();
+    EXPECT_TRUE(walker.sceneObject().activeSelf());
+    EXPECT_FALSE(walker.isComplete());
+}
+
 TEST_F(PuzzleWorld, SevenCellMapsMakeSixPiecesInTheirStartSlots) {
     LevelBoard board;
     board.width = board.height = 1;
