@@ -18,7 +18,8 @@ struct SurfaceMesh;
 class NavigationSystem;
 }  // namespace navigation_detail
 
-// How the mesh is built (world units, degrees). Each value must be > 0 (the slope below 90).
+// How the mesh is built (world units, degrees). Values must be > 0 (the climb may be 0, the
+// slope stays below 90, the tile size within 8..1024).
 struct NavigationBuildSettings {
     float agentRadius = 0.2f;    // the walkable area keeps this far from edges and walls
     float agentHeight = 1.f;     // free height needed above the ground
@@ -40,6 +41,9 @@ public:
 
     // Builds the whole mesh anew from the present colliders. Enabled agents near the mesh are
     // placed on it; agents with a destination plan again. Trigger colliders never count.
+    // Without any collider to build from it logs a warning and clears the mesh. A disabled
+    // surface (or one on an inactive object) throws InvalidOperationError; settings out of
+    // range throw InvalidArgumentError naming the setting.
     void Build();
     // Replaces the mesh in place, rebuilding only the tiles whose colliders changed, wherever
     // they are (a full Build when the settings changed or the geometry left the height range
