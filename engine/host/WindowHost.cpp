@@ -1,11 +1,9 @@
 #include "engine/host/WindowHost.h"
 
-#include <SDL.h>
 #include <imgui.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <thread>
 
 #include "engine/core/Errors.h"
@@ -27,38 +25,19 @@ double NowSeconds() {
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-// The phone's portrait size scaled down to a fraction of the display's usable height.
-IVec2 WindowSize(const WindowHostSettings& settings) {
-    const int phoneWidth = std::max(1, settings.phoneWidth), phoneHeight = std::max(1, settings.phoneHeight);
-    SDL_Rect usable{0, 0, phoneWidth, phoneHeight};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 540, 960};
-    const float scale = std::min(1.f, settings.displayFraction * static_cast<float>(usable.h) /
-                                          static_cast<float>(phoneHeight));
-    return {std::max(1, static_cast<int>(std::lround(static_cast<float>(phoneWidth) * scale))),
-            std::max(1, static_cast<int>(std::lround(static_cast<float>(phoneHeight) * scale)))};
-}
-
 }  // namespace
 
 WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHostSettings& settings)
     : _world(world), _options(options), _settings(settings) {
     if (options.seed) Random::Seed(*options.seed);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw InvalidOperationError(Str("window host: no video device (", SDL_GetError(), ")"));
-    }
-    const IVec2 size = WindowSize(settings);
-    std::unique_ptr<GlRenderBackend> backend;
-    try {
-        backend = std::make_unique<GlRenderBackend>(GlWindowSettings{.title = settings.title,
-                                                                      .width = size.x,
-                                                                      .height = size.y,
-                                                                      .visible = settings.visible,
-                                                                      .resizable = true,
-                                                                      .vsync = settings.vsync});
-    } catch (...) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw;
-    }
+    // The back end starts SDL's video (and with it the events the input source reads).
+    auto backend = std::make_unique<GlRenderBackend>(GlWindowSettings{.title = settings.title,
+                                                                       .width = settings.phoneWidth,
+                                                                       .height = settings.phoneHeight,
+                                                                       .displayFraction = settings.displayFraction,
+                                                                       .visible = settings.visible,
+                                                                       .resizable = true,
+                                                                       .vsync = settings.vsync});
     const IVec2 drawable = backend->targetSize();
     Screen::SetSize(drawable.x, drawable.y);
     _backend = backend.get();
@@ -83,10 +62,9 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
     _lastFrameSeconds = NowSeconds();
 }
 
+// The render system owns the window, so the context lives as long as anything may draw.
 WindowHost::~WindowHost() {
     if (auto* gui = _world.FindSystem<ImmediateGui>()) gui->RemoveScreen(_statsScreen);
-    // The render system owns the window, so the context lives as long as anything may draw.
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool WindowHost::quitRequested() const noexcept { return _input && _input->quitRequested(); }

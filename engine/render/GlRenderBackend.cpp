@@ -6,6 +6,7 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/core/Errors.h"
@@ -13,8 +14,26 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace engine {
 namespace {
+
+// The GL driver and SDL's system connections keep memory until the process ends, and unload
+// their libraries before the leak checker runs, so no suppression can name them. What they
+// allocate inside this back end's calls is therefore not leak-checked; all our other code is.
+#if defined(__SANITIZE_ADDRESS__)
+struct DriverScope {
+    DriverScope() { __lsan_disable(); }
+    ~DriverScope() { __lsan_enable(); }
+    DriverScope(const DriverScope&) = delete;
+    DriverScope& operator=(const DriverScope&) = delete;
+};
+#else
+struct DriverScope {};
+#endif
 
 constexpr const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -410,6 +429,7 @@ struct GlRenderBackend::Impl {
 };
 
 GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::make_unique<Impl>()) {
+    const DriverScope driver;
     Impl& gl = *_impl;
     try {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -426,8 +446,16 @@ GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::
         Uint32 flags = SDL_WINDOW_OPENGL;
         flags |= settings.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
         if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
-        gl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     std::max(1, settings.width), std::max(1, settings.height), flags);
+        int width = std::max(1, settings.width), height = std::max(1, settings.height);
+        SDL_Rect usable{};
+        if (settings.displayFraction > 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+            const float scale = std::min(1.f, settings.displayFraction * static_cast<float>(usable.h) /
+                                                  static_cast<float>(height));
+            width = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+            height = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+        }
+        gl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                     height, flags);
         if (!gl.window) {
             throw InvalidOperationError(Str("OpenGL back end: cannot open a ", settings.width, " x ",
                                             settings.height, " window (", SDL_GetError(), ")"));
@@ -448,7 +476,7 @@ GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::
             SDL_GL_SetSwapInterval(0);
         }
         const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        gl.renderer = renderer ? renderer : "unknown";
+        gl.renderer = Str(renderer ? renderer : "unknown", " (", SDL_GetCurrentVideoDriver(), ")");
         gl.CreateObjects();
         gl.EnsureFramebuffer(targetSize());
     } catch (...) {
@@ -457,7 +485,10 @@ GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::
     }
 }
 
-GlRenderBackend::~GlRenderBackend() { _impl->Release(); }
+GlRenderBackend::~GlRenderBackend() {
+    const DriverScope driver;
+    _impl->Release();
+}
 
 IVec2 GlRenderBackend::targetSize() const {
     int w = 0, h = 0;
@@ -482,6 +513,7 @@ bool GlRenderBackend::vsync() const noexcept { return _impl->vsync; }
 const std::string& GlRenderBackend::rendererName() const noexcept { return _impl->renderer; }
 
 void GlRenderBackend::PrepareImmediateGui() {
+    const DriverScope driver;
     Impl& gl = *_impl;
     void* current = ImGui::GetCurrentContext();
     if (!current) return;
@@ -494,6 +526,7 @@ void GlRenderBackend::PrepareImmediateGui() {
 }
 
 void GlRenderBackend::ReleaseImmediateGui() {
+    const DriverScope driver;
     Impl& gl = *_impl;
     if (!gl.imguiContext || ImGui::GetCurrentContext() != gl.imguiContext) return;
     gl.MakeCurrent();
@@ -502,6 +535,7 @@ void GlRenderBackend::ReleaseImmediateGui() {
 }
 
 void GlRenderBackend::Submit(const RenderFrame& frame) {
+    const DriverScope driver;
     Impl& gl = *_impl;
     gl.MakeCurrent();
     ++gl.frameNumber;
@@ -546,6 +580,7 @@ void GlRenderBackend::Submit(const RenderFrame& frame) {
 }
 
 bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, std::string& error) {
+    const DriverScope driver;
     Impl& gl = *_impl;
     if (!gl.submitted) {
         error = "no frame has been drawn yet";
@@ -568,11 +603,13 @@ bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, in
 }
 
 void GlRenderBackend::Finish() {
+    const DriverScope driver;
     _impl->MakeCurrent();
     glFinish();
 }
 
 void GlRenderBackend::Present() {
+    const DriverScope driver;
     Impl& gl = *_impl;
     gl.MakeCurrent();
     const IVec2 size = targetSize();

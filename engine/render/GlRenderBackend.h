@@ -15,6 +15,9 @@ struct GlWindowSettings {
     std::string title = "Morvane Puzzle";
     int width = 540;  // window size in screen points
     int height = 960;
+    // Above 0: scale the size down (keeping its aspect) to at most this fraction of the
+    // display's usable height.
+    float displayFraction = 0;
     bool visible = true;  // hidden windows still draw (tests, screenshots)
     bool resizable = true;
     bool vsync = true;
@@ -47,7 +50,7 @@ public:
     [[nodiscard]] IVec2 windowSize() const;
     [[nodiscard]] std::uint32_t windowId() const noexcept;
     void SetTitle(std::string_view title);
-    // The GL driver's renderer string (e.g. "llvmpipe ...").
+    // The GL driver's renderer and SDL's video driver ("llvmpipe (LLVM 15.0.6, 256 bits) (x11)").
     [[nodiscard]] const std::string& rendererName() const noexcept;
 
     struct Impl;

@@ -156,7 +156,8 @@ void RenderSystem::BuildCameraPasses() {
                 continue;
             }
             const float distance = glm::dot(renderer->bounds().center - eyePosition, eyeForward);
-            _sortInternal.push_back({renderer, renderer->sortingOrder(), distance});
+            _sortInternal.push_back({renderer, renderer->sortingOrder(), distance,
+                                     static_cast<std::uint32_t>(_sortInternal.size())});
         }
         // Transparent meshes after the opaque ones, far to near.
         std::sort(_transparentMeshesInternal.begin(), _transparentMeshesInternal.end(),
@@ -169,10 +170,12 @@ void RenderSystem::BuildCameraPasses() {
         _transparentMeshesInternal.clear();
         pass.meshCount = static_cast<std::uint32_t>(_frame.meshes.size()) - pass.firstMesh;
 
-        // Flat geometry by sorting order, then far to near.
-        std::stable_sort(_sortInternal.begin(), _sortInternal.end(), [](const SortItem& a, const SortItem& b) {
+        // Flat geometry by sorting order, then far to near, then as registered (a plain sort with a
+        // total order: stable sorting would allocate every frame).
+        std::sort(_sortInternal.begin(), _sortInternal.end(), [](const SortItem& a, const SortItem& b) {
             if (a.order != b.order) return a.order < b.order;
-            return a.distance > b.distance;
+            if (a.distance != b.distance) return a.distance > b.distance;
+            return a.sequence < b.sequence;
         });
         pass.firstBatch = static_cast<std::uint32_t>(_frame.worldBatches.size());
         for (const SortItem& item : _sortInternal) {

@@ -70,6 +70,7 @@ private:
         Renderer* renderer;
         int order;
         float distance;
+        std::uint32_t sequence;
     };
     void BuildCameraPasses();
     // Appends the triangles of a sprite, line or particle renderer; returns its texture.

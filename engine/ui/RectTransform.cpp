@@ -110,6 +110,10 @@ void RectTransform::GetWorldCorners(Vec3 (&corners)[4]) const {
     for (int i = 0; i < 4; ++i) corners[i] = Vec3(m * Vec4(local[i], 0.f, 1.f));
 }
 
+Vec2 RectTransform::ScreenPointToLocal(Vec2 screenPoint) const {
+    return Vec2(transform().InverseTransformPoint(Vec3(screenPoint, 0.f)));
+}
+
 void RectTransform::ApplyLayout() {
     PullFromTransform();
     PushToTransform();

@@ -51,6 +51,10 @@ public:
     // upper-right, lower-right.
     void GetWorldCorners(Vec3 (&corners)[4]) const;
 
+    // A screen point (pixels, origin lower-left) in the element's own space, for elements on an
+    // overlay canvas (where world units are screen pixels).
+    [[nodiscard]] Vec2 ScreenPointToLocal(Vec2 screenPoint) const;
+
     // Writes the layout into the Transform's local x/y (the UI system does this every frame, so
     // elements follow a parent that changed size).
     void ApplyLayout();

@@ -19,6 +19,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDirectory.h"
 
 using namespace engine;
@@ -363,4 +364,25 @@ TEST(DataFiles, TemplatesReferToImagesAsSpritesAndToMaterialResources) {
     EXPECT_EQ(Sprite::Load("Sprites/missing"), nullptr);
     Resources::UnloadAll();
     Resources::SetRoot({});
+}
+
+TEST(RenderFrames, SteadyFramesAllocateNothing) {
+    World world;
+    AddCamera(world, "Camera", 0, Color::Black());
+    world.CreateObject("Sun").AddComponent<Light>();
+    for (int i = 0; i < 50; ++i) AddCube(world, "Cube", {static_cast<float>(i), 0, 0}).material()->SetColor({1, 0, 0, 0.5f});
+    auto texture = std::make_shared<Texture>(4, 4, std::vector<std::uint8_t>(64, 255));
+    world.CreateObject("Sprite").AddComponent<SpriteRenderer>().SetSprite(Sprite::FromTexture(texture));
+    auto& line = world.CreateObject("Line").AddComponent<LineRenderer>();
+    const Vec3 points[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    line.SetPositions(points);
+    auto& particles = world.CreateObject("Particles").AddComponent<ParticleSystem>();
+    particles.SetEmissionRate(100);
+    particles.Play();
+    for (int i = 0; i < 120; ++i) world.RunFrame(1.f / 60);  // pools and lists reach their size
+
+    testing_support::AllocationScope scope;
+    for (int i = 0; i < 60; ++i) world.RunFrame(1.f / 60);
+    EXPECT_EQ(scope.count(), 0u);
+    EXPECT_GT(particles.particleCount(), 50);
 }

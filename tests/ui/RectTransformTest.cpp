@@ -115,4 +115,7 @@ TEST_F(Layout, WorldCornersTakeTheTransformsRotationAndScale) {
     EXPECT_NEAR(corners[0].y, 60.f, 1e-3f);
     EXPECT_NEAR(corners[2].x, 80.f, 1e-3f);
     EXPECT_NEAR(corners[2].y, 140.f, 1e-3f);
+    const Vec2 back = child->ScreenPointToLocal(Vec2(corners[0]));
+    EXPECT_NEAR(back.x, -20.f, 1e-3f);
+    EXPECT_NEAR(back.y, -10.f, 1e-3f);
 }

@@ -20,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRaycaster.h"
 #include "engine/ui/UiSystem.h"
+#include "tests/support/AllocationCounter.h"
 
 using namespace engine;
 
@@ -293,4 +294,18 @@ TEST_F(Ui, OwnedScreensDrawWhileTheirOwnerIsActiveAndGoWithIt) {
     world.Destroy(owner);
     world.RunFrame(1.f / 60);
     EXPECT_EQ(gui.screenCount(), 0u);
+}
+
+TEST_F(Ui, SteadyCanvasFramesAllocateNothing) {
+    Canvas& canvas = AddCanvas("Canvas");
+    canvas.sceneObject().AddComponent<UiRaycaster>();
+    for (int i = 0; i < 20; ++i) AddImage(canvas, "Tile", {static_cast<float>(i * 10), 0}, {8, 8});
+    auto& label = world.CreateObject("Level", &canvas.transform()).AddComponent<Text>();
+    label.SetText("关卡 <color=#FF8000>12</color>");
+    ScriptedInputSource& script = Script();
+    script.Press(0, {200, 400}).MoveTo(0, {300, 500}, 200);
+    for (int i = 0; i < 30; ++i) world.RunFrame(1.f / 60);
+    testing_support::AllocationScope scope;
+    for (int i = 0; i < 60; ++i) world.RunFrame(1.f / 60);
+    EXPECT_EQ(scope.count(), 0u);
 }
