@@ -32,7 +32,9 @@ struct DriverScope {
     DriverScope& operator=(const DriverScope&) = delete;
 };
 #else
-struct DriverScope {};
+struct DriverScope {
+    DriverScope() {}  // user-provided, so an unused guard draws no warning
+};
 #endif
 
 constexpr const char* kLitVertex = R"(#version 330 core
