@@ -128,6 +128,9 @@ GLuint LinkProgram(const char* vertex, const char* fragment) {
     return program;
 }
 
+// Edges are smoothed with this many samples per pixel (fewer where the driver offers fewer).
+constexpr GLint kSamples = 4;
+
 // GPU copies are dropped once nothing drew with them for this many frames.
 constexpr std::int64_t kEvictAfterFrames = 300;
 
@@ -169,7 +172,11 @@ struct GlRenderBackend::Impl {
     GLuint flatVao = 0, flatVbo = 0;
     std::size_t flatCapacity = 0;
     GLuint whiteTexture = 0;
+    // Frames draw multisampled into `framebuffer`, then resolve into `resolved`, which screenshots
+    // read and the window shows.
     GLuint framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
+    GLuint resolved = 0, resolvedColor = 0;
+    GLint samples = 0;
     IVec2 framebufferSize{0, 0};
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
     std::unordered_map<std::uint64_t, GpuTexture> textures;
@@ -195,6 +202,8 @@ struct GlRenderBackend::Impl {
             glDeleteFramebuffers(1, &framebuffer);
             glDeleteRenderbuffers(1, &colorBuffer);
             glDeleteRenderbuffers(1, &depthBuffer);
+            glDeleteFramebuffers(1, &resolved);
+            glDeleteRenderbuffers(1, &resolvedColor);
             if (lit.program) glDeleteProgram(lit.program);
             if (flat.program) glDeleteProgram(flat.program);
             SDL_GL_DeleteContext(context);
@@ -253,6 +262,11 @@ struct GlRenderBackend::Impl {
         glGenFramebuffers(1, &framebuffer);
         glGenRenderbuffers(1, &colorBuffer);
         glGenRenderbuffers(1, &depthBuffer);
+        glGenFramebuffers(1, &resolved);
+        glGenRenderbuffers(1, &resolvedColor);
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        samples = std::min(kSamples, maxSamples);
     }
 
     void EnsureFramebuffer(IVec2 size) {
@@ -260,12 +274,21 @@ struct GlRenderBackend::Impl {
         if (size == framebufferSize) return;
         framebufferSize = size;
         glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, size.x, size.y);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        CheckComplete(size);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolvedColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolved);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolvedColor);
+        CheckComplete(size);
+    }
+
+    static void CheckComplete(IVec2 size) {
         const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         if (status != GL_FRAMEBUFFER_COMPLETE) {
             throw InvalidOperationError(Str("OpenGL back end: offscreen target ", size.x, " x ", size.y,
@@ -577,6 +600,10 @@ void GlRenderBackend::Submit(const RenderFrame& frame) {
         if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(data);
     }
     glBindVertexArray(0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.resolved);
+    glBlitFramebuffer(0, 0, gl.framebufferSize.x, gl.framebufferSize.y, 0, 0, gl.framebufferSize.x,
+                      gl.framebufferSize.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.submitted = true;
     if (gl.frameNumber % 120 == 0) gl.Evict();
 }
@@ -593,7 +620,7 @@ bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, in
     height = gl.framebufferSize.y;
     const auto rowBytes = static_cast<std::size_t>(width) * 4;
     gl.scratch.resize(rowBytes * static_cast<std::size_t>(height));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.resolved);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, gl.scratch.data());
     rgba.resize(gl.scratch.size());
@@ -615,7 +642,7 @@ void GlRenderBackend::Present() {
     Impl& gl = *_impl;
     gl.MakeCurrent();
     const IVec2 size = targetSize();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.resolved);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, gl.framebufferSize.x, gl.framebufferSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);

@@ -42,6 +42,26 @@ void AppendTriangles(std::vector<VertexBatch>& batches, std::uint32_t& batchCoun
     ++batchCount;
 }
 
+// What particles draw with when their material has no texture: a disc with a soft edge.
+const Texture* SoftDisc() {
+    static const std::shared_ptr<Texture> disc = [] {
+        constexpr int kSize = 32;
+        std::vector<std::uint8_t> pixels(kSize * kSize * 4, 255);
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1;
+                const float dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+                const float edge = std::clamp((1.f - std::sqrt(dx * dx + dy * dy)) * 4.f, 0.f, 1.f);
+                pixels[static_cast<std::size_t>((y * kSize + x) * 4 + 3)] = static_cast<std::uint8_t>(edge * 255);
+            }
+        }
+        auto texture = std::make_shared<Texture>(kSize, kSize, std::move(pixels));
+        texture->SetWrap(TextureWrap::Clamp);
+        return texture;
+    }();
+    return disc.get();
+}
+
 void PushQuad(std::vector<Vertex>& out, const Vec3 (&p)[4], const Vec2 (&uv)[4], const Color (&c)[4]) {
     constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
     for (const int i : kOrder) out.push_back({p[i], uv[i], c[i]});
@@ -235,7 +255,7 @@ const Texture* RenderSystem::AppendFlat(Renderer& renderer, Vec3 eyePosition, Ve
                            p.position - right + up},
                      {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {color, color, color, color});
         }
-        return TextureOf(material);
+        return TextureOf(material) ? TextureOf(material) : SoftDisc();
     }
     return nullptr;
 }

@@ -47,8 +47,17 @@ TEST(WindowHost, RunsItsFrameBudgetShowsFramesAndWritesTheScreenshot) {
     auto& camera = world.CreateObject("Camera").AddComponent<Camera>();
     camera.SetClearColor({0, 1, 0, 1});
     auto& probe = world.CreateObject("Probe").AddComponent<FrameCounter>();
+    std::vector<FramePhase> phases;
+    for (int p = 0; p < static_cast<int>(FramePhase::Count); ++p) {
+        world.AddFrameStep(static_cast<FramePhase>(p), [&phases, p] { phases.push_back(static_cast<FramePhase>(p)); });
+    }
     EXPECT_EQ(host->Run(), 3);
     EXPECT_EQ(probe.frames, 3);
+    ASSERT_EQ(phases.size(), 3u * static_cast<std::size_t>(FramePhase::Count));
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        EXPECT_EQ(phases[i], static_cast<FramePhase>(i % static_cast<std::size_t>(FramePhase::Count)))
+            << "the window host runs the world's phases in order, as the headless host does";
+    }
     EXPECT_EQ(world.System<RenderSystem>().framesRendered(), 3);
     EXPECT_TRUE(std::filesystem::exists(directory.path() / "shot.png"));
 
