@@ -33,7 +33,7 @@ void Goal::OnEnter(Mover&) {
     engine::Transform& root = *_scaleRoot;
     engine::KillTweensOf(root);
     root.SetLocalScale({1, 1, 1});
-    (void)engine::DOPunchScale(root, {0.25f, 0.25f, 0.25f}, 0.5f, 10, 1.f);
+    engine::DOPunchScale(root, {0.25f, 0.25f, 0.25f}, 0.5f, 10, 1.f);
 }
 
 void Goal::VisitFields(engine::FieldVisitor& visitor) {

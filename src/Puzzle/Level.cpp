@@ -76,7 +76,7 @@ void Level::Retry() {
 
 void Level::RetryMovers() {
     for (const auto& [mover, pose] : _moverPRSDict) {
-        (void)Olvarn::PRSExtensions::DOLocalPRS(mover->transform(), pose, kReturnSeconds);
+        Olvarn::PRSExtensions::DOLocalPRS(mover->transform(), pose, kReturnSeconds);
         mover->Retry();
     }
 }
@@ -86,7 +86,7 @@ void Level::BackMorvane(Morvane& morvane) {
     const auto entry = std::find_if(_morvaneStartPRSDict.begin(), _morvaneStartPRSDict.end(),
                                     [&](const auto& e) { return e.first.get() == &morvane; });
     if (entry == _morvaneStartPRSDict.end()) throw engine::KeyNotFoundError("Level::BackMorvane: unknown piece");
-    (void)Olvarn::PRSExtensions::DOLocalPRS(morvane.transform(), entry->second, kReturnSeconds);
+    Olvarn::PRSExtensions::DOLocalPRS(morvane.transform(), entry->second, kReturnSeconds);
 }
 
 Level::PointerEvent* Level::FindPointer(int pointerId) {
