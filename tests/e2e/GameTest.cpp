@@ -16,6 +16,7 @@
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
+#include "src/Puzzle/MorvanePreview.h"
 #include "src/Puzzle/Mover.h"
 #include "sdk/attribution/AttributionStore.h"
 #include "tests/support/TempDirectory.h"
@@ -205,4 +206,35 @@ TEST(Game, ABrokenLevelIsReportedByNameAndTheGameGoesOnWithoutIt) {
         EXPECT_EQ(game.level().sceneObject().name(), "Level01");
     }
     Resources::SetRoot(shipped);
+}
+
+TEST(Game, TwoFingersDragTwoPiecesAtOnceEachWithItsOwnPreview) {
+    testing_support::TempDirectory data;
+    {
+        StoredSettings::SetDataDirectory(data.path());
+        StoredSettings::SetInt("PrototypeLevelIndex", 3);  // Level04: two gaps, two single cells
+        StoredSettings::Flush();
+        StoredSettings::Close();
+    }
+    Game game(data.path(), false);
+    game.WaitForPlay();
+    ASSERT_EQ(game.level().sceneObject().name(), "Level04");
+    auto& pieces = game.level().morvanes();
+    ASSERT_EQ(pieces.size(), 2u);
+    const Vec3 a = pieces[0]->floors().front()->transform().position();
+    const Vec3 b = pieces[1]->floors().front()->transform().position();
+    // Both gaps are one column wide: x = -2 and x = 2 (world cells), the walker row z = -7.
+    game.input->Press(1, Game::Screen(a)).Press(2, Game::Screen(b));
+    game.input->MoveTo(1, Game::Screen({-1.5f, 0, -6.5f}), 20).MoveTo(2, Game::Screen({2.5f, 0, -6.5f}), 20);
+    game.host.RunFrames(12);
+    EXPECT_EQ(game.session.world().FindObjectsOfType<MorvanePuzzle::MorvanePreview>().size(), 2u);
+    ASSERT_TRUE(game.RunUntil([&] { return game.input->idle(); }, 60));
+    game.input->Release(1).Release(2);
+    game.host.RunFrames(3);
+    EXPECT_TRUE(pieces[0]->isPlace());
+    EXPECT_TRUE(pieces[1]->isPlace());
+    EXPECT_EQ(pieces[0]->transform().position(), Vec3(-2, 0, -7));
+    EXPECT_EQ(pieces[1]->transform().position(), Vec3(2, 0, -7));
+    EXPECT_TRUE(game.session.world().FindObjectsOfType<MorvanePuzzle::MorvanePreview>().empty());  // back in the pool
+    EXPECT_TRUE(game.RunUntil([&] { return game.manager().state() == State::GameOver; }, 600));
 }
