@@ -8,11 +8,29 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
+#include "engine/input/Raycaster.h"
 #include "engine/render/RenderSystem.h"
 
 namespace engine {
 namespace {
+
+// While the screens hold the pointer (it is over one of their windows, or presses one of their
+// buttons), this raycaster's hit comes before every other, so the game below gets no events.
+class ImmediateGuiBlocker final : public Raycaster {
+public:
+    ENGINE_COMPONENT(ImmediateGuiBlocker)
+    void Raycast(const PointerEventData& pointer, std::vector<RaycastResult>& results) override {
+        const auto* gui = world().FindSystem<ImmediateGui>();
+        if (!gui || !gui->wantsPointer()) return;
+        RaycastResult hit;
+        hit.object = &sceneObject();
+        hit.worldPosition = Vec3(pointer.position(), 0.f);
+        results.push_back(hit);
+    }
+    [[nodiscard]] int sortOrder() const override { return 1 << 20; }
+};
 
 // The immediate-mode overlay draws over the canvases.
 constexpr int kOverlayOrder = 1000;
@@ -23,7 +41,7 @@ void RequireBuilding(const char* where) {
 }
 
 // Every wrapper draws into a borderless, transparent window placed exactly on its area.
-bool BeginArea(Rect area, std::string_view label, const char* kind) {
+bool BeginArea(Rect area, std::string_view label, const char* kind, ImGuiWindowFlags extraFlags = 0) {
     ImGui::SetNextWindowPos(ImVec2(area.x, area.y));
     ImGui::SetNextWindowSize(ImVec2(area.width, area.height));
     const std::string id = Str("##", kind, ":", label, "@", area.x, ",", area.y);
@@ -31,7 +49,7 @@ bool BeginArea(Rect area, std::string_view label, const char* kind) {
                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    const bool open = ImGui::Begin(id.c_str(), nullptr, kFlags);
+    const bool open = ImGui::Begin(id.c_str(), nullptr, kFlags | extraFlags);
     ImGui::PopStyleVar();
     return open;
 }
@@ -60,13 +78,23 @@ ImmediateGui::~ImmediateGui() {
     ImGui::DestroyContext(context);
 }
 
+void ImmediateGui::EnsureBlocker() {
+    if (_blocker.IsAlive()) return;
+    SceneObject& object = _world.CreateObject("Immediate GUI");
+    _world.MarkSurvivesSceneLoad(object);
+    object.AddComponent<ImmediateGuiBlocker>();
+    _blocker = &object;
+}
+
 ImmediateGui::ScreenId ImmediateGui::AddScreen(std::function<void()> draw) {
+    EnsureBlocker();
     const ScreenId id = _nextId++;
     _screens.push_back(std::make_unique<Screen>(Screen{id, {}, false, false, std::move(draw)}));
     return id;
 }
 
 ImmediateGui::ScreenId ImmediateGui::AddScreen(const Component& owner, std::function<void()> draw) {
+    EnsureBlocker();
     const ScreenId id = _nextId++;
     Handle<Component> handle(const_cast<Component*>(&owner));
     _screens.push_back(std::make_unique<Screen>(Screen{id, handle, true, false, std::move(draw)}));
@@ -134,7 +162,8 @@ bool ImmediateGui::Button(Rect area, std::string_view label) {
 
 void ImmediateGui::Label(Rect area, std::string_view text) {
     RequireBuilding("ImmediateGui::Label");
-    if (BeginArea(area, text, "label")) ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    // A label takes no input: the game below it keeps the pointer.
+    if (BeginArea(area, text, "label", ImGuiWindowFlags_NoInputs)) ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::End();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/render/Sprite.h"
 
@@ -33,13 +34,16 @@ public:
     void RemoveScreen(ScreenId id);
     [[nodiscard]] std::size_t screenCount() const noexcept { return _screens.size(); }
 
-    // Whether the last frame's screens hovered or held the pointer (so game input can ignore it).
+    // Whether the last frame's screens hovered or held the pointer. While they do, the pointer
+    // system delivers no events to the game below (a raycaster on the persistent object
+    // "Immediate GUI", made with the first screen, takes every pointer).
     [[nodiscard]] bool wantsPointer() const noexcept { return _wantsPointer; }
 
     // --- Wrappers, valid only inside a screen's draw callback (InvalidOperationError outside).
     // `area` is in pixels from the screen's top-left corner, y down (the layout immediate-mode
     // code is written in). True on the frame the button is clicked.
     static bool Button(Rect area, std::string_view label);
+    // Text only; it takes no pointer input.
     static void Label(Rect area, std::string_view text);
 
 private:
@@ -51,6 +55,7 @@ private:
         std::function<void()> draw;
     };
     void BuildFrame(RenderFrame& frame);
+    void EnsureBlocker();
 
     World& _world;
     RenderSystem* _render;
@@ -61,6 +66,7 @@ private:
     bool _building = false;
     bool _wantsPointer = false;
     int _overlayId = 0;
+    Handle<SceneObject> _blocker;
 };
 
 }  // namespace engine

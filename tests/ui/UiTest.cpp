@@ -309,3 +309,26 @@ TEST_F(Ui, SteadyCanvasFramesAllocateNothing) {
     for (int i = 0; i < 60; ++i) world.RunFrame(1.f / 60);
     EXPECT_EQ(scope.count(), 0u);
 }
+
+TEST_F(Ui, ImmediateScreensOverTheGameTakeThePointerFromIt) {
+    Canvas& canvas = AddCanvas("Canvas");
+    canvas.sceneObject().AddComponent<UiRaycaster>();
+    auto& game = AddImage(canvas, "Piece", {0, 0}, {400, 800}).sceneObject().AddComponent<PressCounter>();
+    bool showPanel = true;
+    world.System<ImmediateGui>().AddScreen([&] {
+        if (showPanel) (void)ImmediateGui::Button({0, 0, 400, 400}, "panel over the top half");
+        ImmediateGui::Label({0, 400, 400, 400}, "a label over the bottom half takes nothing");
+    });
+    ScriptedInputSource& script = Script();
+    // The mouse hovers first, so the screens know where it is before it presses.
+    script.MoveTo(kMousePointerId, {200, 600}).Wait(2).Press(kMousePointerId, {200, 600}).Wait(1)
+        .Release(kMousePointerId).Wait(1).MoveTo(kMousePointerId, {200, 200}).Wait(2)
+        .Press(kMousePointerId, {200, 200}).Wait(1).Release(kMousePointerId).Wait(1);
+    for (int i = 0; i < 12; ++i) world.RunFrame(1.f / 60);
+    EXPECT_EQ(game.presses, 1) << "the press on the panel stays with the panel; the one below it reaches the game";
+    showPanel = false;
+    script.MoveTo(kMousePointerId, {200, 600}).Wait(2).Press(kMousePointerId, {200, 600}).Wait(1)
+        .Release(kMousePointerId);
+    for (int i = 0; i < 6; ++i) world.RunFrame(1.f / 60);
+    EXPECT_EQ(game.presses, 2);
+}
