@@ -23,7 +23,7 @@ public:
     ENGINE_COMPONENT(ImmediateGuiBlocker)
     void Raycast(const PointerEventData& pointer, std::vector<RaycastResult>& results) override {
         const auto* gui = world().FindSystem<ImmediateGui>();
-        if (!gui || !gui->wantsPointer()) return;
+        if (!gui || !gui->takesPointerFromGame() || !gui->wantsPointer()) return;
         RaycastResult hit;
         hit.object = &sceneObject();
         hit.worldPosition = Vec3(pointer.position(), 0.f);

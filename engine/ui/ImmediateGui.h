@@ -34,10 +34,13 @@ public:
     void RemoveScreen(ScreenId id);
     [[nodiscard]] std::size_t screenCount() const noexcept { return _screens.size(); }
 
-    // Whether the last frame's screens hovered or held the pointer. While they do, the pointer
-    // system delivers no events to the game below (a raycaster on the persistent object
-    // "Immediate GUI", made with the first screen, takes every pointer).
+    // Whether the last frame's screens hovered or held the pointer.
     [[nodiscard]] bool wantsPointer() const noexcept { return _wantsPointer; }
+    // When on, the pointer system delivers no events to the game below while the screens want
+    // the pointer (a raycaster on the persistent object "Immediate GUI", made with the first
+    // screen, takes every pointer then). Off by default: the game keeps every pointer.
+    [[nodiscard]] bool takesPointerFromGame() const noexcept { return _takesPointerFromGame; }
+    void SetTakesPointerFromGame(bool takes) noexcept { _takesPointerFromGame = takes; }
 
     // --- Wrappers, valid only inside a screen's draw callback (InvalidOperationError outside).
     // `area` is in pixels from the screen's top-left corner, y down (the layout immediate-mode
@@ -65,6 +68,7 @@ private:
     ScreenId _nextId = 1;
     bool _building = false;
     bool _wantsPointer = false;
+    bool _takesPointerFromGame = false;
     int _overlayId = 0;
     Handle<SceneObject> _blocker;
 };

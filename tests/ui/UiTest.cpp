@@ -315,7 +315,9 @@ TEST_F(Ui, ImmediateScreensOverTheGameTakeThePointerFromIt) {
     canvas.sceneObject().AddComponent<UiRaycaster>();
     auto& game = AddImage(canvas, "Piece", {0, 0}, {400, 800}).sceneObject().AddComponent<PressCounter>();
     bool showPanel = true;
-    world.System<ImmediateGui>().AddScreen([&] {
+    auto& gui = world.System<ImmediateGui>();
+    gui.SetTakesPointerFromGame(true);
+    gui.AddScreen([&] {
         if (showPanel) (void)ImmediateGui::Button({0, 0, 400, 400}, "panel over the top half");
         ImmediateGui::Label({0, 400, 400, 400}, "a label over the bottom half takes nothing");
     });
@@ -331,4 +333,10 @@ TEST_F(Ui, ImmediateScreensOverTheGameTakeThePointerFromIt) {
         .Release(kMousePointerId);
     for (int i = 0; i < 6; ++i) world.RunFrame(1.f / 60);
     EXPECT_EQ(game.presses, 2);
+
+    showPanel = true;
+    gui.SetTakesPointerFromGame(false);
+    script.Wait(2).Press(kMousePointerId, {200, 600}).Wait(1).Release(kMousePointerId);
+    for (int i = 0; i < 6; ++i) world.RunFrame(1.f / 60);
+    EXPECT_EQ(game.presses, 3) << "by default the game keeps every pointer";
 }
