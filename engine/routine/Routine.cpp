@@ -192,6 +192,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
 
 void RoutineScheduler::SetWaitForEndOfFrame(RoutineTask& task) noexcept {
     task.Set(WaitKind::EndOfFrame, 0);
+    ++_endOfFrameWaits;
     task.waitBeforeEndOfFrame = _world.inFrame() && _world.phase() < FramePhase::EndOfFrame;
 }
 
@@ -240,6 +241,11 @@ void RoutineScheduler::Resume(RoutineTask& task) {
 }
 
 void RoutineScheduler::Step(bool endOfFrame) {
+    if (endOfFrame) {
+        // Most frames nobody waits for the end of the frame: skip the walk over every routine.
+        if (_endOfFrameWaits == 0) return;
+        _endOfFrameWaits = 0;
+    }
     for (std::size_t i = 0; i < _active.size(); ++i) {
         RoutineTask& task = *_active[i];
         if (!task.inUse) continue;
