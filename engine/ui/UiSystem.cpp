@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRaycaster.h"
@@ -16,6 +17,7 @@ namespace engine {
 namespace {
 
 void ApplyLayoutBelow(SceneObject& object) {
+    if (auto* group = object.GetComponent<LayoutGroup>(); group && group->enabled()) group->Layout();
     for (const auto& child : object.children()) {
         if (child->IsDestroyed() || !child->activeInHierarchy()) continue;
         if (auto* rect = child->GetComponent<RectTransform>()) {
@@ -114,6 +116,8 @@ void RegisterUiTypes() {
     ComponentTypes::Register<Image>();
     ComponentTypes::Register<Text>();
     ComponentTypes::Register<UiRaycaster>();
+    ComponentTypes::Register<HorizontalLayoutGroup>();
+    ComponentTypes::Register<VerticalLayoutGroup>();
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 
 using namespace engine;
@@ -119,3 +120,52 @@ TEST_F(Layout, WorldCornersTakeTheTransformsRotationAndScale) {
     EXPECT_NEAR(back.x, -20.f, 1e-3f);
     EXPECT_NEAR(back.y, -10.f, 1e-3f);
 }
+
+namespace {
+
+struct GroupCase {
+    const char* name;
+    bool horizontal;
+    TextAnchor alignment;
+    std::vector<Vec2> expectedCentres;  // of the three children, in the parent's space
+};
+
+class Groups : public ::testing::TestWithParam<GroupCase> {};
+
+}  // namespace
+
+// Three children of 20 x 10, 30 x 10 and 10 x 20 in the 200 x 100 parent, spacing 5, padding 10.
+TEST_P(Groups, LayChildrenOutInSiblingOrder) {
+    const GroupCase& c = GetParam();
+    World world;
+    auto& parent = world.CreateObject("Row").AddComponent<RectTransform>();
+    parent.SetSizeDelta({200, 100});
+    LayoutGroup* group = c.horizontal ? static_cast<LayoutGroup*>(&parent.sceneObject().AddComponent<HorizontalLayoutGroup>())
+                                      : &parent.sceneObject().AddComponent<VerticalLayoutGroup>();
+    group->SetSpacing(5);
+    group->SetPadding({10, 10, 10, 10});
+    group->SetChildAlignment(c.alignment);
+    std::vector<RectTransform*> children;
+    for (const Vec2 size : {Vec2{20, 10}, Vec2{30, 10}, Vec2{10, 20}}) {
+        auto& child = world.CreateObject("Cell", &parent.transform()).AddComponent<RectTransform>();
+        child.SetSizeDelta(size);
+        children.push_back(&child);
+    }
+    world.CreateObject("Hidden", &parent.transform()).AddComponent<RectTransform>().sceneObject().SetActive(false);
+    group->Layout();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        EXPECT_EQ(Vec2(children[i]->transform().localPosition()), c.expectedCentres[i]) << "child " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RowsAndColumns, Groups,
+    ::testing::Values(
+        // Row of 20 + 5 + 30 + 5 + 10 = 70 wide, from x = -90 inside the padding.
+        GroupCase{"RowUpperLeft", true, TextAnchor::UpperLeft, {{-80, 35}, {-50, 35}, {-25, 30}}},
+        GroupCase{"RowMiddleCenter", true, TextAnchor::MiddleCenter, {{-25, 0}, {5, 0}, {30, 0}}},
+        GroupCase{"RowLowerRight", true, TextAnchor::LowerRight, {{30, -35}, {60, -35}, {85, -30}}},
+        // Column of 10 + 5 + 10 + 5 + 20 = 50 high, from y = 40 down.
+        GroupCase{"ColumnUpperLeft", false, TextAnchor::UpperLeft, {{-80, 35}, {-75, 20}, {-85, 0}}},
+        GroupCase{"ColumnMiddleCenter", false, TextAnchor::MiddleCenter, {{0, 20}, {0, 5}, {0, -15}}}),
+    [](const ::testing::TestParamInfo<GroupCase>& row) { return std::string(row.param.name); });

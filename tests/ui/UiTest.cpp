@@ -16,6 +16,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ImmediateGui.h"
+#include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRaycaster.h"
@@ -339,4 +340,23 @@ TEST_F(Ui, ImmediateScreensOverTheGameTakeThePointerFromIt) {
     script.Wait(2).Press(kMousePointerId, {200, 600}).Wait(1).Release(kMousePointerId);
     for (int i = 0; i < 6; ++i) world.RunFrame(1.f / 60);
     EXPECT_EQ(game.presses, 3) << "by default the game keeps every pointer";
+}
+
+TEST_F(Ui, LayoutGroupsFollowSiblingOrderEveryFrame) {
+    Canvas& canvas = AddCanvas("Canvas");
+    Image& row = AddImage(canvas, "Digits", {0, 0}, {300, 50});
+    row.sceneObject().AddComponent<HorizontalLayoutGroup>().SetChildAlignment(TextAnchor::MiddleLeft);
+    std::vector<Image*> digits;
+    for (const char* name : {"1", "2", "8"}) {
+        auto& digit = world.CreateObject(name, &row.transform()).AddComponent<Image>();
+        digit.rectTransform().SetSizeDelta({20, 30});
+        digits.push_back(&digit);
+    }
+    world.RunFrame(1.f / 60);
+    EXPECT_EQ(digits[0]->transform().position().x, 200.f - 150.f + 10.f);
+    digits[0]->transform().SetAsLastSibling();
+    world.RunFrame(1.f / 60);
+    EXPECT_EQ(digits[1]->transform().position().x, 60.f);
+    EXPECT_EQ(digits[0]->transform().position().x, 100.f) << "the last sibling is last in the row";
+    EXPECT_EQ(HitNames({101, 400}), (std::vector<std::string>{"1", "Digits"}));
 }
