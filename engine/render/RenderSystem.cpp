@@ -9,6 +9,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Camera.h"
+#include "engine/render/DebugDraw.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
@@ -127,6 +128,8 @@ void RenderSystem::Render() {
     for (std::size_t i = 0; i < _overlays.size(); ++i) _overlays[i].builder(_frame);
     _backend->Submit(_frame);
     ++_framesRendered;
+    const double now = _world.time().time;
+    std::erase_if(_debugLines, [now](const DebugLine& line) { return line.until <= now; });
 }
 
 void RenderSystem::BuildCameraPasses() {
@@ -204,8 +207,27 @@ void RenderSystem::BuildCameraPasses() {
             const auto count = static_cast<std::uint32_t>(_frame.vertices.size()) - first;
             if (count > 0) AppendTriangles(_frame.worldBatches, pass.batchCount, texture, first, count);
         }
+        // Debug lines last, a little wider further away so they stay visible.
+        const auto first = static_cast<std::uint32_t>(_frame.vertices.size());
+        for (const DebugLine& line : _debugLines) {
+            Vec3 side = glm::cross(line.to - line.from, eyePosition - line.from);
+            const float length = glm::length(side);
+            if (length < 1e-6f) continue;
+            side /= length;
+            const float wa = 0.002f * glm::distance(eyePosition, line.from) + 0.005f;
+            const float wb = 0.002f * glm::distance(eyePosition, line.to) + 0.005f;
+            const Color c = line.color;
+            PushQuad(_frame.vertices, {line.from - side * wa, line.to - side * wb, line.to + side * wb, line.from + side * wa},
+                     {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {c, c, c, c});
+        }
+        const auto count = static_cast<std::uint32_t>(_frame.vertices.size()) - first;
+        if (count > 0) AppendTriangles(_frame.worldBatches, pass.batchCount, nullptr, first, count);
         _frame.cameras.push_back(pass);
     }
+}
+
+void RenderSystem::AddDebugLine(Vec3 from, Vec3 to, Color color, double until) {
+    _debugLines.push_back({from, to, color, until});
 }
 
 const Texture* RenderSystem::AppendFlat(Renderer& renderer, Vec3 eyePosition, Vec3 eyeRight, Vec3 eyeUp) {
@@ -281,6 +303,11 @@ bool RenderSystem::SaveScreenshot(const std::filesystem::path& path) {
     }
     LogInfo(Str("screenshot written to '", path.string(), "' (", width, " x ", height, ")"));
     return true;
+}
+
+void DebugDraw::Line(Vec3 from, Vec3 to, Color color, float seconds) {
+    World& world = World::Current();
+    world.System<RenderSystem>().AddDebugLine(from, to, color, world.time().time + std::max(0.f, seconds));
 }
 
 void RegisterRenderTypes() {

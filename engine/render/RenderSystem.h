@@ -51,6 +51,11 @@ public:
     // The last frame's pixels (RGBA8, rows top first); false when the back end keeps none.
     bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
+    // A debug line until game time `until` (DebugDraw::Line adds them); lines drawn this frame
+    // and past their time are dropped after it.
+    void AddDebugLine(Vec3 from, Vec3 to, Color color, double until);
+    [[nodiscard]] std::size_t debugLineCount() const noexcept { return _debugLines.size(); }
+
     // Renderers and lights register themselves while enabled.
     void Register(Renderer& renderer);
     void Unregister(Renderer& renderer);
@@ -65,6 +70,11 @@ private:
         int id;
         int order;
         OverlayBuilder builder;
+    };
+    struct DebugLine {
+        Vec3 from, to;
+        Color color;
+        double until;
     };
     struct SortItem {
         Renderer* renderer;
@@ -88,6 +98,7 @@ private:
     std::vector<Camera*> _camerasInternal;
     std::vector<SortItem> _sortInternal;
     std::vector<MeshDraw> _transparentMeshesInternal;
+    std::vector<DebugLine> _debugLines;
     std::int64_t _framesRendered = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Camera.h"
 #include "engine/input/Screen.h"
+#include "engine/render/DebugDraw.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
@@ -385,4 +386,26 @@ TEST(RenderFrames, SteadyFramesAllocateNothing) {
     for (int i = 0; i < 60; ++i) world.RunFrame(1.f / 60);
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_GT(particles.particleCount(), 50);
+}
+
+TEST(DebugLines, ShowForTheirTimeThenGo) {
+    World world;
+    AddCamera(world, "Camera", 0, Color::Black());
+    auto& system = world.System<RenderSystem>();
+    auto debugVertices = [&] {
+        const RenderFrame& frame = system.lastFrame();
+        std::uint32_t count = 0;
+        for (const VertexBatch& batch : frame.worldBatches) count += batch.vertexCount;
+        return count;
+    };
+    DebugDraw::Line({0, 0, 0}, {1, 0, 0}, {1, 0, 0, 1}, 0.5f);
+    DebugDraw::Line({0, 0, 0}, {0, 1, 0});  // this frame only
+    world.RunFrame(1.f / 60);
+    EXPECT_EQ(debugVertices(), 12u);
+    EXPECT_EQ(system.debugLineCount(), 1u);
+    for (int i = 0; i < 20; ++i) world.RunFrame(1.f / 60);
+    EXPECT_EQ(debugVertices(), 6u);
+    for (int i = 0; i < 20; ++i) world.RunFrame(1.f / 60);
+    EXPECT_EQ(debugVertices(), 0u);
+    EXPECT_EQ(system.debugLineCount(), 0u);
 }
