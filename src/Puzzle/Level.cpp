@@ -41,8 +41,8 @@ void Level::Init(Olvarn::Prototype::Manager& manager) {
     }
     _manager = puzzleManager;
 
-    _navMeshSurface = sceneObject().GetComponent<engine::NavigationSurface>();
-    _navMeshSurface->Build();
+    _navigationSurface = sceneObject().GetComponent<engine::NavigationSurface>();
+    _navigationSurface->Build();
 
     for (Goal* goal : sceneObject().GetComponentsInChildren<Goal>()) {
         _goals.emplace_back(goal);

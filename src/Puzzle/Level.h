@@ -86,7 +86,7 @@ private:
     std::vector<engine::Handle<Mover>> _movers;
     std::vector<std::pair<engine::Handle<Mover>, Olvarn::PRS>> _moverPRSDict;
     std::vector<engine::Handle<Goal>> _goals;
-    engine::Handle<engine::NavigationSurface> _navMeshSurface;
+    engine::Handle<engine::NavigationSurface> _navigationSurface;
     std::vector<PointerEvent> _pointerEventDict;
 };
 
