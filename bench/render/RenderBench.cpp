@@ -74,13 +74,17 @@ void BM_Frame500ObjectsNull(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame500ObjectsNull)->Unit(benchmark::kMicrosecond);
 
+// range(0): samples per pixel.
 void BM_Frame500ObjectsOpenGl(benchmark::State& state) {
     World world;
     std::unique_ptr<GlRenderBackend> backend;
     try {
-        backend = std::make_unique<GlRenderBackend>(GlWindowSettings{
-            .title = "render bench", .width = Screen::width(), .height = Screen::height(), .visible = false,
-            .vsync = false});
+        backend = std::make_unique<GlRenderBackend>(GlWindowSettings{.title = "render bench",
+                                                                      .width = Screen::width(),
+                                                                      .height = Screen::height(),
+                                                                      .visible = false,
+                                                                      .vsync = false,
+                                                                      .samples = static_cast<int>(state.range(0))});
     } catch (const InvalidOperationError& error) {
         state.SkipWithError(error.what());
         return;
@@ -91,6 +95,6 @@ void BM_Frame500ObjectsOpenGl(benchmark::State& state) {
     RunFrames(state, world, gl);
     state.SetLabel(gl->rendererName());
 }
-BENCHMARK(BM_Frame500ObjectsOpenGl)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame500ObjectsOpenGl)->Arg(4)->Arg(0)->ArgName("samples")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -128,9 +128,6 @@ GLuint LinkProgram(const char* vertex, const char* fragment) {
     return program;
 }
 
-// Edges are smoothed with this many samples per pixel (fewer where the driver offers fewer).
-constexpr GLint kSamples = 4;
-
 // GPU copies are dropped once nothing drew with them for this many frames.
 constexpr std::int64_t kEvictAfterFrames = 300;
 
@@ -221,7 +218,7 @@ struct GlRenderBackend::Impl {
         glDeleteVertexArrays(1, &mesh.vao);
     }
 
-    void CreateObjects() {
+    void CreateObjects(int wantedSamples) {
         lit.program = LinkProgram(kLitVertex, kLitFragment);
         auto u = [&](const char* name) { return glGetUniformLocation(lit.program, name); };
         lit.model = u("uModel");
@@ -266,7 +263,8 @@ struct GlRenderBackend::Impl {
         glGenRenderbuffers(1, &resolvedColor);
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-        samples = std::min(kSamples, maxSamples);
+        samples = std::clamp(wantedSamples, 0, maxSamples);
+        if (samples == 1) samples = 0;
     }
 
     void EnsureFramebuffer(IVec2 size) {
@@ -502,7 +500,7 @@ GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::
         }
         const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         gl.renderer = Str(renderer ? renderer : "unknown", " (", SDL_GetCurrentVideoDriver(), ")");
-        gl.CreateObjects();
+        gl.CreateObjects(settings.samples);
         gl.EnsureFramebuffer(targetSize());
     } catch (...) {
         gl.Release();

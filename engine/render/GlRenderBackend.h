@@ -21,6 +21,8 @@ struct GlWindowSettings {
     bool visible = true;  // hidden windows still draw (tests, screenshots)
     bool resizable = true;
     bool vsync = true;
+    // Samples per pixel that smooth edges (0 or 1: none; capped at what the driver offers).
+    int samples = 4;
 };
 
 class GlRenderBackend final : public RenderBackend {
