@@ -1,11 +1,13 @@
 #include "engine/render/RenderSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stb_image_write.h>
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
+#include "engine/core/Plane.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Camera.h"
@@ -156,16 +158,19 @@ void RenderSystem::BuildCameraPasses() {
 
         pass.firstMesh = static_cast<std::uint32_t>(_frame.meshes.size());
         _sortInternal.clear();
+        const std::array<Plane, 6> planes = camera->FrustumPlanes();
         for (Renderer* renderer : _renderers) {
             if (!renderer->isActiveAndEnabled()) continue;
             if (((mask >> renderer->sceneObject().layer()) & 1u) == 0) continue;
             if (auto* meshRenderer = dynamic_cast<MeshRenderer*>(renderer)) {
                 const auto& mesh = meshRenderer->mesh();
                 if (!mesh) continue;
-                const Material* material = renderer->drawMaterial();
                 MeshDraw draw;
-                draw.mesh = mesh.get();
                 draw.model = renderer->transform().localToWorldMatrix();
+                // What lies wholly outside the view is not handed to the back end.
+                if (!BoundsInsidePlanes(planes, TransformBounds(mesh->bounds(), draw.model))) continue;
+                const Material* material = renderer->drawMaterial();
+                draw.mesh = mesh.get();
                 draw.color = material ? material->color() : Color::White();
                 draw.emission = material ? material->emission() : Color::Clear();
                 draw.texture = TextureOf(material);
@@ -178,7 +183,9 @@ void RenderSystem::BuildCameraPasses() {
                 _transparentMeshesInternal.push_back(draw);
                 continue;
             }
-            const float distance = glm::dot(renderer->bounds().center - eyePosition, eyeForward);
+            const Bounds box = renderer->bounds();
+            if (!BoundsInsidePlanes(planes, box)) continue;
+            const float distance = glm::dot(box.center - eyePosition, eyeForward);
             _sortInternal.push_back({renderer, renderer->sortingOrder(), distance,
                                      static_cast<std::uint32_t>(_sortInternal.size())});
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Draws the world once per frame in FramePhase::Render: simulates particle systems, gathers
-// every enabled renderer for each camera (in depth order, filtered by the camera's culling mask),
+// every enabled renderer for each camera (in depth order, filtered by the camera's culling mask
+// and by its view: renderers whose world box lies wholly outside it are left out),
 // adds the screen overlays (canvases, immediate-mode screens) and hands the frame to the back
 // end. The back end is the null one until a host installs another.
 #include <cstdint>

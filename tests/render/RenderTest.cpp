@@ -271,6 +271,8 @@ TEST(RenderFrames, CamerasInDepthOrderWithTheirOwnRenderers) {
     off.SetEnabled(false);
     MeshRenderer& inactive = AddCube(world, "Inactive", {0, 0, 0});
     inactive.sceneObject().SetActive(false);
+    AddCube(world, "OutOfView", {1000, 0, 0});
+    AddCube(world, "Behind", {0, 0, -20});
 
     world.RunFrame(1.f / 60);
     const RenderFrame& frame = world.System<RenderSystem>().lastFrame();
@@ -281,7 +283,7 @@ TEST(RenderFrames, CamerasInDepthOrderWithTheirOwnRenderers) {
     EXPECT_NE(frame.cameras[0].lightColor, Color::Black());
 
     const CameraPass& back = frame.cameras[0];
-    ASSERT_EQ(back.meshCount, 3u) << "red, hidden and glass; not the disabled or inactive one";
+    ASSERT_EQ(back.meshCount, 3u) << "red, hidden and glass; not the disabled, inactive or unseen ones";
     EXPECT_EQ(frame.meshes[back.firstMesh].color, (Color{1, 0, 0, 1}));
     EXPECT_TRUE(frame.meshes[back.firstMesh + 2].transparent) << "transparent after opaque";
     const CameraPass& top = frame.cameras[1];
