@@ -95,6 +95,25 @@ public:
     void operator()(std::string_view name, T& value);
 };
 
+// A visitor that ignores every field: derive from it to act on a few fields only (for example to
+// set one saved setting by name, the way a data file would).
+class PassiveFieldVisitor : public FieldVisitor {
+public:
+    void Visit(std::string_view, bool&) override {}
+    void Visit(std::string_view, std::int32_t&) override {}
+    void Visit(std::string_view, float&) override {}
+    void Visit(std::string_view, std::string&) override {}
+    void Visit(std::string_view, Vec2&) override {}
+    void Visit(std::string_view, Vec3&) override {}
+    void Visit(std::string_view, Vec4&) override {}
+    void Visit(std::string_view, Quat&) override {}
+    void Visit(std::string_view, Color&) override {}
+    void VisitReference(std::string_view, ReferenceField&) override {}
+    void VisitAsset(std::string_view, AssetField&) override {}
+    void VisitList(std::string_view, ListField&) override {}
+    void VisitStruct(std::string_view, StructField&) override {}
+};
+
 namespace detail {
 
 // Casts a target object to T: a scene object stands for its component of type T.

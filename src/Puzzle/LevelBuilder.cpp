@@ -57,24 +57,13 @@ void AddCell(engine::World& world, engine::Transform& parent, const LevelBoard& 
 }
 
 // Sets one saved integer setting by name, the way a data file would.
-class SetIntField final : public engine::FieldVisitor {
+class SetIntField final : public engine::PassiveFieldVisitor {
 public:
     SetIntField(std::string_view name, std::int32_t value) : _name(name), _value(value) {}
+    using PassiveFieldVisitor::Visit;
     void Visit(std::string_view name, std::int32_t& value) override {
         if (name == _name) value = _value;
     }
-    void Visit(std::string_view, bool&) override {}
-    void Visit(std::string_view, float&) override {}
-    void Visit(std::string_view, std::string&) override {}
-    void Visit(std::string_view, engine::Vec2&) override {}
-    void Visit(std::string_view, engine::Vec3&) override {}
-    void Visit(std::string_view, engine::Vec4&) override {}
-    void Visit(std::string_view, engine::Quat&) override {}
-    void Visit(std::string_view, engine::Color&) override {}
-    void VisitReference(std::string_view, engine::ReferenceField&) override {}
-    void VisitAsset(std::string_view, engine::AssetField&) override {}
-    void VisitList(std::string_view, engine::ListField&) override {}
-    void VisitStruct(std::string_view, engine::StructField&) override {}
 
 private:
     std::string_view _name;

@@ -14,24 +14,12 @@ namespace {
 using Harlune::HyperCasual::LevelComplete;
 
 // Sets the banner's image the way a scene file does.
-class ImageSetter final : public engine::FieldVisitor {
+class ImageSetter final : public engine::PassiveFieldVisitor {
 public:
     explicit ImageSetter(engine::Image* image) : _image(image) {}
-    void Visit(std::string_view, bool&) override {}
-    void Visit(std::string_view, std::int32_t&) override {}
-    void Visit(std::string_view, float&) override {}
-    void Visit(std::string_view, std::string&) override {}
-    void Visit(std::string_view, engine::Vec2&) override {}
-    void Visit(std::string_view, engine::Vec3&) override {}
-    void Visit(std::string_view, engine::Vec4&) override {}
-    void Visit(std::string_view, engine::Quat&) override {}
-    void Visit(std::string_view, engine::Color&) override {}
     void VisitReference(std::string_view name, engine::ReferenceField& field) override {
         if (name == "image") set = field.Set(_image);
     }
-    void VisitAsset(std::string_view, engine::AssetField&) override {}
-    void VisitList(std::string_view, engine::ListField&) override {}
-    void VisitStruct(std::string_view, engine::StructField&) override {}
     bool set = false;
 
 private:
