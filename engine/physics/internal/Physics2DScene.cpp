@@ -5,6 +5,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/physics/internal/IndexedEntries.h"
 #include "engine/physics/internal/PhysicsScene.h"
 
 namespace engine::physics_detail {
@@ -52,12 +53,7 @@ void Physics2DScene::Remove(EdgeCollider2D& collider) {
     if (!entry) return;
     if (entry->body) _world.DestroyBody(entry->body);
     collider._entryInternal = nullptr;
-    const std::size_t index = entry->index;
-    if (index + 1 != _entries.size()) {
-        _entries[index] = std::move(_entries.back());
-        _entries[index]->index = index;
-    }
-    _entries.pop_back();
+    SwapRemove(_entries, entry->index);
 }
 
 void Physics2DScene::MarkDirty(EdgeCollider2D& collider) {

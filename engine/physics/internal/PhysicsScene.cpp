@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joints.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/internal/IndexedEntries.h"
 
 namespace engine::physics_detail {
 namespace {
@@ -193,12 +194,7 @@ void PhysicsScene::Remove(Collider& collider) {
     if (!entry) return;
     RemoveFromWorld(*entry);
     collider._entryInternal = nullptr;
-    const std::size_t index = entry->index;
-    if (index + 1 != _entries.size()) {
-        _entries[index] = std::move(_entries.back());
-        _entries[index]->index = index;
-    }
-    _entries.pop_back();
+    SwapRemove(_entries, entry->index);
 }
 
 void PhysicsScene::MarkDirty(Collider& collider) {
@@ -228,12 +224,7 @@ void PhysicsScene::Remove(Joint& joint) {
     if (!entry) return;
     if (entry->constraint) _world->removeConstraint(entry->constraint.get());
     joint._entryInternal = nullptr;
-    const std::size_t index = entry->index;
-    if (index + 1 != _joints.size()) {
-        _joints[index] = std::move(_joints.back());
-        _joints[index]->index = index;
-    }
-    _joints.pop_back();
+    SwapRemove(_joints, entry->index);
 }
 
 void PhysicsScene::MarkDirty(Joint& joint) {
