@@ -25,7 +25,7 @@ using namespace MorvanePuzzle;
 namespace {
 
 // Eight walkers cross two gaps bridged by six 3 x 3 pieces.
-constexpr const char* kBusyBoard = R"(board:
+constexpr const char* kBusyBoardCells = R"(board:
 ##a##b##c##d
 ############
 ############
@@ -45,36 +45,17 @@ constexpr const char* kBusyBoard = R"(board:
 ############
 ############
 ############
-01230123####
-piece:
-1,1,1
-1,1,1
-1,1,1
-piece:
-1,1,1
-1,1,1
-1,1,1
-piece:
-1,1,1
-1,1,1
-1,1,1
-piece:
-1,1,1
-1,1,1
-1,1,1
-piece:
-1,1,1
-1,1,1
-1,1,1
-piece:
-1,1,1
-1,1,1
-1,1,1
-)";
+01230123####)";
+// The board with its six 3 x 3 pieces.
+std::string BusyBoard() {
+    std::string text = std::string(kBusyBoardCells) + "\n";
+    for (int i = 0; i < 6; ++i) text += "piece:\n1,1,1\n1,1,1\n1,1,1\n";
+    return text;
+}
 constexpr IVec2 kBusyOrigins[6] = {{-6, -4}, {-3, -4}, {0, -4}, {-3, 5}, {0, 5}, {3, 5}};
 
 struct Session {
-    explicit Session(const char* levelText = nullptr) {
+    explicit Session(const std::string& levelText = {}) {
         data = std::filesystem::temp_directory_path() / "morvane-bench";
         std::filesystem::remove_all(data);
         options.headless = true;
@@ -82,7 +63,7 @@ struct Session {
         options.seed = 1;
         options.dataDirectory = data.string();
         session = std::make_unique<game::GameSession>(options);
-        if (levelText) {
+        if (!levelText.empty()) {
             SceneObject& level = LevelBuilder::Build(session->world(), ParseLevelBoard(levelText, "Busy"), "Busy");
             session->manager().SetLevels({level.GetComponent<MorvanePuzzle::Level>()});
         }
@@ -128,7 +109,7 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& micros) {
 // End of a drag that fits: rounding, the fit test, the bounce, the navigation rebuild and
 // sending every walker.
 void BM_DropThatFits(benchmark::State& state) {
-    Session game(kBusyBoard);
+    Session game(BusyBoard());
     for (int i = 0; i < 5; ++i) {
         game.level().OnEndDrag(*game.Grab(i, kBusyOrigins[i]));
     }
@@ -148,7 +129,7 @@ BENCHMARK(BM_DropThatFits)->Unit(benchmark::kMicrosecond);
 
 // One frame with six pieces placed and eight walkers walking; allocations counted.
 void BM_FrameOfPlay(benchmark::State& state) {
-    Session game(kBusyBoard);
+    Session game(BusyBoard());
     for (int i = 0; i < 6; ++i) {
         game.level().OnEndDrag(*game.Grab(i, kBusyOrigins[i]));
     }
