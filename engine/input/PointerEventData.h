@@ -54,8 +54,10 @@ public:
 
     // The button or finger is down.
     [[nodiscard]] bool pressed() const noexcept { return _pressed; }
-    // The press flag: true from the pass of a press until its release, or until it moves
-    // beyond the drag threshold (then it no longer counts as a click).
+    // The click flag: true from the pass of a press while it still counts as a click. It turns
+    // off when the press moves the drag threshold, when it is released away from the press
+    // object, and after its release has been delivered; so a release handler reads true for a
+    // click and false for the end of a drag.
     [[nodiscard]] bool clickCandidate() const noexcept { return _clickCandidate; }
     // A drag has begun and not yet ended.
     [[nodiscard]] bool dragging() const noexcept { return _dragging; }

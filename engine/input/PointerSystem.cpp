@@ -48,6 +48,15 @@ void Send(const Handle<SceneObject>& target, Call&& call) {
     }
 }
 
+// `object` is `ancestor` or lies below it.
+bool IsOrHasAncestor(const SceneObject* object, const SceneObject* ancestor) {
+    if (!ancestor) return false;
+    for (const SceneObject* at = object; at; at = at->parent()) {
+        if (at == ancestor) return true;
+    }
+    return false;
+}
+
 bool Contains(const std::vector<Handle<SceneObject>>& list, const Handle<SceneObject>& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -172,7 +181,9 @@ void PointerSystem::Process(PointerEventData& record, const PointerState& state)
         record._dragging = false;
         record._pressPosition = state.position;
     }
-    if (release) record._pressed = record._clickCandidate = false;
+    // The click flag outlives the release until the release has been delivered, so a release
+    // handler can tell a click from the end of a drag or a slide away.
+    if (release) record._pressed = false;
 
     Raycast(record, _results);
     record._currentRaycast = _results.empty() ? RaycastResult{} : _results.front();
@@ -211,7 +222,10 @@ void PointerSystem::Process(PointerEventData& record, const PointerState& state)
             record._dragging = false;
             Send<EndDragHandler>(record._dragObject, [&](EndDragHandler& h) { h.OnEndDrag(record); });
         }
+        // A click ends over the object it pressed.
+        if (!IsOrHasAncestor(hit, record._pressObject.get())) record._clickCandidate = false;
         Send<PointerUpHandler>(record._pressObject, [&](PointerUpHandler& h) { h.OnPointerUp(record); });
+        record._clickCandidate = false;
         record._pressObject.Reset();
         record._dragObject.Reset();
     }

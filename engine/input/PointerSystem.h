@@ -5,7 +5,8 @@
 //
 // One pass, for each pointer in the order the pointers appeared:
 //  1. The record takes the pointer's position and delta; on a press its press flags turn on, on
-//     a release they turn off (so raycasters already see the new state).
+//     a release `pressed` turns off (so raycasters already see the new state); the click flag
+//     stays until the release has been delivered.
 //  2. Every raycaster appends its hits; the results are sorted (Raycast) and the first becomes
 //     the current raycast.
 //  3. Hover: objects the pointer left get exit events (deepest first), objects it came over get
@@ -15,7 +16,9 @@
 //  5. Drag: once the press has moved at least the drag threshold from where it began, the drag
 //     target gets a begin-drag event, then a drag event; later a drag event on every pass in
 //     which the pointer moved, wherever it is.
-//  6. Release: end-drag to the drag target when a drag began, then release to the press object.
+//  6. Release: end-drag to the drag target when a drag began, then release to the press object;
+//     the release reads as a click (clickCandidate) when the press never became a drag and the
+//     pointer is still over the press object. The click flag turns off after it.
 //  7. A touch that was released leaves: exit events for everything it hovered, and its record
 //     is destroyed.
 // Objects destroyed or deactivated by a handler simply stop receiving events.

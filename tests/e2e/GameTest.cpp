@@ -19,57 +19,15 @@
 #include "src/Puzzle/MorvanePreview.h"
 #include "src/Puzzle/Mover.h"
 #include "sdk/attribution/AttributionStore.h"
+#include "tests/e2e/PlayedGame.h"
 #include "tests/support/TempDirectory.h"
 
 #include <fstream>
 #include <sstream>
 
 using namespace engine;
-using State = Olvarn::Prototype::Manager::State;
-
-namespace {
-
-struct Game {
-    explicit Game(const std::filesystem::path& dataDirectory, bool fresh = true)
-        : options(Options(dataDirectory, fresh)), session(options), host(session.world(), options) {
-        auto source = std::make_unique<ScriptedInputSource>();
-        input = source.get();
-        session.world().System<InputSystem>().SetSource(std::move(source));
-    }
-    static HostOptions Options(const std::filesystem::path& dataDirectory, bool fresh) {
-        HostOptions o;
-        o.headless = true;
-        o.dataDirectory = dataDirectory.string();
-        o.fresh = fresh;
-        o.seed = 1;
-        return o;
-    }
-    MorvanePuzzle::Manager& manager() { return session.manager(); }
-    MorvanePuzzle::Level& level() { return dynamic_cast<MorvanePuzzle::Level&>(*manager().currentLevel()); }
-    bool RunUntil(const std::function<bool()>& done, int maxFrames) { return host.RunUntil(done, maxFrames); }
-    void WaitForPlay() {
-        ASSERT_TRUE(RunUntil([&] { return manager().state() == State::Game; }, 120));
-    }
-    static Vec2 Screen(Vec3 world) {
-        const Vec3 p = Camera::Main()->WorldToScreenPoint(world);
-        return {p.x, p.y};
-    }
-    // Drags piece `index` by its first cell so that its origin ends over world (x, z).
-    void DragPiece(int index, int x, int z) {
-        MorvanePuzzle::Morvane& piece = *level().morvanes().at(static_cast<std::size_t>(index));
-        const Vec3 grab = piece.floors().front()->transform().position();
-        const Vec3 offset = grab - piece.transform().position();
-        input->Drag(1, Screen(grab), Screen({static_cast<float>(x) + offset.x, 0, static_cast<float>(z) + offset.z}), 20);
-        ASSERT_TRUE(RunUntil([&] { return input->idle(); }, 200));
-    }
-
-    HostOptions options;
-    game::GameSession session;
-    HeadlessHost host;
-    ScriptedInputSource* input = nullptr;
-};
-
-}  // namespace
+using e2e::Game;
+using e2e::State;
 
 // The shipped ad keys with a loop event token, as the data directory's override.
 void WriteKeysWithLoopToken(const std::filesystem::path& dataDirectory) {

@@ -90,7 +90,7 @@ public:
     std::vector<std::string> seen;
     void Raycast(const PointerEventData& pointer, std::vector<RaycastResult>&) override {
         seen.push_back(std::to_string(world().time().frameCount) + ":" + std::to_string(pointer.pointerId()) +
-                       (pointer.clickCandidate() ? "+" : "-"));
+                       (pointer.pressed() ? "+" : "-"));
     }
 };
 
@@ -268,7 +268,7 @@ TEST_F(PointerEvents, AWatchingRaycasterSeesEveryPointerOnEveryPassAndTakesNothi
         .Release(0).Wait(1).Release(1);
     RunScript();
     // Frame 1: the hovering mouse and touch 0 pressed; frame 2: touch 1 joins; frame 3: touch 0
-    // releases (its flag reads off on that pass); frame 4: touch 1 releases; frame 5: only the mouse.
+    // releases (it reads released on that pass); frame 4: touch 1 releases; frame 5: only the mouse.
     const Lines expected{"1:-1-", "1:0+",  "2:-1-", "2:0+", "2:1+", "3:-1-", "3:0-",
                          "3:1+",  "4:-1-", "4:1-",  "5:-1-"};
     EXPECT_EQ(watcher.seen, expected);
@@ -347,5 +347,50 @@ TEST_F(PointerEvents, SteadyDraggingAllocatesNothing) {
     EXPECT_EQ(testing_support::AllocationCount() - before, 0u);
     EXPECT_GT(counter.drags, 200);
 }
+
+// Notes, on every release it gets, whether the release was a click.
+class ClickReader final : public Component, public PointerDownHandler, public PointerUpHandler {
+public:
+    ENGINE_COMPONENT(ClickReader)
+    std::vector<bool> clicks;
+    void OnPointerDown(PointerEventData&) override {}
+    void OnPointerUp(PointerEventData& pointer) override { clicks.push_back(pointer.clickCandidate()); }
+};
+
+struct ClickCase {
+    const char* name;
+    int pointerId;
+    Vec2 releaseAt;   // the press is at (50, 50) on a 100 x 100 button
+    float threshold;  // drag threshold, pixels
+    bool click;
+};
+
+class ReleaseClick : public PointerEvents, public testing::WithParamInterface<ClickCase> {};
+
+TEST_P(ReleaseClick, AReleaseHandlerReadsAClickOnlyForAPressReleasedOnItsObjectWithoutADrag) {
+    const ClickCase c = GetParam();
+    world.System<PointerSystem>().SetDragThreshold(c.threshold);
+    SceneObject& button = world.CreateObject("Button");
+    button.AddComponent<ScreenRect>().rect = {0, 0, 100, 100};
+    ClickReader& reader = button.AddComponent<ClickReader>();
+    // A child face: releasing over it is releasing over the button.
+    world.CreateObject("Face", &button.transform()).AddComponent<ScreenRect>().rect = {60, 60, 40, 40};
+    button.AddComponent<DragCounter>();
+    script->Press(c.pointerId, {50, 50}).Wait(1).MoveTo(c.pointerId, c.releaseAt).Wait(1).Release(c.pointerId);
+    RunScript();
+    EXPECT_EQ(reader.clicks, std::vector<bool>{c.click});
+    const PointerEventData* record = world.System<PointerSystem>().FindPointer(c.pointerId);
+    if (record) {
+        EXPECT_FALSE(record->clickCandidate()) << "the flag ends with the release";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReleaseClick,
+                         testing::Values(ClickCase{"TouchTap", 0, {50, 50}, 10, true},
+                                         ClickCase{"MouseClickWithAWobble", kMousePointerId, {52, 48}, 10, true},
+                                         ClickCase{"ReleasedOnAChild", 0, {70, 70}, 1000, true},
+                                         ClickCase{"Dragged", 0, {50, 90}, 10, false},
+                                         ClickCase{"SlidOffWithoutADrag", 0, {150, 50}, 1000, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
