@@ -1,5 +1,6 @@
 #include "src/Kit/Ads/HiddenCommand.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/input/Screen.h"
@@ -14,6 +15,7 @@ void HiddenCommand::VisitFields(engine::FieldVisitor& v) {
 void HiddenCommand::OnCreated() {
     if (_password.empty()) _password = kInertPassword;
     _word.assign(_password.size(), ' ');
+    _holding.reserve(kTypicalPointers);
 }
 
 engine::Camera* HiddenCommand::eventCamera() const {
@@ -24,14 +26,21 @@ engine::Camera* HiddenCommand::eventCamera() const {
 void HiddenCommand::Raycast(const engine::PointerEventData& pointer,
                             std::vector<engine::RaycastResult>& results) {
     (void)results;  // it only watches
-    const bool pressed = pointer.clickCandidate();
-    if (_down) {
-        _down = pressed;
+    // Records of touches that have gone are dropped, so they hold nothing.
+    std::erase_if(_holding, [](const engine::Handle<const engine::PointerEventData>& held) { return !held.IsAlive(); });
+    const bool pressing = pointer.pressed() && pointer.clickCandidate();
+    const engine::Handle<const engine::PointerEventData> self(&pointer);
+    const auto held = std::find(_holding.begin(), _holding.end(), self);
+    if (held != _holding.end()) {
+        if (!pressing) _holding.erase(held);  // released or dragged away: this pointer re-arms
         return;
     }
-    if (!pressed) return;
+    if (!pressing) return;
 
-    _down = true;
+    // A press counts only when no other pointer is already holding one.
+    const bool counts = _holding.empty();
+    _holding.push_back(self);
+    if (!counts) return;
     const engine::Vec2 position = pointer.position();
     const double column = std::floor(position.x * 3.0 / engine::Screen::width());
     const double row = std::floor(position.y * 3.0 / engine::Screen::height());

@@ -3,7 +3,9 @@
 // left, 9 at the upper right); every new press adds the digit of its region to a sliding word as
 // long as the pattern, and onMatch is raised whenever the word equals the pattern. It is a
 // raycaster of the pointer system only to watch every pointer on every pass: it never reports a
-// hit, so it takes nothing away from other input. Presses of several pointers at once count once.
+// hit, so it takes nothing away from other input. A press is counted once however long it is held;
+// while one pointer holds a press, presses of other pointers add nothing (several at once count
+// once), and pointers that press nothing (a hovering mouse) change nothing.
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,8 +31,8 @@ public:
     void SetPassword(std::string password) { _password = std::move(password); }
     // The last presses, oldest first, as long as the pattern (blanks before enough presses).
     [[nodiscard]] const std::string& word() const noexcept { return _word; }
-    // A press has been counted and not yet seen released.
-    [[nodiscard]] bool down() const noexcept { return _down; }
+    // Some pointer holds a press (counted, or pressed while another was held) not yet released.
+    [[nodiscard]] bool down() const noexcept { return !_holding.empty(); }
     void SetCamera(engine::Camera* camera) noexcept { _camera = camera; }
 
     // `camera` when set, else the scene's main camera.
@@ -46,8 +48,10 @@ private:
     engine::Handle<engine::Camera> _camera;
     std::string _password;
     std::function<void()> _onMatch;
+    static constexpr std::size_t kTypicalPointers = 11;  // ten fingers and a mouse
     std::string _word;
-    bool _down = false;
+    // The pointers holding a press, so each press counts once whatever the others do.
+    std::vector<engine::Handle<const engine::PointerEventData>> _holding;
 };
 
 }  // namespace Harlune

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
@@ -126,6 +128,59 @@ TEST_F(HiddenCommandTest, HeldPressAndSimultaneousPressesAddOneDigit) {
     RunScript();
     EXPECT_EQ(command.word(), "  11") << "two fingers at once count as one press";
 }
+
+struct HoldCase {
+    const char* name;
+    std::function<void(engine::ScriptedInputSource&)> play;
+    const char* word;
+};
+
+class HiddenCommandHold : public HiddenCommandTest, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HiddenCommandHold, AHoldAddsOneDigitWhateverOtherPointersDo) {
+    const HoldCase& c = GetParam();
+    HiddenCommand& command = Make("1111");
+    c.play(*script);
+    RunScript();
+    EXPECT_EQ(command.word(), c.word);
+    EXPECT_FALSE(command.down()) << "every press was released";
+}
+
+constexpr int kMouse = engine::kMousePointerId;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HiddenCommandHold,
+    testing::Values(
+        HoldCase{"FingerHeldWhileTheMouseHovers",
+                 [](engine::ScriptedInputSource& s) {
+                     s.MoveTo(kMouse, RegionCentre('5')).Wait(1).Press(0, RegionCentre('1')).Wait(6).Release(0).Wait(1);
+                 },
+                 "   1"},
+        HoldCase{"FingerHeldWhileTheMouseMovesAbout",
+                 [](engine::ScriptedInputSource& s) {
+                     s.MoveTo(kMouse, RegionCentre('5')).Press(0, RegionCentre('1'));
+                     s.MoveTo(kMouse, RegionCentre('9'), 6).Wait(6).Release(0).Wait(1);
+                 },
+                 "   1"},
+        HoldCase{"MouseHeldWhileAFingerTapsTwice",
+                 [](engine::ScriptedInputSource& s) {
+                     s.Press(kMouse, RegionCentre('1')).Wait(1).Tap(0, RegionCentre('9')).Wait(1);
+                     s.Tap(0, RegionCentre('9')).Wait(1).Release(kMouse).Wait(1);
+                 },
+                 "   1"},
+        HoldCase{"TheFirstFingerLiftsWhileTheSecondStillHolds",
+                 [](engine::ScriptedInputSource& s) {
+                     s.Press(0, RegionCentre('1')).Wait(1).Press(1, RegionCentre('9')).Wait(1).Release(0).Wait(4);
+                     s.Release(1).Wait(1);
+                 },
+                 "   1"},
+        HoldCase{"TwoHoldsOneAfterTheOtherWithTheMouseAround",
+                 [](engine::ScriptedInputSource& s) {
+                     s.MoveTo(kMouse, RegionCentre('5')).Press(0, RegionCentre('1')).Wait(5).Release(0).Wait(2);
+                     s.Press(0, RegionCentre('1')).Wait(5).Release(0).Wait(1);
+                 },
+                 "  11"}),
+    [](const testing::TestParamInfo<HoldCase>& row) { return std::string(row.param.name); });
 
 // Reports a hit on the object under the whole screen, as a UI raycaster would for a button.
 class ScreenButtonRaycaster final : public engine::Raycaster {
