@@ -165,8 +165,9 @@ void ScalabilityAdWrapper::OnHiddenCommandMatch() {
 void ScalabilityAdWrapper::OnFirstFrame() { EnsureStarted(); }
 
 void ScalabilityAdWrapper::OnFrame() {
-    if (!_adKeys) return;  // the start sequence failed, and said so once
-    UpdateBanner();
+    // A start sequence that failed (and said so once) leaves no keys: what needs them is skipped,
+    // and the four-corner hold still opens the debugger.
+    if (_adKeys) UpdateBanner();
     UpdateEngagement();
     UpdateDebuggerGesture();
 }
@@ -185,7 +186,7 @@ void ScalabilityAdWrapper::UpdateBanner() {
 void ScalabilityAdWrapper::UpdateEngagement() {
     _time += world().time().deltaTime;
     if (_time >= _engagementEventInterval) {
-        SendAttributionEvent(keys().AttributionEngagementEventToken());
+        if (_adKeys) SendAttributionEvent(_adKeys->AttributionEngagementEventToken());
         _time -= _engagementEventInterval;
     }
 }

@@ -434,6 +434,22 @@ TEST_F(ScalabilityAdWrapperCorners, SwitchedOffTheHoldDoesNothingAndKeepsItsTime
     EXPECT_EQ(ads.debuggerOpenCount(), 0);
 }
 
+TEST_F(ScalabilityAdWrapperCorners, AfterAFailedStartTheHoldStillOpensTheDebugger) {
+    Keys keys;
+    keys.engagement = "engage";
+    WriteKeys(keys);
+    auto& wrapper = world.CreateObject("ScalabilityAdWrapper").AddComponent<ScalabilityAdWrapper>();
+    engine::LogCapture log;
+    Frames(1, kFrame);
+    ASSERT_EQ(log.Count(engine::LogLevel::Exception, "null reference"), 1) << "the start failed";
+    PressCorners();
+    Frames(41, kFrame);  // past 10 s of hold and the 30 s engagement period
+    EXPECT_EQ(ads.debuggerOpenCount(), 1);
+    EXPECT_FLOAT_EQ(wrapper.debuggerTime(), 0.0f);
+    EXPECT_EQ(log.Count(engine::LogLevel::Exception), 1) << "the frames after the failed start raise nothing";
+    EXPECT_TRUE(EventTokens().empty()) << "without keys no event is sent";
+}
+
 TEST_F(ScalabilityAdWrapperTest, TapPatternOpensTheDebuggerOnlyOnceTheSdkIsInitialised) {
     MakeWrapper();
     const auto tap = [this](engine::Vec2 point) { script->Tap(0, point).Wait(1); };
