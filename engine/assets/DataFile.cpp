@@ -70,7 +70,7 @@ struct Document {
     std::vector<SceneObject*> tops;
 
     [[noreturn]] void Fail(const std::string& pointer, std::string_view what) const {
-        throw DataFileError(Str(prefix, ": ", pointer.empty() ? "/" : pointer, ": ", what));
+        throw DataFileError(Str(prefix, ": ", pointer.empty() ? "/" : pointer, ": ", what), {.pointer = pointer, .line = 0, .column = 0});
     }
 };
 
@@ -96,7 +96,8 @@ Json Parse(const Document& doc, std::string_view text) {
         for (char& c : reason) {
             if (c == '\n' || c == '\r') c = ' ';
         }
-        throw DataFileError(Str(doc.prefix, ": line ", line, ", column ", column, ": ", reason));
+        throw DataFileError(Str(doc.prefix, ": line ", line, ", column ", column, ": ", reason),
+                            {.pointer = {}, .line = static_cast<int>(line), .column = static_cast<int>(column)});
     }
 }
 

@@ -46,10 +46,23 @@
 
 namespace engine {
 
-// The one-line refusal of a bad document.
+// Where in a document a fault lies.
+struct DataFilePlace {
+    std::string pointer;  // JSON pointer of the bad value ("/fields/seed"); "" when unknown
+    int line = 0;         // of a syntax error, from 1; 0 otherwise
+    int column = 0;
+};
+
+// The one-line refusal of a bad document. Besides the message it says where the fault lies, so
+// a reader of a document that holds secrets can name the place without showing the text.
 class DataFileError : public EngineError {
 public:
-    using EngineError::EngineError;
+    explicit DataFileError(const std::string& message, DataFilePlace place = {})
+        : EngineError(message), _place(std::move(place)) {}
+    [[nodiscard]] const DataFilePlace& place() const noexcept { return _place; }
+
+private:
+    DataFilePlace _place;
 };
 
 class DataFile {

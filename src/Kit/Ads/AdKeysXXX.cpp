@@ -6,6 +6,7 @@
 
 #include "engine/assets/DataFile.h"
 #include "engine/assets/StoredSettings.h"
+#include "engine/core/Fields.h"
 #include "engine/core/Log.h"
 
 void AdKeySettings::VisitFields(engine::FieldVisitor& v) {
@@ -22,6 +23,33 @@ void AdKeySettings::VisitFields(engine::FieldVisitor& v) {
 }
 
 namespace {
+
+// Whether `name` is one of the key file's own fields.
+bool IsKeyField(std::string_view name) {
+    struct Finder final : engine::PassiveFieldVisitor {
+        using PassiveFieldVisitor::Visit;
+        std::string_view wanted;
+        bool found = false;
+        void Visit(std::string_view field, std::string&) override { found = found || field == wanted; }
+    } finder;
+    finder.wanted = name;
+    AdKeySettings().VisitFields(finder);
+    return finder.found;
+}
+
+// Where a broken key file is wrong, in words that quote none of its text (the file holds the
+// keys, and the parser's own messages quote what they read): a line and column, or one of our
+// own field names.
+std::string PlaceOf(const engine::DataFileError& error) {
+    const engine::DataFilePlace& where = error.place();
+    if (where.line > 0) return engine::Str("line ", where.line, ", column ", where.column);
+    constexpr std::string_view kFields = "/fields/";
+    const std::string_view pointer = where.pointer;
+    if (pointer.starts_with(kFields) && IsKeyField(pointer.substr(kFields.size()))) {
+        return engine::Str("field ", pointer.substr(kFields.size()));
+    }
+    return "a place not named here";
+}
 
 // The data directory's override, or nullptr when there is none or it is broken (logged).
 std::shared_ptr<AdKeySettings> ReadOverride() {
@@ -44,8 +72,14 @@ std::shared_ptr<AdKeySettings> ReadOverride() {
                                          " document; using the shipped keys"));
         }
         return asset;
-    } catch (const std::exception& failure) {
-        engine::LogError(engine::Str("AdKeysXXX: ", failure.what(), "; using the shipped keys"));
+    } catch (const engine::DataFileError& failure) {
+        engine::LogError(engine::Str("AdKeysXXX: '", file.string(), "' is not a valid ", AdKeySettings::kTypeName,
+                                     " document (at ", PlaceOf(failure),
+                                     "; its text is not logged, as it holds keys); using the shipped keys"));
+        return nullptr;
+    } catch (const std::exception&) {
+        engine::LogError(engine::Str("AdKeysXXX: '", file.string(), "' cannot be read as ", AdKeySettings::kTypeName,
+                                     "; using the shipped keys"));
         return nullptr;
     }
 }

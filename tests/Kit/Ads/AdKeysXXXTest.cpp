@@ -77,4 +77,44 @@ TEST_F(AdKeysXXXTest, TheDataDirectoryFileReplacesTheShippedOneAndABrokenOneIsLo
     EXPECT_EQ(keys->MediationSdkKey()->size(), 86u) << "the shipped keys are used instead";
 }
 
+struct BrokenKeysCase {
+    const char* name;
+    const char* text;   // "KEY" stands for the key
+    const char* place;  // what the log line names instead of the text
+};
+
+class AdKeysXXXBroken : public AdKeysXXXTest, public testing::WithParamInterface<BrokenKeysCase> {};
+
+TEST_P(AdKeysXXXBroken, ABrokenKeyFileIsLoggedWithoutAnyOfItsText) {
+    const std::string key = "Ab3_-kQ9xZ7mP2vN8rT4wY6uL1oI5eD0cF3gH7jK9sA2dG4hJ6lZ8xC1vB5nM7qW0eR2tY4uI6oP8aS0dF-_gh";
+    std::string text = GetParam().text;
+    text.replace(text.find("KEY"), 3, key);
+    std::ofstream(directory.path() / AdKeySettings::kOverrideFileName) << text;
+    engine::LogCapture log;
+    const auto keys = Harlune::AdKeys::Instantiate();
+    ASSERT_EQ(log.lines().size(), 1u);
+    const std::string& line = log.lines()[0].message;
+    EXPECT_NE(line.find("AdKeys.json"), std::string::npos) << line;
+    EXPECT_NE(line.find(GetParam().place), std::string::npos) << line;
+    for (std::size_t at = 0; at + 6 <= key.size(); ++at) {
+        ASSERT_EQ(line.find(key.substr(at, 6)), std::string::npos) << "a piece of the key in: " << line;
+    }
+    EXPECT_NE(keys->MediationSdkKey(), key) << "the shipped keys are used instead";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdKeysXXXBroken,
+    testing::Values(
+        BrokenKeysCase{"MissingComma", R"({"type": "AdKeySettings", "fields": {"MediationSdkKey": "KEY" "x": 1}})",
+                       "line 1, column"},
+        BrokenKeysCase{"CutOffInsideTheKey", "{\"type\": \"AdKeySettings\",\n \"fields\": {\"MediationSdkKey\": \"KEY",
+                       "line 2, column"},
+        BrokenKeysCase{"ControlCharacterInTheKey", "{\"type\": \"AdKeySettings\", \"fields\": {\"MediationSdkKey\": \"KEY\n\"}}",
+                       "line 1, column"},
+        BrokenKeysCase{"KeyAsAFieldName", R"({"type": "AdKeySettings", "fields": {"KEY": "x"}})",
+                       "a place not named here"},
+        BrokenKeysCase{"KeyInAList", R"({"type": "AdKeySettings", "fields": {"MediationSdkKey": ["KEY"]}})",
+                       "field MediationSdkKey"}),
+    [](const testing::TestParamInfo<BrokenKeysCase>& row) { return std::string(row.param.name); });
+
 }  // namespace
