@@ -37,7 +37,7 @@ void GameSession::RegisterTypes() {
     (void)registered;
 }
 
-GameSession::GameSession(const engine::HostOptions& options) {
+GameSession::GameSession(const engine::HostOptions& options, Start start) {
     RegisterTypes();
     if (!options.dataDirectory.empty()) engine::StoredSettings::SetDataDirectory(options.dataDirectory);
     if (options.fresh) {
@@ -45,6 +45,10 @@ GameSession::GameSession(const engine::HostOptions& options) {
         engine::StoredSettings::Flush();
     }
     _world = std::make_unique<engine::World>();
+    if (start == Start::WithScene) LoadScene();
+}
+
+void GameSession::LoadScene() {
     if (!engine::InstallSceneLoading(*_world) || _world->buildList().empty()) {
         throw engine::InvalidOperationError("the build list names no scene");
     }

@@ -15,14 +15,21 @@ namespace game {
 
 class GameSession {
 public:
-    // Applies the data directory and --fresh of `options`, then loads the game scene.
+    enum class Start {
+        WithScene,  // the game scene is loaded at once
+        WorldOnly,  // the caller makes its host first (a window opens the audio device), then LoadScene()
+    };
+    // Applies the data directory and --fresh of `options`, then (WithScene) loads the game scene.
     // InvalidOperationError when the scene cannot be loaded.
-    explicit GameSession(const engine::HostOptions& options);
+    explicit GameSession(const engine::HostOptions& options, Start start = Start::WithScene);
     ~GameSession();
 
     [[nodiscard]] engine::World& world() noexcept { return *_world; }
     // The scene's puzzle manager; InvalidOperationError when the scene has none.
     [[nodiscard]] MorvanePuzzle::Manager& manager() const;
+
+    // Loads the game scene (build index 0); InvalidOperationError when it cannot be loaded.
+    void LoadScene();
 
     // Registers every component, settings-asset and resource type of the program (once).
     static void RegisterTypes();

@@ -66,8 +66,9 @@ int RunHeadless(const engine::HostOptions& options) {
 }
 
 int RunWindowed(const engine::HostOptions& options) {
-    game::GameSession session(options);
+    game::GameSession session(options, game::GameSession::Start::WorldOnly);
     engine::WindowHost host(session.world(), options);
+    session.LoadScene();
     if (!options.autoplay) {
         host.Run();
         return 0;

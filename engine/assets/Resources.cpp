@@ -1,6 +1,7 @@
 #include "engine/assets/Resources.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -377,6 +378,31 @@ void Resources::Unload(std::string_view path) {
     state.cache.erase(key);
     ++state.unloadCounts[key];
 }
+
+void Resources::UnloadAsset(const std::shared_ptr<Asset>& asset) {
+    if (!asset) return;
+    ResourceState& state = State();
+    if (!asset->path().empty()) {
+        if (auto it = state.cache.find(asset->path()); it != state.cache.end() && it->second == asset) {
+            state.cache.erase(it);
+            ++state.unloadCounts[asset->path()];
+        }
+    }
+    asset->ReleaseData();
+}
+
+namespace {
+std::atomic<std::uint64_t> g_releasedClips{0};
+}  // namespace
+
+void AudioClipData::ReleaseData() {
+    if (_released) return;
+    _released = true;
+    std::vector<std::int16_t>().swap(_samples);
+    ++g_releasedClips;
+}
+
+std::uint64_t AudioClipData::releasedCount() noexcept { return g_releasedClips; }
 
 void Resources::UnloadAll() {
     ResourceState& state = State();

@@ -42,24 +42,31 @@ private:
     std::vector<std::uint8_t> _pixels;
 };
 
-// Decoded audio (".wav", ".ogg"), interleaved 16-bit samples.
+// Decoded audio (".wav", ".ogg"), interleaved 16-bit samples. Unloading it (ReleaseData, via
+// Resources::UnloadAsset) frees the samples, here and in the mixer; the length stays readable.
 class AudioClipData final : public Asset {
 public:
     AudioClipData(int channels, int sampleRate, std::vector<std::int16_t> samples)
-        : _channels(channels), _sampleRate(sampleRate), _samples(std::move(samples)) {}
+        : _channels(channels), _sampleRate(sampleRate), _samples(std::move(samples)),
+          _lengthSeconds(_channels && _sampleRate ? static_cast<float>(_samples.size()) /
+                                                        static_cast<float>(_channels * _sampleRate)
+                                                  : 0.f) {}
     [[nodiscard]] int channels() const noexcept { return _channels; }
     [[nodiscard]] int sampleRate() const noexcept { return _sampleRate; }
     [[nodiscard]] const std::vector<std::int16_t>& samples() const noexcept { return _samples; }
-    [[nodiscard]] float lengthSeconds() const noexcept {
-        return _channels && _sampleRate
-                   ? static_cast<float>(_samples.size()) / static_cast<float>(_channels * _sampleRate)
-                   : 0.f;
-    }
+    [[nodiscard]] float lengthSeconds() const noexcept { return _lengthSeconds; }
+    // False once the samples were freed: such a clip no longer plays.
+    [[nodiscard]] bool loaded() const noexcept { return !_released; }
+    void ReleaseData() override;
+    // Counts clips released in this process, so the mixer knows when to drop its copies.
+    [[nodiscard]] static std::uint64_t releasedCount() noexcept;
     [[nodiscard]] const char* assetKind() const noexcept override { return "AudioClipData"; }
 
 private:
     int _channels, _sampleRate;
     std::vector<std::int16_t> _samples;
+    float _lengthSeconds;
+    bool _released = false;
 };
 
 // A template loaded from a JSON document: its root object lives in the template store.
@@ -178,6 +185,10 @@ public:
     // the template store). A load of that path still in flight completes without caching.
     static void Unload(std::string_view path);
     static void UnloadAll();
+    // Unloads a loaded asset from memory: forgets it when it is the one cached under its path,
+    // and frees its data (a clip's samples, with the mixer's copy). Users that still hold it
+    // keep an empty asset. Nothing happens for nullptr.
+    static void UnloadAsset(const std::shared_ptr<Asset>& asset);
     // Whether `path` is loaded and cached.
     [[nodiscard]] static bool IsLoaded(std::string_view path);
     // The resource path with the file's extension that `path` resolves to ("Levels/Level01.json"),

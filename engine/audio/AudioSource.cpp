@@ -31,6 +31,7 @@ bool AudioSource::EnsureSource(AudioSystem& system) {
         return false;
     }
     _sourceInternal = source;
+    system.AddSource(*this);
     ApplySettings();
     if (_spatial && !_registeredSpatialInternal) {
         system.AddSpatialSource(*this);
@@ -59,6 +60,13 @@ bool AudioSource::AttachClip(AudioSystem& system) {
         _attachedBufferInternal = buffer;
     }
     return true;
+}
+
+void AudioSource::DetachBuffer() {
+    if (!_sourceInternal) return;
+    alSourceStop(_sourceInternal);
+    alSourcei(_sourceInternal, AL_BUFFER, 0);
+    _attachedBufferInternal = 0;
 }
 
 int AudioSource::State() const {
@@ -203,6 +211,7 @@ void AudioSource::OnDestroyed() {
     if (!_sourceInternal) return;
     AudioSystem* system = world().FindSystem<AudioSystem>();
     if (system) {
+        system->RemoveSource(*this);
         if (_registeredSpatialInternal) system->RemoveSpatialSource(*this);
         if (system->Activate()) alDeleteSources(1, &_sourceInternal);
     }

@@ -60,8 +60,11 @@ public:
     void OnDisabled() override;
     void OnDestroyed() override;
 
-    // Internal (the audio system): the mixer's source, 0 when none was made.
+    // Internal (the audio system): the mixer's source, 0 when none was made; the buffer attached
+    // to it, and taking that buffer away (its clip was unloaded).
     [[nodiscard]] std::uint32_t mixerSource() const noexcept { return _sourceInternal; }
+    [[nodiscard]] std::uint32_t attachedBuffer() const noexcept { return _attachedBufferInternal; }
+    void DetachBuffer();
 
 private:
     // The world's audio system, active, with this source's mixer source made; nullptr when the

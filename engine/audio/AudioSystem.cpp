@@ -138,6 +138,15 @@ AudioSystem::~AudioSystem() = default;
 void AudioSystem::SetDefaultOutput(AudioOutput output) noexcept { g_defaultOutput = output; }
 AudioOutput AudioSystem::defaultOutput() noexcept { return g_defaultOutput; }
 
+AudioSystem& AudioSystem::OpenFor(World& world, AudioOutput output) {
+    if (AudioSystem* existing = world.FindSystem<AudioSystem>()) return *existing;
+    const AudioOutput previous = defaultOutput();
+    SetDefaultOutput(output);
+    AudioSystem& made = world.System<AudioSystem>();
+    SetDefaultOutput(previous);
+    return made;
+}
+
 AudioOutput AudioSystem::output() const noexcept { return _mixer->output; }
 bool AudioSystem::available() const noexcept { return _mixer->context != nullptr; }
 int AudioSystem::sampleRate() const noexcept { return _mixer->sampleRate; }
@@ -171,15 +180,11 @@ std::uint32_t AudioSystem::BufferFor(const std::shared_ptr<AudioClip>& clip) {
                      clip->sampleRate(), " Hz; only mono or stereo clips at a positive rate play"));
         return 0;
     }
-    // Forget buffers of clips nobody holds any more before adding one.
-    for (auto stale = _mixer->buffers.begin(); stale != _mixer->buffers.end();) {
-        if (stale->second.clip.expired()) {
-            alDeleteBuffers(1, &stale->second.buffer);
-            stale = _mixer->buffers.erase(stale);
-        } else {
-            ++stale;
-        }
+    if (!clip->loaded()) {
+        LogError(Str("audio: clip '", clip->path(), "' was unloaded; it no longer plays"));
+        return 0;
     }
+    DropStaleBuffers();
     ALuint buffer = 0;
     alGetError();
     alGenBuffers(1, &buffer);
@@ -195,6 +200,29 @@ std::uint32_t AudioSystem::BufferFor(const std::shared_ptr<AudioClip>& clip) {
     _mixer->buffers.emplace(clip.get(), ClipBuffer{clip, buffer});
     return buffer;
 }
+
+void AudioSystem::DropStaleBuffers() {
+    for (auto stale = _mixer->buffers.begin(); stale != _mixer->buffers.end();) {
+        const std::shared_ptr<AudioClip> clip = stale->second.clip.lock();
+        if (clip && clip->loaded()) {
+            ++stale;
+            continue;
+        }
+        // A source may still have an unloaded clip attached; the mixer refuses to delete it then.
+        for (AudioSource* source : _sources) {
+            if (source->attachedBuffer() == stale->second.buffer) source->DetachBuffer();
+        }
+        alDeleteBuffers(1, &stale->second.buffer);
+        stale = _mixer->buffers.erase(stale);
+    }
+    _releasedClipsSeen = AudioClip::releasedCount();
+}
+
+std::size_t AudioSystem::mixerClipCount() const noexcept { return _mixer->buffers.size(); }
+
+void AudioSystem::AddSource(AudioSource& source) { _sources.push_back(&source); }
+
+void AudioSystem::RemoveSource(AudioSource& source) { std::erase(_sources, &source); }
 
 void AudioSystem::AddSpatialSource(AudioSource& source) { _spatialSources.push_back(&source); }
 
@@ -216,6 +244,7 @@ void ToMixerAxes(Vec3 v, ALfloat* out) {
 
 void AudioSystem::Step() {
     if (!Activate()) return;
+    if (_releasedClipsSeen != AudioClip::releasedCount()) DropStaleBuffers();
     ALfloat position[3] = {0, 0, 0};
     ALfloat orientation[6] = {0, 0, -1, 0, 1, 0};
     const Transform* listener = _listener.get();

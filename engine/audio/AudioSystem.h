@@ -33,6 +33,10 @@ public:
     static void SetDefaultOutput(AudioOutput output) noexcept;
     [[nodiscard]] static AudioOutput defaultOutput() noexcept;
 
+    // The world's audio system, made now asking for `output` when it has none yet (the window
+    // host asks for Device before any scene is built); an existing one is kept as it is.
+    static AudioSystem& OpenFor(World& world, AudioOutput output);
+
     // What this system mixes into: Memory also when a device was asked for but none opened.
     [[nodiscard]] AudioOutput output() const noexcept;
     // False when not even the memory mixer could start: sources then stay silent and never play.
@@ -44,13 +48,18 @@ public:
     [[nodiscard]] std::span<const float> lastMix() const noexcept;
     // Root mean square of lastMix() (0 when empty).
     [[nodiscard]] float lastMixRms() const noexcept;
+    // Clips whose samples the mixer holds a copy of.
+    [[nodiscard]] std::size_t mixerClipCount() const noexcept;
 
     // --- Used by AudioSource and AudioListener ---
     // Makes this system's mixer the one that mixer calls reach; false when unavailable.
     bool Activate() noexcept;
     // The mixer's buffer for the clip, uploaded on first use; 0 (after an error in the log) for a
-    // clip the mixer cannot take.
+    // clip the mixer cannot take or one that was unloaded.
     [[nodiscard]] std::uint32_t BufferFor(const std::shared_ptr<AudioClip>& clip);
+    // Every source with a mixer source, so a clip's buffer can be taken from them when it goes.
+    void AddSource(AudioSource& source);
+    void RemoveSource(AudioSource& source);
     // Spatial sources follow their transforms every frame.
     void AddSpatialSource(AudioSource& source);
     void RemoveSpatialSource(AudioSource& source);
@@ -61,10 +70,14 @@ public:
 
 private:
     void Step();
+    // Deletes the buffers of clips that were unloaded or are held by nobody.
+    void DropStaleBuffers();
 
     World& _world;
     std::unique_ptr<AudioMixer> _mixer;
+    std::vector<AudioSource*> _sources;
     std::vector<AudioSource*> _spatialSources;
+    std::uint64_t _releasedClipsSeen = 0;
     Handle<Transform> _listener;
 };
 

@@ -14,6 +14,9 @@ public:
     [[nodiscard]] const std::string& path() const noexcept { return _path; }
     void SetPath(std::string path) { _path = std::move(path); }
     [[nodiscard]] virtual const char* assetKind() const noexcept = 0;
+    // Frees what the asset holds (Resources::UnloadAsset); users that keep it hold an empty
+    // shell. Assets without data of their own do nothing.
+    virtual void ReleaseData() {}
 
 private:
     std::string _path;

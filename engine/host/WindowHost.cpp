@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -46,6 +47,11 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
     world.System<RenderSystem>().SetBackend(std::move(backend));
     _input = static_cast<SdlInputSource*>(
         world.System<InputSystem>().SetSource(std::make_unique<SdlInputSource>()));
+    // Before any scene is built, so every source of the game mixes into the device.
+    const AudioSystem& audio = AudioSystem::OpenFor(world, AudioOutput::Device);
+    LogInfo(Str("window host: sound ", !audio.available()                  ? "off"
+                                       : audio.output() == AudioOutput::Device ? "on the output device"
+                                                                               : "mixed into memory"));
 
     // F1 shows frame statistics over the game.
     _statsScreen = world.System<ImmediateGui>().AddScreen([this] {

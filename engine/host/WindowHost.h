@@ -29,7 +29,9 @@ struct WindowHostSettings {
 
 class WindowHost {
 public:
-    // Opens the window, installs the OpenGL back end, the SDL input source and the screen size.
+    // Opens the window, installs the OpenGL back end, the SDL input source and the screen size,
+    // and opens the world's audio on the output device (the memory mix when none opens), so make
+    // the host before the first scene.
     // InvalidOperationError says why when no window or context can be made (callers then run
     // headless instead).
     WindowHost(World& world, const HostOptions& options, const WindowHostSettings& settings = {});

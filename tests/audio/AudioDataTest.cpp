@@ -67,6 +67,44 @@ TEST(AudioDataTest, ATemplatesSourcePlaysTheClipAtItsResourcePath) {
     Resources::SetRoot({});
 }
 
+TEST(AudioDataTest, UnloadingAPlayedClipFreesItsSamplesAndTheMixersCopy) {
+    testing_support::TempDirectory resources;
+    WriteWav(resources.path() / "beep.wav", 11025, 0.5f);
+    Resources::SetRoot(resources.path());
+    World world;
+    auto clip = Resources::Load<AudioClip>("beep");
+    ASSERT_NE(clip, nullptr);
+    auto& source = world.CreateObject("Speaker").AddComponent<AudioSource>();
+    source.SetClip(clip);
+    source.Play();
+    world.RunFrame(1.f / 60);
+    AudioSystem& audio = world.System<AudioSystem>();
+    EXPECT_EQ(audio.mixerClipCount(), 1u);
+
+    // Unloaded while a source still holds it (stopped, as the clip cache does first).
+    source.Stop();
+    Resources::UnloadAsset(clip);
+    EXPECT_FALSE(clip->loaded());
+    EXPECT_TRUE(clip->samples().empty());
+    EXPECT_EQ(clip->samples().capacity(), 0u);
+    EXPECT_NEAR(clip->lengthSeconds(), 0.5f, 1e-3f) << "the length stays readable";
+    EXPECT_FALSE(Resources::IsLoaded("beep"));
+    world.RunFrame(1.f / 60);
+    EXPECT_EQ(audio.mixerClipCount(), 0u) << "the mixer's copy goes with it";
+
+    LogCapture log;
+    source.Play();
+    EXPECT_FALSE(source.isPlaying());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "audio: clip 'beep' was unloaded; it no longer plays"));
+    // Loading the path again reads the file afresh.
+    auto again = Resources::Load<AudioClip>("beep");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, clip);
+    EXPECT_FALSE(again->samples().empty());
+    Resources::UnloadAll();
+    Resources::SetRoot({});
+}
+
 TEST(AudioDataTest, BadSettingsAreReportedAndReplaced) {
     RegisterAudioTypes();
     World world;

@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Errors.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Camera.h"
@@ -67,6 +70,28 @@ TEST(WindowHost, RunsItsFrameBudgetShowsFramesAndWritesTheScreenshot) {
     SDL_PushEvent(&quit);
     EXPECT_EQ(host->Run(), 1);
     EXPECT_TRUE(host->quitRequested());
+    host->Shutdown();
+    host.reset();
+    Screen::Reset();
+}
+
+TEST(WindowHost, PlaysThroughTheOutputDeviceOpenedBeforeTheScene) {
+    // OpenAL Soft's silent driver, read when the library first starts (below): a device that
+    // opens on any machine.
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    World world;
+    std::unique_ptr<WindowHost> host;
+    try {
+        host = std::make_unique<WindowHost>(world, HostOptions{}, WindowHostSettings{.vsync = false, .visible = false});
+    } catch (const InvalidOperationError& error) {
+        GTEST_SKIP() << error.what();
+    }
+    AudioSystem* audio = world.FindSystem<AudioSystem>();
+    ASSERT_NE(audio, nullptr) << "the host opens the audio output itself";
+    EXPECT_EQ(audio->output(), AudioOutput::Device);
+    EXPECT_EQ(AudioSystem::defaultOutput(), AudioOutput::Memory) << "other worlds still mix into memory";
+    host->RunFrame();
+    EXPECT_TRUE(audio->lastMix().empty()) << "the device mixes on its own clock";
     host->Shutdown();
     host.reset();
     Screen::Reset();
