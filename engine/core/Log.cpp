@@ -1,6 +1,8 @@
 #include "engine/core/Log.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
@@ -11,9 +13,16 @@ namespace {
 class StderrSink final : public LogSink {
 public:
     void Write(LogLevel level, std::string_view message) override {
+        if (level == LogLevel::Debug && !_debug) return;
         std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(message.size()),
                      message.data());
     }
+
+private:
+    bool _debug = [] {
+        const char* value = std::getenv("MORVANE_LOG_DEBUG");
+        return value && std::strcmp(value, "1") == 0;
+    }();
 };
 
 StderrSink g_stderrSink;
@@ -23,6 +32,7 @@ LogSink* g_sink = &g_stderrSink;
 
 const char* LogLevelName(LogLevel level) noexcept {
     switch (level) {
+        case LogLevel::Debug: return "debug";
         case LogLevel::Info: return "info";
         case LogLevel::Warning: return "warning";
         case LogLevel::Error: return "error";

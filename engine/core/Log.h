@@ -10,7 +10,9 @@ namespace engine {
 
 class Component;
 
-enum class LogLevel { Info, Warning, Error, Exception };
+// Debug lines are for developers following what a service does; the default sink drops them
+// unless the environment sets MORVANE_LOG_DEBUG=1.
+enum class LogLevel { Debug, Info, Warning, Error, Exception };
 
 [[nodiscard]] const char* LogLevelName(LogLevel level) noexcept;
 
@@ -25,6 +27,7 @@ public:
 LogSink* SetLogSink(LogSink* sink) noexcept;
 
 void Log(LogLevel level, std::string_view message);
+inline void LogDebug(std::string_view message) { Log(LogLevel::Debug, message); }
 inline void LogInfo(std::string_view message) { Log(LogLevel::Info, message); }
 inline void LogWarning(std::string_view message) { Log(LogLevel::Warning, message); }
 inline void LogError(std::string_view message) { Log(LogLevel::Error, message); }

@@ -1,17 +1,13 @@
 #include "sdk/mediation/MediationSdk.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "engine/assets/DataFile.h"
-#include "engine/assets/StoredSettings.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/ImmediateGui.h"
 #include "sdk/common/Secret.h"
+#include "sdk/common/ServiceSettings.h"
 
 namespace sdk::mediation {
 namespace {
@@ -30,24 +26,6 @@ struct RangeCheck {
         }
     }
 };
-
-std::shared_ptr<LocalAdNetworkSettings> ReadOverride() {
-    const std::filesystem::path file =
-        engine::StoredSettings::DataDirectory() / LocalAdNetworkSettings::kOverrideFileName;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return nullptr;
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto asset = std::dynamic_pointer_cast<LocalAdNetworkSettings>(
-        engine::DataFile::ReadSettingsAsset(text.str(), file.string()));
-    if (!asset) {
-        throw engine::InvalidArgumentError(engine::Str("network settings '", file.string(),
-                                                       "': not a LocalAdNetworkSettings document"));
-    }
-    asset->settings.Validate(file.string());
-    return asset;
-}
 
 }  // namespace
 
@@ -86,17 +64,16 @@ void NetworkSettings::Validate(std::string_view source) const {
 }
 
 NetworkSettings LoadNetworkSettings() {
-    engine::SettingsAssetTypes::Register<LocalAdNetworkSettings>();
     try {
-        if (auto override = ReadOverride()) return override->settings;
-        auto shipped = engine::Resources::Load<LocalAdNetworkSettings>(LocalAdNetworkSettings::kResourcePath);
-        if (!shipped) {
+        auto asset = ReadServiceSettings<LocalAdNetworkSettings>(LocalAdNetworkSettings::kResourcePath,
+                                                                 LocalAdNetworkSettings::kOverrideFileName);
+        if (!asset) {
             engine::LogWarning(engine::Str("MediationSdk: no LocalAdNetworkSettings at resource '",
                                            LocalAdNetworkSettings::kResourcePath, "'; using the defaults"));
             return {};
         }
-        shipped->settings.Validate(LocalAdNetworkSettings::kResourcePath);
-        return shipped->settings;
+        asset->settings.Validate(asset->path());
+        return asset->settings;
     } catch (const std::exception& error) {
         engine::LogError(engine::Str("MediationSdk: ", error.what(), "; using the default settings"));
         return {};
