@@ -1,7 +1,8 @@
 #pragma once
 // Interfaces a component implements to receive pointer events. The pointer system hands each
-// event to the first active and enabled component implementing the interface on the target
-// object, or, for press targets, on the nearest ancestor that has one (see PointerSystem).
+// event to every active and enabled component implementing the interface on the target object
+// (in component order), or, for press targets, on the nearest ancestor that has one (see
+// PointerSystem).
 // Errors a handler throws are logged and the pass goes on.
 #include "engine/input/PointerEventData.h"
 

@@ -35,16 +35,25 @@ SceneObject* NearestWith(SceneObject* from) {
     return nullptr;
 }
 
+// Hands the event to every active and enabled component on the target implementing H, in
+// component order, so a button's click and its press animation both hear the press. A handler
+// that deactivates or destroys the object ends the delivery.
 template <class H, class Call>
 void Send(const Handle<SceneObject>& target, Call&& call) {
-    SceneObject* object = target.get();
-    if (!object) return;
-    H* handler = HandlerOn<H>(*object);
-    if (!handler) return;
-    try {
-        call(*handler);
-    } catch (const std::exception& error) {
-        LogException(error, dynamic_cast<const Component*>(handler));
+    for (std::size_t i = 0;; ++i) {
+        SceneObject* object = target.get();
+        if (!object || object->IsDestroyed() || !object->activeInHierarchy()) return;
+        const auto& components = object->components();
+        if (i >= components.size()) return;
+        Component* component = components[i].get();
+        if (!component->isActiveAndEnabled()) continue;
+        auto* handler = dynamic_cast<H*>(component);
+        if (!handler) continue;
+        try {
+            call(*handler);
+        } catch (const std::exception& error) {
+            LogException(error, component);
+        }
     }
 }
 

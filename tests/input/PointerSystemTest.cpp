@@ -239,6 +239,35 @@ TEST_F(PointerEvents, EventsGoToTheNearestAncestorWithAnEnabledHandler) {
     EXPECT_EQ(lines, (Lines{"button down", "button up"}));
 }
 
+// A button's click and its press animation sit side by side on one object: both hear every
+// event, in component order, unless one of them takes the object away.
+TEST_F(PointerEvents, EveryHandlerOnTheTargetGetsTheEventInComponentOrder) {
+    Journal& first = Target("Button", {0, 0, 100, 100});
+    Journal& second = first.sceneObject().AddComponent<Journal>();
+    second.lines = &lines;
+    second.label = "Animation";
+    script->Press(0, {10, 10}).Wait(1).Release(0);
+    RunScript();
+    EXPECT_EQ(lines, (Lines{"Button enter 0", "Animation enter 0", "Button down 0", "Animation down 0",
+                            "Button up 0", "Animation up 0", "Button exit 0", "Animation exit 0"}));
+}
+
+class Deactivates final : public Component, public PointerDownHandler {
+public:
+    ENGINE_COMPONENT(Deactivates)
+    void OnPointerDown(PointerEventData&) override { sceneObject().SetActive(false); }
+};
+
+TEST_F(PointerEvents, AHandlerThatDeactivatesTheTargetEndsTheDelivery) {
+    SceneObject& button = world.CreateObject("Button");
+    button.AddComponent<ScreenRect>().rect = {0, 0, 100, 100};
+    button.AddComponent<Deactivates>();
+    button.AddComponent<PressOnly>().lines = &lines;
+    script->Press(0, {10, 10}).Wait(1).Release(0);
+    RunScript();
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(PointerEvents, ResultsAreSortedBySortOrderThenDistance) {
     world.CreateObject("Overlay").AddComponent<RectRaycaster>().order = 10;
     Target("Near", {0, 0, 100, 100}).sceneObject().GetComponent<ScreenRect>()->distance = 1;
