@@ -8,6 +8,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/tween/Tween.h"
+#include "src/Puzzle/GameFeedback.h"
 #include "src/Puzzle/Goal.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
@@ -66,7 +67,9 @@ void Level::Init(Olvarn::Prototype::Manager& manager) {
 void Level::OnGoal(Mover&, Goal&) {
     const bool allArrived = std::all_of(_movers.begin(), _movers.end(),
                                         [](const engine::Handle<Mover>& m) { return m->isComplete(); });
-    if (allArrived) _manager->GameOver();
+    if (!allArrived) return;
+    GameFeedback::LevelComplete();
+    _manager->GameOver();
 }
 
 void Level::Retry() {
@@ -141,6 +144,7 @@ void Level::OnEndDrag(engine::PointerEventData& pointer) {
     if (morvane.CanPlace()) {
         morvane.transform().SetPosition({static_cast<float>(g.x), 0, static_cast<float>(g.z)});
         morvane.OnPlace(held->offset() + engine::Vec3(static_cast<float>(g.x), 0, static_cast<float>(g.z)));
+        GameFeedback::PiecePlaced();
         if (auto* surface = sceneObject().GetComponent<engine::NavigationSurface>()) {
             surface->Rebuild();
             for (const auto& mover : _movers) {

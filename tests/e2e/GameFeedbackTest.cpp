@@ -1,9 +1,11 @@
-// The shipped game's on-screen buttons give press feedback: pressed at their screen position
-// through scripted pointer input, their face sinks and springs back, and the click still works.
+// The feedback the shipped game gives the player, played headless through scripted pointer input
+// at the screen positions of the things touched: a button's face sinks and springs back (and the
+// click still works), and haptic patterns play on a placed piece and on the level's end.
 #include <gtest/gtest.h>
 
 #include "engine/core/SceneObject.h"
 #include "engine/ui/RectTransform.h"
+#include "sdk/haptics/HapticsLibrary.h"
 #include "src/Kit/UI/ButtonPressAnimation.h"
 #include "src/Puzzle/RetryButton.h"
 #include "tests/e2e/PlayedGame.h"
@@ -13,7 +15,7 @@ using namespace engine;
 
 namespace {
 
-TEST(GameButtons, TheRetryButtonsFaceSinksWhilePressedAndTheClickStillPutsTheLevelBack) {
+TEST(GameFeedback, TheRetryButtonsFaceSinksWhilePressedAndTheClickStillPutsTheLevelBack) {
     testing_support::TempDirectory data;
     e2e::Game game(data.path());
     game.WaitForPlay();
@@ -42,6 +44,25 @@ TEST(GameButtons, TheRetryButtonsFaceSinksWhilePressedAndTheClickStillPutsTheLev
     game.host.RunFrames(20);
     EXPECT_FLOAT_EQ(faceRect.anchoredPosition().y, 0.f) << "and springs back after the release";
     EXPECT_FALSE(piece.isPlace()) << "the click still reached the retry button";
+}
+
+TEST(GameFeedback, APlacedPieceAndTheLevelsEndPlayTheirHapticPatterns) {
+    using sdk::haptics::HapticType;
+    testing_support::TempDirectory data;
+    e2e::Game game(data.path());
+    game.WaitForPlay();
+    auto& haptics = game.session.world().System<sdk::haptics::HapticsLibrary>();
+    game.DragPiece(0, 3, 3);  // off the board: it glides back, no feedback
+    game.host.RunFrames(20);
+    EXPECT_TRUE(haptics.calls().empty());
+
+    game.DragPiece(0, 0, -7);  // level 1's gap
+    ASSERT_EQ(haptics.calls().size(), 1u);
+    EXPECT_EQ(haptics.calls()[0].type, HapticType::MediumImpact);
+    ASSERT_TRUE(game.RunUntil([&] { return game.manager().state() == e2e::State::GameOver; }, 1200));
+    ASSERT_EQ(haptics.calls().size(), 2u);
+    EXPECT_EQ(haptics.calls()[1].type, HapticType::Success);
+    EXPECT_EQ(haptics.calls()[1].frame, game.session.world().time().frameCount) << "in the frame the level ends";
 }
 
 }  // namespace
