@@ -15,6 +15,7 @@
 #include "src/Prototype/PrototypeTypes.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/PuzzleTypes.h"
+#include "src/Toolkit/Input/ToolkitInputTypes.h"
 
 namespace game {
 
@@ -31,6 +32,7 @@ void GameSession::RegisterTypes() {
         Harlune::UI::RegisterKitUITypes();
         RegisterAdKeysXXX();
         Harlune::RegisterAdsTypes();
+        Olvarn::RegisterToolkitInputTypes();
         MorvanePuzzle::RegisterPuzzleTypes();
         return true;
     }();
