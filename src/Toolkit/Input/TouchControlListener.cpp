@@ -8,48 +8,26 @@ namespace {
 
 using Delegate = TouchController::PointerEventDelegate;
 
-// The controller's event for each handler interface, and how that interface takes it.
-template <class Handler>
-struct Route;
-template <>
-struct Route<engine::PointerDownHandler> {
-    static Delegate& Of(TouchController& c) { return c.onPointerDownEvent; }
-    static void Call(engine::PointerDownHandler& h, engine::PointerEventData& e) { h.OnPointerDown(e); }
-};
-template <>
-struct Route<engine::BeginDragHandler> {
-    static Delegate& Of(TouchController& c) { return c.onBeginDragEvent; }
-    static void Call(engine::BeginDragHandler& h, engine::PointerEventData& e) { h.OnBeginDrag(e); }
-};
-template <>
-struct Route<engine::DragHandler> {
-    static Delegate& Of(TouchController& c) { return c.onDragEvent; }
-    static void Call(engine::DragHandler& h, engine::PointerEventData& e) { h.OnDrag(e); }
-};
-template <>
-struct Route<engine::EndDragHandler> {
-    static Delegate& Of(TouchController& c) { return c.onEndDragEvent; }
-    static void Call(engine::EndDragHandler& h, engine::PointerEventData& e) { h.OnEndDrag(e); }
-};
-template <>
-struct Route<engine::PointerUpHandler> {
-    static Delegate& Of(TouchController& c) { return c.onPointerUpEvent; }
-    static void Call(engine::PointerUpHandler& h, engine::PointerEventData& e) { h.OnPointerUp(e); }
+// One connection: the handler interface, the controller's event it listens to, its handler.
+template <class Handler, Delegate TouchController::*event, void (Handler::*handle)(engine::PointerEventData&)>
+struct Route {
+    static std::optional<Delegate::Token> Connect(engine::SceneObject& object, TouchController& controller) {
+        Handler* handler = object.GetComponent<Handler>();
+        if (!handler) return std::nullopt;
+        // A handle, so a handler destroyed before the listener fails as a destroyed object.
+        return (controller.*event).Subscribe(
+            [target = engine::Handle<Handler>(handler)](engine::PointerEventData& e) { ((*target).*handle)(e); });
+    }
+    static void Disconnect(TouchController& controller, const std::optional<Delegate::Token>& token) {
+        if (token) (controller.*event).Unsubscribe(*token);
+    }
 };
 
-template <class Handler>
-std::optional<Delegate::Token> Connect(engine::SceneObject& object, TouchController& controller) {
-    Handler* handler = object.GetComponent<Handler>();
-    if (!handler) return std::nullopt;
-    // A handle, so a handler destroyed before the listener fails as a destroyed object.
-    return Route<Handler>::Of(controller).Subscribe(
-        [target = engine::Handle<Handler>(handler)](engine::PointerEventData& e) { Route<Handler>::Call(*target, e); });
-}
-
-template <class Handler>
-void Disconnect(TouchController& controller, const std::optional<Delegate::Token>& token) {
-    if (token) Route<Handler>::Of(controller).Unsubscribe(*token);
-}
+using Down = Route<engine::PointerDownHandler, &TouchController::onPointerDownEvent, &engine::PointerDownHandler::OnPointerDown>;
+using Begin = Route<engine::BeginDragHandler, &TouchController::onBeginDragEvent, &engine::BeginDragHandler::OnBeginDrag>;
+using Drag = Route<engine::DragHandler, &TouchController::onDragEvent, &engine::DragHandler::OnDrag>;
+using End = Route<engine::EndDragHandler, &TouchController::onEndDragEvent, &engine::EndDragHandler::OnEndDrag>;
+using Up = Route<engine::PointerUpHandler, &TouchController::onPointerUpEvent, &engine::PointerUpHandler::OnPointerUp>;
 
 }  // namespace
 
@@ -58,19 +36,18 @@ void TouchControlListener::OnFirstFrame() {
     if (!_controller) return;
     TouchController& c = *_controller;
     engine::SceneObject& self = sceneObject();
-    _tokens = {Connect<engine::PointerDownHandler>(self, c), Connect<engine::BeginDragHandler>(self, c),
-               Connect<engine::DragHandler>(self, c), Connect<engine::EndDragHandler>(self, c),
-               Connect<engine::PointerUpHandler>(self, c)};
+    _tokens = {Down::Connect(self, c), Begin::Connect(self, c), Drag::Connect(self, c), End::Connect(self, c),
+               Up::Connect(self, c)};
 }
 
 void TouchControlListener::OnDestroyed() {
     TouchController* c = _controller.get();
     if (!c) return;
-    Disconnect<engine::PointerDownHandler>(*c, _tokens[0]);
-    Disconnect<engine::BeginDragHandler>(*c, _tokens[1]);
-    Disconnect<engine::DragHandler>(*c, _tokens[2]);
-    Disconnect<engine::EndDragHandler>(*c, _tokens[3]);
-    Disconnect<engine::PointerUpHandler>(*c, _tokens[4]);
+    Down::Disconnect(*c, _tokens[0]);
+    Begin::Disconnect(*c, _tokens[1]);
+    Drag::Disconnect(*c, _tokens[2]);
+    End::Disconnect(*c, _tokens[3]);
+    Up::Disconnect(*c, _tokens[4]);
     _tokens = {};
 }
 
