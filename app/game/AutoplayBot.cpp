@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Camera.h"
+#include "engine/input/PointerSystem.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/navigation/NavigationAgent.h"
 #include "src/Puzzle/Mover.h"
@@ -99,7 +100,9 @@ bool AutoplayBot::Update() {
         }
         return false;
     }
-    if (_manager.state() == State::Game && _input.idle() && _nextStep < _plan.size()) DragNextPiece(*level);
+    // While an ad covers the game no pointer reaches it: the bot waits as a player would.
+    const bool covered = _world.System<engine::PointerSystem>().covered();
+    if (_manager.state() == State::Game && !covered && _input.idle() && _nextStep < _plan.size()) DragNextPiece(*level);
     return true;
 }
 

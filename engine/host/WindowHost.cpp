@@ -38,6 +38,8 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
                                                                        .displayFraction = settings.displayFraction,
                                                                        .visible = settings.visible,
                                                                        .resizable = true,
+                                                                       .minimumWidth = settings.minimumWidth,
+                                                                       .minimumHeight = settings.minimumHeight,
                                                                        .vsync = settings.vsync});
     const IVec2 drawable = backend->targetSize();
     Screen::SetSize(drawable.x, drawable.y);

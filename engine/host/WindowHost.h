@@ -22,6 +22,10 @@ struct WindowHostSettings {
     int phoneWidth = 1080;
     int phoneHeight = 1920;
     float displayFraction = 0.85f;  // of the display's usable height
+    // The smallest window the game's screens are laid out for (pixels): from this size up the
+    // game's top-right buttons stay clear of the ads' top-left close button.
+    int minimumWidth = 360;
+    int minimumHeight = 360;
     bool vsync = true;
     float maxFramesPerSecond = 60.f;  // cap when vsync does not pace frames; 0: none
     bool visible = true;

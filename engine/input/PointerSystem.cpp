@@ -165,12 +165,22 @@ PointerEventData& PointerSystem::RecordFor(const PointerState& state) {
     return *_records.back();
 }
 
+void PointerSystem::SetCovered(const void* holder, bool covered) {
+    const auto it = std::find(_coveredBy.begin(), _coveredBy.end(), holder);
+    if (covered && it == _coveredBy.end()) _coveredBy.push_back(holder);
+    if (!covered && it != _coveredBy.end()) _coveredBy.erase(it);
+}
+
 void PointerSystem::Pass() {
     _inPass = true;
-    for (const PointerState& state : _input.pointers()) {
-        PointerEventData& record = RecordFor(state);
-        Process(record, state);
-        if (state.kind == PointerKind::Touch && state.wentUp) Leave(record);
+    if (covered()) {
+        for (const auto& record : _records) Cancel(*record);
+    } else {
+        for (const PointerState& state : _input.pointers()) {
+            PointerEventData& record = RecordFor(state);
+            Process(record, state);
+            if (state.kind == PointerKind::Touch && state.wentUp) Leave(record);
+        }
     }
     std::erase_if(_records, [](const auto& record) { return record->IsDestroyed(); });
     _inPass = false;
@@ -255,6 +265,18 @@ void PointerSystem::UpdateHover(PointerEventData& record, SceneObject* hit) {
         }
     }
     std::swap(record._hovered, record._hoveredNext);
+}
+
+void PointerSystem::Cancel(PointerEventData& record) {
+    record._pressed = record._clickCandidate = false;
+    if (record._dragging) {
+        record._dragging = false;
+        Send<EndDragHandler>(record._dragObject, [&](EndDragHandler& h) { h.OnEndDrag(record); });
+    }
+    Send<PointerUpHandler>(record._pressObject, [&](PointerUpHandler& h) { h.OnPointerUp(record); });
+    record._pressObject.Reset();
+    record._dragObject.Reset();
+    Leave(record);
 }
 
 void PointerSystem::Leave(PointerEventData& record) {

@@ -22,6 +22,11 @@
 //  7. A touch that was released leaves: exit events for everything it hovered, and its record
 //     is destroyed.
 // Objects destroyed or deactivated by a handler simply stop receiving events.
+//
+// A full-screen screen over the game (an ad, a debugger) covers it: while any cover is on, the
+// pass consults no raycaster and delivers nothing. Presses in progress end when the cover comes
+// (end-drag to a drag, a release that is no click, exits); a pointer still down when the last
+// cover goes starts nothing until it is pressed anew. Such screens read the polled pointer.
 #include <memory>
 #include <vector>
 
@@ -58,6 +63,10 @@ public:
     // higher depth, then nearer distance; ties keep the raycasters' order.
     void Raycast(const PointerEventData& pointer, std::vector<RaycastResult>& results);
 
+    // Turns the cover that `holder` keeps on or off (any number of holders; idempotent).
+    void SetCovered(const void* holder, bool covered);
+    [[nodiscard]] bool covered() const noexcept { return !_coveredBy.empty(); }
+
     // Used by Raycaster.
     void AddRaycaster(Raycaster& raycaster);
     void RemoveRaycaster(Raycaster& raycaster) noexcept;
@@ -67,6 +76,8 @@ private:
     void Process(PointerEventData& record, const PointerState& state);
     void UpdateHover(PointerEventData& record, SceneObject* hit);
     void Leave(PointerEventData& record);
+    // Ends the pointer's press (without a click) and its hover, and drops its record.
+    void Cancel(PointerEventData& record);
     PointerEventData& RecordFor(const PointerState& state);
 
     World& _world;
@@ -75,6 +86,7 @@ private:
     std::vector<std::unique_ptr<PointerEventData>> _records;
     std::vector<Raycaster*> _raycasters;
     std::vector<RaycastResult> _results;
+    std::vector<const void*> _coveredBy;
     bool _inPass = false;
     bool _raycastersDirty = false;
 };

@@ -483,6 +483,9 @@ GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::
             throw InvalidOperationError(Str("OpenGL back end: cannot open a ", settings.width, " x ",
                                             settings.height, " window (", SDL_GetError(), ")"));
         }
+        if (settings.minimumWidth > 0 || settings.minimumHeight > 0) {
+            SDL_SetWindowMinimumSize(gl.window, std::max(1, settings.minimumWidth), std::max(1, settings.minimumHeight));
+        }
         gl.context = SDL_GL_CreateContext(gl.window);
         if (!gl.context) {
             throw InvalidOperationError(Str("OpenGL back end: no OpenGL 3.3 core context (", SDL_GetError(), ")"));

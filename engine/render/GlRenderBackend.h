@@ -20,6 +20,9 @@ struct GlWindowSettings {
     float displayFraction = 0;
     bool visible = true;  // hidden windows still draw (tests, screenshots)
     bool resizable = true;
+    // The smallest size a resizable window can be given (screen points; 0: no limit).
+    int minimumWidth = 0;
+    int minimumHeight = 0;
     bool vsync = true;
     // Samples per pixel that smooth edges (0 or 1: none; capped at what the driver offers).
     int samples = 4;

@@ -24,12 +24,18 @@ void CentredText(float y, const char* text) {
     ImGui::TextUnformatted(text);
 }
 
-// The top-right close button of a full-screen window; true when clicked.
+// The close button's area in the full-screen window's layout (from the top left, y down).
+ImVec4 CloseArea() {
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    const engine::Rect area = MediationSdk::CloseButtonArea({screen.x, screen.y});
+    return {area.x, screen.y - area.y - area.height, area.width, area.height};
+}
+
+// The close button of a full-screen window; true when clicked.
 bool CloseButton(const char* id) {
-    const float width = ImGui::GetWindowWidth();
-    ImGui::SetCursorPos(ImVec2(width - MediationSdk::kCloseButtonWidth - MediationSdk::kCloseButtonMargin,
-                               MediationSdk::kCloseButtonMargin));
-    return ImGui::Button(id, ImVec2(MediationSdk::kCloseButtonWidth, MediationSdk::kCloseButtonHeight));
+    const ImVec4 area = CloseArea();
+    ImGui::SetCursorPos(ImVec2(area.x, area.y));
+    return ImGui::Button(id, ImVec2(area.z, area.w));
 }
 
 bool BeginFullScreen(const char* id, ImVec4 background) {
@@ -86,9 +92,8 @@ void MediationSdk::DrawInterstitial() {
         if (countdown > 0) {
             char text[32];
             std::snprintf(text, sizeof text, "Close in %d", static_cast<int>(countdown + 0.999f));
-            const float width = ImGui::GetWindowWidth();
-            ImGui::SetCursorPos(ImVec2(width - kCloseButtonWidth - kCloseButtonMargin,
-                                       kCloseButtonMargin + kCloseButtonHeight * 0.3f));
+            const ImVec4 area = CloseArea();
+            ImGui::SetCursorPos(ImVec2(area.x, area.y + area.w * 0.3f));
             ImGui::TextUnformatted(text);
         } else if (CloseButton("Close##interstitial")) {
             CloseInterstitial();
@@ -107,10 +112,13 @@ void MediationSdk::DrawInterstitial() {
 void MediationSdk::DrawDebugger() {
     if (BeginFullScreen("##mediation-debugger", ImVec4(0.12f, 0.12f, 0.14f, 0.97f))) {
         if (CloseButton("Close##debugger")) CloseMediationDebugger();
-        ImGui::SetCursorPos(ImVec2(kCloseButtonMargin, kCloseButtonMargin));
+        // The title stands right of the close button.
+        const float titleX = kCloseButtonMargin * 2 + kCloseButtonWidth;
+        ImGui::SetCursorPos(ImVec2(titleX, kCloseButtonMargin));
         ImGui::SetWindowFontScale(1.4f);
         ImGui::TextUnformatted("Mediation debugger");
         ImGui::SetWindowFontScale(1.0f);
+        ImGui::SetCursorPosX(titleX);
         ImGui::Text("Network: %s (seed %d)", _settings.networkName.c_str(), static_cast<int>(_settings.seed));
         ImGui::SetCursorPosY(kCloseButtonMargin * 2 + kCloseButtonHeight);
         ImGui::Separator();

@@ -4,6 +4,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/input/PointerSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/ImmediateGui.h"
 #include "sdk/common/Secret.h"
@@ -204,6 +205,7 @@ void MediationSdk::ShowInterstitial(const std::string& adUnitId, const std::stri
     ++unit.impressions;
     _showing = Showing{true, adUnitId, placement, _clock};
     EnsureScreen();
+    UpdateCover();
     Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": shown"));
     const AdInfo info = Info(adUnitId, kInterstitial, _settings.interstitialCpm, placement);
     for (const AdCallback& callback : _interstitialRevenue) {
@@ -260,8 +262,21 @@ void MediationSdk::ShowMediationDebugger() {
     _debuggerOpen = true;
     ++_debuggerOpenCount;
     EnsureScreen();
+    UpdateCover();
     Record("mediation debugger opened");
 }
+
+void MediationSdk::CloseMediationDebugger() {
+    _debuggerOpen = false;
+    UpdateCover();
+}
+
+engine::Rect MediationSdk::CloseButtonArea(engine::Vec2 screenSize) noexcept {
+    return {kCloseButtonMargin, screenSize.y - kCloseButtonMargin - kCloseButtonHeight, kCloseButtonWidth,
+            kCloseButtonHeight};
+}
+
+void MediationSdk::UpdateCover() { _world.System<engine::PointerSystem>().SetCovered(this, coversGame()); }
 
 void MediationSdk::Step(float seconds) {
     _clock += seconds;
@@ -355,6 +370,7 @@ void MediationSdk::EndShow() {
     const std::string adUnitId = _showing.adUnitId;
     const AdInfo info = Info(adUnitId, kInterstitial, _settings.interstitialCpm, _showing.placement);
     _showing = Showing{};
+    UpdateCover();
     Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": hidden"));
     for (const AdCallback& callback : _interstitialHidden) {
         Deliver([callback, adUnitId, info] { callback(adUnitId, info); });

@@ -18,6 +18,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Math.h"
+#include "engine/core/Rect.h"
 #include "engine/core/World.h"
 
 namespace sdk::mediation {
@@ -154,9 +155,15 @@ public:
     // nothing is shown or the countdown still runs.
     bool CloseInterstitial();
 
-    // The full-screen interstitial and the debugger draw their close buttons at the top right of
-    // the screen: this size, this far from the top and right edges (pixels).
+    // The full-screen interstitial and the debugger draw their close buttons at the top left of
+    // the screen (the game keeps its own buttons clear of that corner): this size, this far from
+    // the top and left edges (pixels).
     static constexpr float kCloseButtonWidth = 120, kCloseButtonHeight = 56, kCloseButtonMargin = 12;
+    // Where that button lies on a screen of `screenSize` pixels, from the lower left, y up.
+    [[nodiscard]] static engine::Rect CloseButtonArea(engine::Vec2 screenSize) noexcept;
+    // A full-screen screen (the interstitial or the debugger) is up: it takes every pointer from
+    // the game's pointer system while it is.
+    [[nodiscard]] bool coversGame() const noexcept { return _showing.active || _debuggerOpen; }
 
     // --- Banners ---
     void CreateBanner(const std::string& adUnitId, BannerPosition position);
@@ -167,7 +174,7 @@ public:
 
     // --- Debugger ---
     void ShowMediationDebugger();
-    void CloseMediationDebugger() noexcept { _debuggerOpen = false; }
+    void CloseMediationDebugger();
     [[nodiscard]] bool isDebuggerOpen() const noexcept { return _debuggerOpen; }
     // Times the debugger was opened.
     [[nodiscard]] int debuggerOpenCount() const noexcept { return _debuggerOpenCount; }
@@ -221,6 +228,8 @@ private:
     [[nodiscard]] bool HasDisplay() const;
     // Registers the immediate-mode screen that draws the banner, interstitial and debugger.
     void EnsureScreen();
+    // Tells the pointer system whether a full-screen screen covers the game.
+    void UpdateCover();
     // Immediate-mode drawing (MediationScreens.cpp).
     void DrawScreens();
     void DrawBanner();

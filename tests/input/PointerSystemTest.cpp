@@ -422,4 +422,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReleaseClick,
                                          ClickCase{"SlidOffWithoutADrag", 0, {150, 50}, 1000, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(PointerEvents, ACoverEndsThePressesInProgressAndDeliversNothingUntilItGoes) {
+    Target("Piece", {0, 0, 100, 100});
+    ClickReader& button = world.CreateObject("Button").AddComponent<ClickReader>();
+    button.sceneObject().AddComponent<ScreenRect>().rect = {200, 0, 100, 100};
+    Watcher& watcher = world.CreateObject("Watcher").AddComponent<Watcher>();
+    auto& system = world.System<PointerSystem>();
+    const int cover = 0;  // any address names a holder
+    script->Press(0, {50, 50}).Press(1, {250, 50}).Wait(1).MoveTo(0, {50, 90}).Wait(1);
+    RunScript();
+    EXPECT_EQ(LinesOf("Piece"), (Lines{"enter 0", "down 0", "begin 0", "drag 0"}));
+
+    system.SetCovered(&cover, true);
+    system.SetCovered(&cover, true);  // idempotent: one holder, one cover
+    lines.clear();
+    Frames(1);
+    EXPECT_EQ(LinesOf("Piece"), (Lines{"end 0", "up 0", "exit 0"})) << "the drag ends where it is";
+    EXPECT_EQ(button.clicks, std::vector<bool>{false}) << "the press ends, and not as a click";
+    EXPECT_TRUE(system.pointers().empty());
+
+    watcher.seen.clear();
+    lines.clear();
+    script->MoveTo(0, {60, 60}).Wait(1).Release(1).Wait(1).Tap(2, {250, 50}).Wait(1);
+    RunScript();
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(watcher.seen.empty()) << "no raycaster is consulted";
+    EXPECT_EQ(button.clicks.size(), 1u);
+
+    system.SetCovered(&cover, false);
+    EXPECT_FALSE(system.covered());
+    script->MoveTo(0, {60, 20}).Wait(1).Release(0).Wait(1).Tap(2, {250, 50}).Wait(1);
+    RunScript();
+    // The finger held through the cover only hovers; a new press is a click again.
+    EXPECT_EQ(LinesOf("Piece"), (Lines{"enter 0", "exit 0"}));
+    EXPECT_EQ(button.clicks, (std::vector<bool>{false, true}));
+}
+
 }  // namespace

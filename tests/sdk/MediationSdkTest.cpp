@@ -178,11 +178,8 @@ protected:
         sdk.Configure(settings);
     }
     void TapCloseButton() {
-        const float x = static_cast<float>(engine::Screen::width()) - MediationSdk::kCloseButtonMargin -
-                        MediationSdk::kCloseButtonWidth / 2;
-        const float y = static_cast<float>(engine::Screen::height()) - MediationSdk::kCloseButtonMargin -
-                        MediationSdk::kCloseButtonHeight / 2;
-        script->Tap(0, {x, y}).Wait(1);
+        const engine::Vec2 screen{engine::Screen::width(), engine::Screen::height()};
+        script->Tap(0, MediationSdk::CloseButtonArea(screen).center()).Wait(1);
         Run(0.4f);
     }
     engine::ScriptedInputSource* script = nullptr;
