@@ -118,6 +118,9 @@ engine::Routine Manager::CoGameOver() {
     }
     if (_levelComplete) {
         _levelComplete->SetActive(true);
+        // The banner leads to NextLevel: store what it will store now, so that closing the game
+        // during the banner keeps the win.
+        StoreProgress(_levelIndex + 1, _levelCompleteCount + 1);
         co_await engine::WaitSeconds{kBannerSeconds};
         NextLevel(true);
     } else {
@@ -136,16 +139,18 @@ void Manager::SlideOutToNext(bool advanceIndex, bool withGameStart) {
         if (!self) return;
         Manager& m = *self;
         m._levelRoot->SetLocalPosition(m._levelSlideInPositon);
-        if (advanceIndex) {
-            ++m._levelIndex;
-            if (m._isSaveLevelIndex) engine::StoredSettings::SetInt(_levelIndexPrefsKey, m._levelIndex);
-        }
+        if (advanceIndex) ++m._levelIndex;
         ++m._levelCompleteCount;
-        engine::StoredSettings::SetInt(_levelCompleteCountPrefsKey, m._levelCompleteCount);
-        engine::StoredSettings::Flush();
+        m.StoreProgress(advanceIndex ? std::optional(m._levelIndex) : std::nullopt, m._levelCompleteCount);
         m.Prepare();
         if (withGameStart) m.GameStart();
     });
+}
+
+void Manager::StoreProgress(std::optional<std::int32_t> levelIndex, std::int32_t levelCompleteCount) {
+    if (levelIndex && _isSaveLevelIndex) engine::StoredSettings::SetInt(_levelIndexPrefsKey, *levelIndex);
+    engine::StoredSettings::SetInt(_levelCompleteCountPrefsKey, levelCompleteCount);
+    engine::StoredSettings::Flush();
 }
 
 void Manager::Retry() {

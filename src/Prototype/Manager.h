@@ -11,6 +11,7 @@
 // "stateが不正です" and change nothing. Subclasses (a game's own manager) override the virtual
 // operations below; call the base to keep its behaviour.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +81,9 @@ protected:
     // Tells the level that play starts.
     virtual void OnGameStarted();
     // Shows the banner (made once from _levelCompletePrefabPath) for 3 s of game time, then
-    // NextLevel(true). Without a banner it ends after one frame and the state stays GameOver.
+    // NextLevel(true); the progress NextLevel stores is stored as the banner appears, so a game
+    // closed during the banner keeps the win. Without a banner it ends after one frame and the
+    // state stays GameOver.
     virtual engine::Routine CoGameOver();
     // Destroys the previous level at once (not a hand-placed one when _levels is empty); always
     // true.
@@ -102,6 +105,8 @@ private:
     // Slides the root out; then advances (the index only with `advanceIndex`), stores, prepares
     // and, with `withGameStart`, starts the next level.
     void SlideOutToNext(bool advanceIndex, bool withGameStart);
+    // Stores the index (when given and _isSaveLevelIndex) and the completion count, and flushes.
+    void StoreProgress(std::optional<std::int32_t> levelIndex, std::int32_t levelCompleteCount);
 
     // Designer settings.
     engine::Handle<engine::Text> _levelNumberText;

@@ -469,36 +469,51 @@ TEST_F(ManagerTest, HideLevelNumberAndAMissingLabel) {
     EXPECT_EQ(game.label->text(), "关卡 1");
 }
 
-// Progress survives a kill right after a level ends, and the next run of the host goes on from it.
+// Progress survives a kill once the second level is won, whether during its banner or after the
+// slide-out, and the next run of the host goes on from it.
 TEST_F(ManagerTest, ProgressContinuesInTheNextRunAfterAKill) {
-    StoredSettings::Close();
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        StoredSettings::SetDataDirectory(data.path());
-        Game game({});
-        game.host.RunUntil([&] { return game.manager->levelCompleteCount() == 2; }, 2000);
-        raise(SIGKILL);  // no clean exit: only what was flushed survives
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    struct KillPoint {
+        const char* name;
+        std::function<bool(const Game&)> reached;
+    };
+    const KillPoint points[] = {
+        {"during the banner", [](const Game& g) {
+             return g.manager->levelCompleteCount() == 1 && g.manager->state() == State::GameOver &&
+                    g.banner() && g.banner()->activeSelf();
+         }},
+        {"after the slide-out", [](const Game& g) { return g.manager->levelCompleteCount() == 2; }},
+    };
+    for (const KillPoint& point : points) {
+        SCOPED_TRACE(point.name);
+        StoredSettings::DeleteAll();
+        StoredSettings::Close();
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            StoredSettings::SetDataDirectory(data.path());
+            Game game({});
+            game.host.RunUntil([&] { return point.reached(game); }, 2000);
+            raise(SIGKILL);  // no clean exit: only what was flushed survives
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
-    StoredSettings::SetDataDirectory(data.path());
-    EXPECT_EQ(StoredSettings::GetInt(kIndexKey, -1), 2);
-    EXPECT_EQ(StoredSettings::GetInt(kCountKey, -1), 2);
-    Game second({});
-    second.RunUntilState(State::Game);
-    EXPECT_EQ(second.currentLevelId(), 2);
-    EXPECT_EQ(second.label->text(), "关卡 3");
-    second.RunUntilCompleted(3);
-    second.RunUntilState(State::Game);
-    EXPECT_EQ(second.currentLevelId(), 0);
-    EXPECT_EQ(StoredSettings::GetInt(kIndexKey), 3);
+        StoredSettings::SetDataDirectory(data.path());
+        EXPECT_EQ(StoredSettings::GetInt(kIndexKey, -1), 2);
+        EXPECT_EQ(StoredSettings::GetInt(kCountKey, -1), 2);
+        Game second({});
+        second.RunUntilState(State::Game);
+        EXPECT_EQ(second.currentLevelId(), 2);
+        EXPECT_EQ(second.label->text(), "关卡 3");
+        second.RunUntilCompleted(3);
+        second.RunUntilState(State::Game);
+        EXPECT_EQ(second.currentLevelId(), 0);
+        EXPECT_EQ(StoredSettings::GetInt(kIndexKey), 3);
+    }
 }
 
-// A designer's scene: the manager, its root and label, and a level placed by hand.
 TEST_F(ManagerTest, RunsFromASceneFile) {
     engine::ComponentTypes::Register<TrivialLevel>();
     Journal journal;

@@ -85,6 +85,25 @@ TEST(Game, ProgressIsStoredAndASecondRunContinuesFromIt) {
     EXPECT_EQ(label->text(), "关卡 3");
 }
 
+TEST(Game, AWinIsKeptWhenTheGameIsClosedDuringTheBanner) {
+    testing_support::TempDirectory data;
+    {
+        Game game(data.path());
+        game::AutoplayBot bot(game.session.world(), game.manager(), *game.input);
+        ASSERT_TRUE(game.RunUntil([&] { return bot.Update() && game.manager().state() == State::GameOver; }, 60 * 60));
+        game.host.RunFrames(60);  // one of the banner's three seconds
+        ASSERT_EQ(game.manager().state(), State::GameOver);
+        ASSERT_EQ(game.manager().levelCompleteCount(), 0);
+    }
+    Game again(data.path(), false);
+    again.WaitForPlay();
+    EXPECT_EQ(again.level().sceneObject().name(), "Level02");
+    EXPECT_EQ(again.manager().levelCompleteCount(), 1);
+    auto* label = again.session.world().FindObjectOfType<Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "关卡 2");
+}
+
 TEST(Game, ADropThatDoesNotFitGlidesBackAndMovesNoWalker) {
     testing_support::TempDirectory data;
     Game game(data.path());
