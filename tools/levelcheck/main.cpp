@@ -16,6 +16,7 @@
 #include "app/game/GameSession.h"
 #include "engine/assets/Resources.h"
 #include "engine/assets/StoredSettings.h"
+#include "engine/core/SceneObject.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInputSource.h"
@@ -52,16 +53,22 @@ std::string Check(const fs::path& path, std::string& summary) {
     }
 }
 
-// Plays the level at `index` of the game's list with the bot; an empty string when it was won.
-std::string Replay(int index, const std::string& name, const fs::path& dataDirectory, std::string& summary) {
+// Plays the level named `name` with the bot, starting the game at its place in the game's own
+// list (which leaves out the files that do not load); an empty string when it was won.
+std::string Replay(const std::string& name, const fs::path& dataDirectory, std::string& summary) {
     engine::StoredSettings::SetDataDirectory(dataDirectory);
     engine::StoredSettings::DeleteAll();
-    engine::StoredSettings::SetInt("PrototypeLevelIndex", index);
-    engine::StoredSettings::Flush();
     engine::HostOptions options;
     options.headless = true;
     options.seed = 1;
     game::GameSession session(options);
+    const auto& listed = session.manager().levels();
+    const auto found = std::find_if(listed.begin(), listed.end(),
+                                    [&](const auto& level) { return level->sceneObject().name() == name; });
+    if (found == listed.end()) return "the game does not list it";
+    // Read by the manager on its first frame.
+    engine::StoredSettings::SetInt("PrototypeLevelIndex", static_cast<int>(found - listed.begin()));
+    engine::StoredSettings::Flush();
     engine::HeadlessHost host(session.world(), options);
     auto source = std::make_unique<engine::ScriptedInputSource>();
     engine::ScriptedInputSource& input = *source;
@@ -101,8 +108,7 @@ int main(int argc, char**) {
     for (std::size_t i = 0; i < levels.size(); ++i) {
         std::string summary;
         std::string problem = Check(levels[i], summary);
-        // The game lists the playable levels in the same file-name order.
-        if (problem.empty()) problem = Replay(static_cast<int>(i - static_cast<std::size_t>(failures)), levels[i].stem().string(), data, summary);
+        if (problem.empty()) problem = Replay(levels[i].stem().string(), data, summary);
         std::printf("[%zu/%zu] %s: %s\n", i + 1, levels.size(), levels[i].filename().c_str(),
                     problem.empty() ? ("ok, " + summary).c_str() : ("FAILED, " + problem).c_str());
         if (!problem.empty()) ++failures;
