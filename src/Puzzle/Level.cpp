@@ -105,6 +105,22 @@ void Level::ReleasePointer(int pointerId) {
     }
 }
 
+void Level::OnPointerUp(engine::PointerEventData& pointer) {
+    PointerEvent* held = FindPointer(pointer.pointerId());
+    if (!held) return;  // its drag has ended, or it pressed no piece
+    Morvane& morvane = held->morvane();
+    // The press stopped any glide home; an unplaced piece belongs in its slot.
+    if (!morvane.isPlace()) BackMorvane(morvane);
+    ReleasePointer(pointer.pointerId());
+}
+
+void Level::OnDestroyed() {
+    for (const PointerEvent& held : _pointerEventDict) {
+        if (held.previewAlive()) held.preview().sceneObject().SetActive(false);
+    }
+    _pointerEventDict.clear();
+}
+
 void Level::OnPointerDown(engine::PointerEventData& pointer) {
     static const engine::LayerMask pickable =
         engine::Layers::Mask({PuzzleLayers::kMorvane, PuzzleLayers::kFloor});
@@ -115,10 +131,11 @@ void Level::OnPointerDown(engine::PointerEventData& pointer) {
     if (morvane->isPlace()) RetryMovers();
     engine::KillTweensOf(morvane->transform());
 
+    // A pointer presses again only after its release, which ended its last record; this guards
+    // against a release that never came.
+    ReleasePointer(pointer.pointerId());
     MorvanePreview& preview = _manager->GetMorvanePreview();
     preview.Prepare(*morvane);
-    // A tap never ends in a drag; its record (and preview) gives way to the pointer's next press.
-    ReleasePointer(pointer.pointerId());
     const engine::Vec3 at = morvane->transform().position();
     _pointerEventDict.emplace_back(pointer.pointerId(), *morvane,
                                    engine::Vec3(hit.point.x - at.x, 0, hit.point.z - at.z), preview);

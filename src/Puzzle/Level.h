@@ -27,7 +27,8 @@ class Level final : public Olvarn::Prototype::Level,
                     public Olvarn::Prototype::IRetry,
                     public engine::PointerDownHandler,
                     public engine::DragHandler,
-                    public engine::EndDragHandler {
+                    public engine::EndDragHandler,
+                    public engine::PointerUpHandler {
 public:
     ENGINE_COMPONENT(Level)
     static constexpr int kMaxPieces = 6;
@@ -41,6 +42,7 @@ public:
         [[nodiscard]] Morvane& morvane() const { return *_morvane; }
         [[nodiscard]] engine::Vec3 offset() const noexcept { return _offset; }
         [[nodiscard]] MorvanePreview& preview() const { return *_preview; }
+        [[nodiscard]] bool previewAlive() const noexcept { return _preview.IsAlive(); }
 
     private:
         int _pointerId;
@@ -63,6 +65,10 @@ public:
     void OnPointerDown(engine::PointerEventData& pointer) override;
     void OnDrag(engine::PointerEventData& pointer) override;
     void OnEndDrag(engine::PointerEventData& pointer) override;
+    // A press that never became a drag (a tap) ends here: the piece goes home, the preview back.
+    void OnPointerUp(engine::PointerEventData& pointer) override;
+    // A level replaced while fingers hold its pieces gives their previews back.
+    void OnDestroyed() override;
 
     [[nodiscard]] const std::vector<engine::Handle<Morvane>>& morvanes() const noexcept { return _morvanes; }
     [[nodiscard]] const std::vector<engine::Handle<Mover>>& movers() const noexcept { return _movers; }

@@ -215,3 +215,42 @@ TEST(Game, TwoFingersDragTwoPiecesAtOnceEachWithItsOwnPreview) {
     EXPECT_TRUE(game.session.world().FindObjectsOfType<MorvanePuzzle::MorvanePreview>().empty());  // back in the pool
     EXPECT_TRUE(game.RunUntil([&] { return game.manager().state() == State::GameOver; }, 600));
 }
+
+TEST(Game, EveryPreviewGoesBackAfterATapAndWhenTheLevelChangesUnderAHeldPiece) {
+    testing_support::TempDirectory data;
+    // No interstitial: it would end the hold before the level changes.
+    std::ofstream(data.path() / "LocalAdNetwork.json")
+        << R"({"type": "LocalAdNetworkSettings", "fields": {"seed": 1, "fillRate": 0.0}})";
+    Game game(data.path());
+    game.WaitForPlay();
+    auto activePreviews = [&] { return game.session.world().FindObjectsOfType<MorvanePuzzle::MorvanePreview>().size(); };
+    MorvanePuzzle::Morvane& piece = *game.level().morvanes().front();
+    const Vec3 slot = piece.transform().position();
+    game.input->Tap(1, Game::Screen(piece.floors().front()->transform().position()));
+    game.host.RunFrames(3);
+    EXPECT_EQ(activePreviews(), 0u) << "after a tap";
+    EXPECT_EQ(piece.transform().position(), slot);
+
+    // Win level 1, then pick its piece up again while the banner shows and hold it until the
+    // next level is in.
+    game.DragPiece(0, 0, -7);
+    ASSERT_TRUE(game.RunUntil([&] { return game.manager().state() == State::GameOver; }, 600));
+    game.input->Press(1, Game::Screen(piece.floors().front()->transform().position()))
+        .MoveTo(1, Game::Screen({0.5f, 0, -9.5f}), 10);
+    game.host.RunFrames(12);
+    ASSERT_EQ(activePreviews(), 1u);
+    ASSERT_TRUE(game.RunUntil([&] { return game.level().sceneObject().name() == "Level02"; }, 600));
+    game.WaitForPlay();
+    EXPECT_EQ(activePreviews(), 0u) << "with the finger still down";
+    game.input->Release(1);
+    game.host.RunFrames(2);
+    // The next hold takes exactly one.
+    MorvanePuzzle::Morvane& next = *game.level().morvanes().front();
+    game.input->Press(1, Game::Screen(next.floors().front()->transform().position()))
+        .MoveTo(1, Game::Screen({0.5f, 0, -9.5f}), 10);
+    game.host.RunFrames(12);
+    EXPECT_EQ(activePreviews(), 1u);
+    game.input->Release(1);
+    game.host.RunFrames(2);
+    EXPECT_EQ(activePreviews(), 0u);
+}
