@@ -27,23 +27,46 @@ void ParticleRange::VisitFields(FieldVisitor& visitor) {
     visitor("max", max);
 }
 
+namespace {
+
+// Walks the tree in place: effects are replayed every frame, so this must not allocate.
+template <class Fn>
+void ForEachParticleSystem(const SceneObject& object, Fn& fn) {
+    for (const auto& component : object.components()) {
+        if (component->IsDestroyed()) continue;
+        if (auto* system = dynamic_cast<ParticleSystem*>(component.get())) fn(*system);
+    }
+    for (const auto& child : object.children()) {
+        if (!child->IsDestroyed()) ForEachParticleSystem(*child, fn);
+    }
+}
+
+}  // namespace
+
 template <class Fn>
 void ParticleSystem::ForEachSystem(bool withChildren, Fn&& fn) {
     if (!withChildren) {
         fn(*this);
         return;
     }
-    for (ParticleSystem* system : sceneObject().GetComponentsInChildren<ParticleSystem>(true)) fn(*system);
+    ForEachParticleSystem(sceneObject(), fn);
+}
+
+void ParticleSystem::BeginPlay() {
+    _playingInternal = true;
+    _timeInternal = 0;
+    _emitDebtInternal = 0;
+    Emit(_burstCount);
 }
 
 void ParticleSystem::Play(bool withChildren) {
     ForEachSystem(withChildren, [](ParticleSystem& system) {
-        if (system._playingInternal) return;
-        system._playingInternal = true;
-        system._timeInternal = 0;
-        system._emitDebtInternal = 0;
-        system.Emit(system._burstCount);
+        if (!system._playingInternal) system.BeginPlay();
     });
+}
+
+void ParticleSystem::Restart(bool withChildren) {
+    ForEachSystem(withChildren, [](ParticleSystem& system) { system.BeginPlay(); });
 }
 
 void ParticleSystem::Stop(bool withChildren, bool clear) {

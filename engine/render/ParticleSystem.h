@@ -31,9 +31,13 @@ class ParticleSystem final : public Renderer {
 public:
     ENGINE_COMPONENT(ParticleSystem)
 
-    // Starts emitting (again from time 0 when stopped); with `withChildren`, also every particle
-    // system on the object's descendants, active or not.
+    // Starts emitting (again from time 0 when stopped); a system that already plays goes on
+    // unchanged. With `withChildren`, also every particle system on the object's descendants,
+    // active or not.
     void Play(bool withChildren = true);
+    // Begins a new play at once, also while one runs: time starts again at 0 and the start burst
+    // is emitted again from where the object is now; particles already alive finish their lives.
+    void Restart(bool withChildren = true);
     // Stops emitting; live particles finish their lives unless `clear` removes them at once.
     void Stop(bool withChildren = true, bool clear = false);
     // Removes every live particle.
@@ -99,6 +103,7 @@ public:
 
 private:
     void EmitOne();
+    void BeginPlay();
     template <class Fn>
     void ForEachSystem(bool withChildren, Fn&& fn);
 

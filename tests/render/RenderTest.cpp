@@ -253,6 +253,32 @@ TEST(ParticleSystems, EmitAgeAndStop) {
     EXPECT_FALSE(child.isPlaying());
 }
 
+TEST(ParticleSystems, PlayWhilePlayingGoesOnButRestartBurstsAgainFromTheNewPlace) {
+    World world;
+    SceneObject& root = world.CreateObject("Burst");
+    auto& system = root.AddComponent<ParticleSystem>();
+    auto& child = world.CreateObject("Sparks", &root.transform()).AddComponent<ParticleSystem>();
+    for (ParticleSystem* s : {&system, &child}) {
+        s->SetBurstCount(4);
+        s->SetEmissionRate(0);
+        s->SetStartSpeed({0, 0});
+    }
+    system.Play();
+    system.Simulate(0.25f);
+    root.transform().SetPosition({5, 0, 0});
+    system.Play();
+    EXPECT_EQ(system.particleCount(), 4) << "a play while playing is ignored";
+    EXPECT_FLOAT_EQ(system.time(), 0.25f);
+
+    system.Restart();
+    EXPECT_FLOAT_EQ(system.time(), 0.f);
+    EXPECT_EQ(system.particleCount(), 8) << "the old burst lives on beside the new one";
+    EXPECT_EQ(child.particleCount(), 8) << "children restart too";
+    int atNewPlace = 0;
+    for (const Particle& p : system.particles()) atNewPlace += p.position.x == 5.f;
+    EXPECT_EQ(atNewPlace, 4);
+}
+
 TEST(RenderFrames, CamerasInDepthOrderWithTheirOwnRenderers) {
     World world;
     Layers::Define(9, "RenderTestHidden");
