@@ -19,7 +19,8 @@ public:
     ENGINE_COMPONENT(EdgeCollider2D)
     ~EdgeCollider2D() override;
 
-    // Points in the object's local x/y, joined in order; fewer than two make no edge.
+    // Points in the object's local x/y, joined in order. A single point with an edge radius is a
+    // disc of that radius (a ball; edges do not collide with edges); no point makes no shape.
     [[nodiscard]] const std::vector<Vec2>& points() const noexcept { return _points; }
     void SetPoints(std::vector<Vec2> points);
     // Thickness around the edges for contacts, world units >= 0 (InvalidArgumentError).

@@ -66,3 +66,19 @@ TEST(Physics2D, BodiesFallWhenDynamicAndFollowTheirTransformWhenKinematic) {
     ASSERT_TRUE(Physics2D::Raycast({2, 5}, {0, -1}, hit));
     EXPECT_NEAR(hit.distance, 2, 1e-4f);
 }
+
+TEST(Physics2D, AOnePointColliderWithARadiusIsABallThatRestsOnAnEdge) {
+    World world;
+    Edge(world, "Floor", {0, 0, 0}, {{-3, 0}, {3, 0}});
+    EdgeCollider2D& ball = Edge(world, "Ball", {0, 2, 0}, {{0, 0}});
+    ball.SetEdgeRadius(0.25f);
+    ball.sceneObject().AddComponent<RigidBody2D>();
+    for (int i = 0; i < 120; ++i) world.RunFrame(1.f / 60.f);
+    EXPECT_NEAR(ball.transform().position().y, 0.35f, 0.03f) << "resting on the floor by both radii";
+
+    EdgeCollider2D& point = Edge(world, "Point", {1, 2, 0}, {{0, 0}});
+    point.SetEdgeRadius(0);
+    point.sceneObject().AddComponent<RigidBody2D>();
+    for (int i = 0; i < 120; ++i) world.RunFrame(1.f / 60.f);
+    EXPECT_LT(point.transform().position().y, -5.f) << "without a radius a point has no shape";
+}

@@ -100,17 +100,26 @@ void Physics2DScene::Rebuild(Body2DEntry& entry) {
     // Box2D works in the object's plane: points take the object's x/y scale.
     const Vec3 scale = collider.transform().lossyScale();
     const std::vector<Vec2>& points = collider.points();
+    auto addFixture = [&](const b2Shape& shape) {
+        b2FixtureDef fixture;
+        fixture.shape = &shape;
+        fixture.isSensor = collider.isTrigger();
+        fixture.friction = 0.4f;
+        fixture.density = 0;
+        entry.body->CreateFixture(&fixture);
+    };
+    if (points.size() == 1 && collider.edgeRadius() > 0) {
+        b2CircleShape disc;
+        disc.m_p = b2Vec2(points[0].x * scale.x, points[0].y * scale.y);
+        disc.m_radius = collider.edgeRadius();
+        addFixture(disc);
+    }
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         b2EdgeShape edge;
         edge.SetTwoSided(b2Vec2(points[i].x * scale.x, points[i].y * scale.y),
                          b2Vec2(points[i + 1].x * scale.x, points[i + 1].y * scale.y));
         edge.m_radius = collider.edgeRadius();
-        b2FixtureDef fixture;
-        fixture.shape = &edge;
-        fixture.isSensor = collider.isTrigger();
-        fixture.friction = 0.4f;
-        fixture.density = 0;
-        entry.body->CreateFixture(&fixture);
+        addFixture(edge);
     }
     if (rigidBody && !rigidBody->isKinematic()) {
         b2MassData mass;

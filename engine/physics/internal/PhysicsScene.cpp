@@ -638,15 +638,27 @@ void PhysicsScene::Step(float dt) {
 }
 
 void PhysicsScene::WriteBack() {
+    // Parents first: a dynamic body below another (a ragdoll's limb under its hips) is placed
+    // after its parent moved, and every signature is taken once all have moved.
+    _writeBackOrder.clear();
     for (auto& entryPtr : _entries) {
         ColliderEntry& entry = *entryPtr;
         if (!entry.dynamic || !entry.object || !entry.object->isActive()) continue;
-        const btTransform& pose = entry.object->getWorldTransform();
-        Transform& transform = entry.collider->transform();
+        int depth = 0;
+        for (const Transform* at = entry.collider->transform().parent(); at; at = at->parent()) ++depth;
+        _writeBackOrder.emplace_back(depth, &entry);
+    }
+    std::sort(_writeBackOrder.begin(), _writeBackOrder.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [depth, entry] : _writeBackOrder) {
+        const btTransform& pose = entry->object->getWorldTransform();
+        Transform& transform = entry->collider->transform();
         const Quat rotation = glm::normalize(Glm(pose.getRotation()));
-        const Vec3 offset = rotation * (entry.center * transform.lossyScale());
+        const Vec3 offset = rotation * (entry->center * transform.lossyScale());
         transform.SetPositionAndRotation(Glm(pose.getOrigin()) - offset, rotation);
-        entry.signature = TransformSignature(transform);
+    }
+    for (const auto& [depth, entry] : _writeBackOrder) {
+        entry->signature = TransformSignature(entry->collider->transform());
     }
 }
 

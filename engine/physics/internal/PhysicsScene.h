@@ -128,6 +128,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> _world;
     std::vector<std::unique_ptr<ColliderEntry>> _entries;
     std::vector<std::unique_ptr<JointEntry>> _joints;
+    // Dynamic entries by depth in the scene tree, reused by every write-back.
+    std::vector<std::pair<int, ColliderEntry*>> _writeBackOrder;
     std::uint64_t _syncedGlobalChange = ~std::uint64_t{0};
     bool _anyDirty = false;
     Vec3 _gravity{0, -9.81f, 0};
