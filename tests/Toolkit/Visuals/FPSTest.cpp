@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "src/Toolkit/Visuals/FPS.h"
 #include "src/Toolkit/Visuals/FPSView.h"
+#include "tests/support/FieldSetter.h"
 
 using namespace engine;
 using Olvarn::FPS;
@@ -111,12 +112,7 @@ TEST_F(FPSFixture, TheViewShowsTheInitialFigureFirstThenTheMeasuredOne) {
     SceneObject& object = world.CreateObject("FPS");
     auto& label = object.AddComponent<Text>();
     auto& view = object.AddComponent<Olvarn::FPSView>();
-    struct Setter final : PassiveFieldVisitor {
-        Text* label;
-        void VisitReference(std::string_view, ReferenceField& field) override { field.Set(label); }
-    } setter;
-    setter.label = &label;
-    view.VisitFields(setter);
+    testing_support::SetField<EngineObject*>(view, "_text", &label);
     world.RunFrame(1.f / 60);
     EXPECT_EQ(label.text(), "FPS:2147483647");
     for (int i = 0; i < 61; ++i) world.RunFrame(1.f / 60);

@@ -9,6 +9,7 @@
 #include "src/Toolkit/Visuals/ParticleSystemPlayQueue.h"
 #include "src/Toolkit/Visuals/ParticleSystemRotator.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/FieldSetter.h"
 
 using namespace engine;
 
@@ -141,14 +142,7 @@ TEST(ParticleSystemPlayQueue, PlaysOneQueuedPositionPerFrame) {
     World world;
     ParticleSystem& system = AddBurst(world, "Burst");
     auto& queue = world.CreateObject("Queue").AddComponent<Olvarn::ParticleSystemPlayQueue>();
-    struct Setter final : PassiveFieldVisitor {
-        ParticleSystem* system;
-        void VisitReference(std::string_view name, ReferenceField& field) override {
-            if (name == "_particleSystem") field.Set(system);
-        }
-    } setter;
-    setter.system = &system;
-    queue.VisitFields(setter);
+    testing_support::SetField<EngineObject*>(queue, "_particleSystem", &system);
 
     queue.Play({1, 0, 0});
     queue.Play({2, 0, 0});
@@ -170,23 +164,7 @@ TEST(ParticleSystemRotator, EachTargetTurnsSeventyDegreesFurtherWithinTheSpread)
     auto& rotator = root.AddComponent<Olvarn::ParticleSystemRotator>();
     ParticleSystem& first = AddBurst(world, "First");
     ParticleSystem& second = AddBurst(world, "Second");
-    struct Setter final : PassiveFieldVisitor {
-        std::vector<ParticleSystem*> targets;
-        void VisitList(std::string_view name, ListField& field) override {
-            if (name != "_targets") return;
-            field.Resize(targets.size());
-            for (std::size_t i = 0; i < targets.size(); ++i) {
-                struct Element final : PassiveFieldVisitor {
-                    ParticleSystem* target;
-                    void VisitReference(std::string_view, ReferenceField& f) override { f.Set(target); }
-                } element;
-                element.target = targets[i];
-                field.VisitElement(i, element);
-            }
-        }
-    } setter;
-    setter.targets = {&first, &second};
-    rotator.VisitFields(setter);
+    testing_support::SetField(rotator, "_targets", std::vector<EngineObject*>{&first, &second});
 
     rotator.Play({4, 0, 0}, 90, 20);
     EXPECT_FLOAT_EQ(first.startRotation().min, 0.17453294f);

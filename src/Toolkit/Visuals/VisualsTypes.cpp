@@ -1,0 +1,30 @@
+#include "src/Toolkit/Visuals/VisualsTypes.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "src/Toolkit/Visuals/ActiveRagdoll.h"
+#include "src/Toolkit/Visuals/CameraAABB.h"
+#include "src/Toolkit/Visuals/DoodleCollider2DMaker.h"
+#include "src/Toolkit/Visuals/FPSView.h"
+#include "src/Toolkit/Visuals/OutOfScreen.h"
+#include "src/Toolkit/Visuals/ParticleSystemPlayQueue.h"
+#include "src/Toolkit/Visuals/ParticleSystemRotator.h"
+#include "src/Toolkit/Visuals/SiblingSetter.h"
+#include "src/Toolkit/Visuals/Tilter.h"
+#include "src/Toolkit/Visuals/TwoPointArrow.h"
+
+namespace Olvarn {
+
+void RegisterVisualsTypes() {
+    engine::ComponentTypes::Register<ActiveRagdoll>();
+    engine::ComponentTypes::Register<CameraAABB>();
+    engine::ComponentTypes::Register<DoodleCollider2DMaker>();
+    engine::ComponentTypes::Register<FPSView>();
+    engine::ComponentTypes::Register<OutOfScreen>();
+    engine::ComponentTypes::Register<ParticleSystemPlayQueue>();
+    engine::ComponentTypes::Register<ParticleSystemRotator>();
+    engine::ComponentTypes::Register<SiblingSetter>();
+    engine::ComponentTypes::Register<Tilter>();
+    engine::ComponentTypes::Register<TwoPointArrow>();
+}
+
+}  // namespace Olvarn
