@@ -8,8 +8,10 @@
 #include "engine/core/World.h"
 #include "engine/input/Camera.h"
 #include "engine/input/PointerSystem.h"
+#include "engine/input/Screen.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/navigation/NavigationAgent.h"
+#include "sdk/mediation/MediationSdk.h"
 #include "src/Puzzle/Mover.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/Manager.h"
@@ -68,8 +70,16 @@ void AutoplayBot::DragNextPiece(MorvanePuzzle::Level& level) {
     _input.Drag(kPointerId, ToScreen(grab), ToScreen(target), kDragFrames).Wait(2);
 }
 
+void AutoplayBot::CloseInterstitial() {
+    auto* ads = _world.FindSystem<sdk::mediation::MediationSdk>();
+    if (!ads || !ads->isShowingInterstitial() || ads->closeCountdown() > 0 || !_input.idle()) return;
+    const engine::Vec2 screen{engine::Screen::width(), engine::Screen::height()};
+    _input.Tap(kPointerId, sdk::mediation::MediationSdk::CloseButtonArea(screen).center()).Wait(2);
+}
+
 bool AutoplayBot::Update() {
     if (!_failure.empty()) return false;
+    CloseInterstitial();
     auto* level = dynamic_cast<MorvanePuzzle::Level*>(_manager.currentLevel());
     if (!level) return true;
     if (level != _currentLevel) {

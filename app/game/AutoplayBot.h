@@ -1,7 +1,8 @@
 #pragma once
 // Plays the puzzle through the same pointer input a finger gives: for each level it asks the
 // solver where the pieces go, then presses on a piece, drags it in steps and releases it over
-// its cell, one piece after another.
+// its cell, one piece after another. While an ad covers the game it waits, and once the ad's
+// close button shows it taps it, as a player would.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,8 @@ public:
 private:
     void StartLevel(MorvanePuzzle::Level& level);
     void DragNextPiece(MorvanePuzzle::Level& level);
+    // Taps the shown interstitial's close button once it is there.
+    void CloseInterstitial();
 
     engine::World& _world;
     MorvanePuzzle::Manager& _manager;

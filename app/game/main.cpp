@@ -9,8 +9,6 @@
 #include "app/game/GameSession.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/WindowHost.h"
-#include "engine/input/InputSystem.h"
-#include "engine/input/ScriptedInputSource.h"
 #include "engine/render/RenderSystem.h"
 #include "src/Puzzle/Manager.h"
 
@@ -21,15 +19,18 @@ template <class Host>
 int Autoplay(Host& host, game::GameSession& session, const engine::HostOptions& options) {
     engine::World& world = session.world();
     MorvanePuzzle::Manager& manager = session.manager();
-    auto source = std::make_unique<engine::ScriptedInputSource>();
-    engine::ScriptedInputSource& input = *source;
-    world.System<engine::InputSystem>().SetSource(std::move(source));
-    game::AutoplayBot bot(world, manager, input);
+    // In a window the bot's script gives the pointers; the window's events and keys still count.
+    game::AutoplayBot bot(world, manager, host.UseScriptedPointers());
     const std::size_t levels = options.levelBudget >= 0 ? static_cast<std::size_t>(options.levelBudget)
                                                         : manager.levels().size();
     const auto wallStart = std::chrono::steady_clock::now();
     std::size_t reported = 0;
     while (bot.completed().size() < levels) {
+        if (host.quitRequested()) {
+            std::printf("autoplay: stopped after %zu of %zu levels: the window was closed\n", bot.completed().size(),
+                        levels);
+            return 0;
+        }
         if (options.frameBudget >= 0 && host.framesRun() >= options.frameBudget) break;
         host.RunFrame();
         if (!bot.Update()) {

@@ -1,6 +1,8 @@
 #include "engine/host/HeadlessHost.h"
 
 #include "engine/core/Random.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/ScriptedInputSource.h"
 
 namespace engine {
 
@@ -29,5 +31,10 @@ bool HeadlessHost::RunUntil(const std::function<bool()>& done, int maxFrames) {
 }
 
 void HeadlessHost::Shutdown() { _world.Shutdown(); }
+
+ScriptedInputSource& HeadlessHost::UseScriptedPointers() {
+    return *static_cast<ScriptedInputSource*>(
+        _world.System<InputSystem>().SetSource(std::make_unique<ScriptedInputSource>()));
+}
 
 }  // namespace engine

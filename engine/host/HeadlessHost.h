@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class ScriptedInputSource;
+
 class HeadlessHost {
 public:
     HeadlessHost(World& world, const HostOptions& options);
@@ -22,6 +24,10 @@ public:
     bool RunUntil(const std::function<bool()>& done, int maxFrames);
     // Destroys the scene (running destroyed hooks) and the world's systems.
     void Shutdown();
+    // Nothing can ask a headless run to quit (it shares this with the window host).
+    [[nodiscard]] bool quitRequested() const noexcept { return false; }
+    // Installs a script as the input (the autoplay bot's pointers); returns it.
+    ScriptedInputSource& UseScriptedPointers();
 
     [[nodiscard]] World& world() noexcept { return _world; }
     [[nodiscard]] float fixedDelta() const noexcept { return _fixedDelta; }

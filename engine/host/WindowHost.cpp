@@ -13,6 +13,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/Screen.h"
+#include "engine/input/ScriptedInputSource.h"
 #include "engine/input/SdlInputSource.h"
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/RenderSystem.h"
@@ -76,6 +77,10 @@ WindowHost::~WindowHost() {
 }
 
 bool WindowHost::quitRequested() const noexcept { return _input && _input->quitRequested(); }
+
+ScriptedInputSource& WindowHost::UseScriptedPointers() {
+    return *static_cast<ScriptedInputSource*>(_input->SetPointerSource(std::make_unique<ScriptedInputSource>()));
+}
 
 void WindowHost::RunFrame() {
     const double start = NowSeconds();

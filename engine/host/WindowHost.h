@@ -13,6 +13,7 @@
 namespace engine {
 
 class GlRenderBackend;
+class ScriptedInputSource;
 class SdlInputSource;
 
 struct WindowHostSettings {
@@ -51,6 +52,9 @@ public:
     std::int64_t Run();
     // The window was closed or the platform asked the game to quit.
     [[nodiscard]] bool quitRequested() const noexcept;
+    // Lets a script (the autoplay bot) give the pointers instead of the mouse and the fingers;
+    // the window's own events and the keyboard keep being read. Returns the script.
+    ScriptedInputSource& UseScriptedPointers();
     // Destroys the scene (running destroyed hooks) and the world's systems, the window with
     // them; the host runs no frames afterwards.
     void Shutdown();

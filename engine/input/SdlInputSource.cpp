@@ -52,6 +52,20 @@ Vec2 FromWindow(std::uint32_t windowId, int x, int y) noexcept {
     return {static_cast<float>(x) * scale.x, static_cast<float>(Screen::height()) - static_cast<float>(y) * scale.y};
 }
 
+bool IsPointerEvent(std::uint32_t type) noexcept {
+    switch (type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Finger positions are fractions of the window.
 Vec2 FromTouch(float x, float y) noexcept {
     return {x * static_cast<float>(Screen::width()), (1.f - y) * static_cast<float>(Screen::height())};
@@ -80,10 +94,16 @@ void SdlInputSource::Forget(int pointerId) {
     std::erase_if(_fingers, [&](const Finger& f) { return f.pointerId == pointerId; });
 }
 
+InputSource* SdlInputSource::SetPointerSource(std::unique_ptr<InputSource> source) {
+    _pointerSource = std::move(source);
+    return _pointerSource.get();
+}
+
 void SdlInputSource::Poll(InputSystem& input) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (_rawListener) _rawListener(&event);
+        if (_pointerSource && IsPointerEvent(event.type)) continue;
         switch (event.type) {
             case SDL_QUIT:
                 _quitRequested = true;
@@ -147,7 +167,11 @@ void SdlInputSource::Poll(InputSystem& input) {
                 break;
         }
     }
-    if (_mouseLeftWindow) FollowMouseOutside(input);
+    if (_pointerSource) {
+        _pointerSource->Poll(input);
+    } else if (_mouseLeftWindow) {
+        FollowMouseOutside(input);
+    }
 }
 
 void SdlInputSource::FollowMouseOutside(InputSystem& input) {

@@ -14,8 +14,13 @@
 // Mouse events that SDL synthesises from touches are ignored, so a finger counts once. While
 // the mouse is outside the window its position keeps being reported (outside the screen), so
 // hovering ends and followers of the pointer see it leave.
+//
+// A pointer source (the autoplay bot's script) can stand in for the mouse and the fingers: while
+// one is set, SDL's pointer events are not reported and the pointer source is polled after the
+// events, while window events (close, resize) and the keyboard are read as always.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -32,6 +37,8 @@ public:
     ~SdlInputSource() override;
 
     void SetRawEventListener(RawEventListener listener) { _rawListener = std::move(listener); }
+    // Reports the pointers from `source` instead of from SDL (nullptr: from SDL again); returns it.
+    InputSource* SetPointerSource(std::unique_ptr<InputSource> source);
     // The window was closed or the platform asked the game to quit.
     [[nodiscard]] bool quitRequested() const noexcept { return _quitRequested; }
 
@@ -49,6 +56,7 @@ private:
     void FollowMouseOutside(InputSystem& input);
 
     RawEventListener _rawListener;
+    std::unique_ptr<InputSource> _pointerSource;
     std::vector<Finger> _fingers;
     bool _quitRequested = false;
     std::uint32_t _mouseLeftWindow = 0;  // id of the window the mouse left, 0 while inside
