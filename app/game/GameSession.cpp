@@ -3,12 +3,15 @@
 #include "engine/animation/AnimationTypes.h"
 #include "engine/assets/SceneFiles.h"
 #include "engine/assets/StoredSettings.h"
+#include "engine/core/SceneObject.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/input/InputTypes.h"
 #include "engine/navigation/NavigationSurface.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
+#include "src/Cinema/CinemaTypes.h"
+#include "src/Cinema/Cursor.h"
 #include "src/Kit/Ads/AdKeysXXX.h"
 #include "src/Kit/Ads/AdsTypes.h"
 #include "src/Kit/UI/KitUITypes.h"
@@ -34,6 +37,7 @@ void GameSession::RegisterTypes() {
         Harlune::RegisterAdsTypes();
         Olvarn::RegisterToolkitInputTypes();
         MorvanePuzzle::RegisterPuzzleTypes();
+        Cinema::RegisterCinemaTypes();
         return true;
     }();
     (void)registered;
@@ -47,6 +51,12 @@ GameSession::GameSession(const engine::HostOptions& options, Start start) {
         engine::StoredSettings::Flush();
     }
     _world = std::make_unique<engine::World>();
+    // The capture cursor lives on an object of its own, across scene loads.
+    if (options.capture) {
+        engine::SceneObject& cursor = _world->CreateObject("Capture Cursor");
+        _world->MarkSurvivesSceneLoad(cursor);
+        cursor.AddComponent<Cinema::Cursor>();
+    }
     if (start == Start::WithScene) LoadScene();
 }
 

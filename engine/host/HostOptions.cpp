@@ -44,6 +44,8 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             options.seed = ParseNumber<std::uint64_t>(arg, value());
         } else if (arg == "--data-dir") {
             options.dataDirectory = value();
+        } else if (arg == "--capture") {
+            options.capture = true;
         } else if (arg == "--screenshot") {
             options.screenshotPath = value();
         } else if (arg == "--delta") {
@@ -64,7 +66,7 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
 
 std::string HostUsage() {
     return "options: --headless  --autoplay  --frames N  --levels N  --seed N  --data-dir DIR  "
-           "--fresh  --screenshot FILE.png  --delta SECONDS";
+           "--fresh  --screenshot FILE.png  --capture  --delta SECONDS";
 }
 
 }  // namespace engine

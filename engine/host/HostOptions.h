@@ -16,12 +16,13 @@ struct HostOptions {
     std::string dataDirectory;  // "" : the default (option, then MORVANE_DATA_DIR, then XDG)
     bool fresh = false;         // start without stored progress
     std::string screenshotPath;
+    bool capture = false;  // draw the capture cursor (a hand) over the game
     float fixedDelta = 1.f / 60.f;  // headless frame length in seconds
     std::vector<std::string> rest;  // arguments no host option claimed
 };
 
 // Parses --headless, --autoplay, --frames N, --levels N, --seed N, --data-dir DIR, --fresh,
-// --screenshot FILE and --delta SECONDS. Unknown options starting with "--" are kept in `rest`.
+// --screenshot FILE, --capture and --delta SECONDS. Unknown options starting with "--" are kept in `rest`.
 // InvalidArgumentError names the option whose value is missing or malformed.
 [[nodiscard]] HostOptions ParseHostOptions(const std::vector<std::string>& arguments);
 [[nodiscard]] std::string HostUsage();

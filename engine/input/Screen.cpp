@@ -9,6 +9,7 @@ namespace {
 int gWidth = Screen::kDefaultWidth;
 int gHeight = Screen::kDefaultHeight;
 float gDpi = Screen::kDefaultDpi;
+bool gSystemPointerVisible = true;
 }  // namespace
 
 int Screen::width() noexcept { return gWidth; }
@@ -29,7 +30,11 @@ void Screen::SetDpi(float dpi) {
     gDpi = dpi;
 }
 
+bool Screen::systemPointerVisible() noexcept { return gSystemPointerVisible; }
+void Screen::SetSystemPointerVisible(bool visible) noexcept { gSystemPointerVisible = visible; }
+
 void Screen::Reset() noexcept {
+    gSystemPointerVisible = true;
     gWidth = kDefaultWidth;
     gHeight = kDefaultHeight;
     gDpi = kDefaultDpi;

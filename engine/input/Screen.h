@@ -17,6 +17,10 @@ public:
     static void SetSize(int width, int height);
     // Above 0; InvalidArgumentError otherwise.
     static void SetDpi(float dpi);
+    // Whether the platform draws its own pointer over the window (the mouse arrow); a capture
+    // cursor that draws a hand hides it. On by default.
+    [[nodiscard]] static bool systemPointerVisible() noexcept;
+    static void SetSystemPointerVisible(bool visible) noexcept;
     // Back to the headless defaults (tests).
     static void Reset() noexcept;
 };

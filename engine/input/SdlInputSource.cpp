@@ -100,6 +100,10 @@ InputSource* SdlInputSource::SetPointerSource(std::unique_ptr<InputSource> sourc
 }
 
 void SdlInputSource::Poll(InputSystem& input) {
+    if (Screen::systemPointerVisible() != _systemPointerShown) {
+        _systemPointerShown = Screen::systemPointerVisible();
+        SDL_ShowCursor(_systemPointerShown ? SDL_ENABLE : SDL_DISABLE);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (_rawListener) _rawListener(&event);

@@ -57,6 +57,7 @@ private:
 
     RawEventListener _rawListener;
     std::unique_ptr<InputSource> _pointerSource;
+    bool _systemPointerShown = true;  // as last told to SDL
     std::vector<Finger> _fingers;
     bool _quitRequested = false;
     std::uint32_t _mouseLeftWindow = 0;  // id of the window the mouse left, 0 while inside

@@ -586,20 +586,30 @@ void GlRenderBackend::Submit(const RenderFrame& frame) {
     for (const CameraPass& pass : frame.cameras) gl.DrawPass(frame, pass);
 
     glViewport(0, 0, gl.framebufferSize.x, gl.framebufferSize.y);
-    if (!frame.overlayBatches.empty()) {
+    const auto batchCount = static_cast<std::uint32_t>(frame.overlayBatches.size());
+    const std::uint32_t split = std::min(frame.firstBatchOverImmediateGui, batchCount);
+    const auto drawOverlay = [&](std::uint32_t first, std::uint32_t end) {
+        if (first >= end) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
+        glViewport(0, 0, gl.framebufferSize.x, gl.framebufferSize.y);
+        glBindBuffer(GL_ARRAY_BUFFER, gl.flatVbo);
         glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
         glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         const Mat4 pixels = glm::ortho(0.f, static_cast<float>(frame.width), 0.f, static_cast<float>(frame.height),
                                        -100000.f, 100000.f);
         glUseProgram(gl.flat.program);
         glUniformMatrix4fv(gl.flat.viewProjection, 1, GL_FALSE, &pixels[0][0]);
         glUniform1i(gl.flat.texture, 0);
         glActiveTexture(GL_TEXTURE0);
-        gl.DrawFlat(0, static_cast<std::uint32_t>(frame.overlayBatches.size()), frame.overlayBatches);
-    }
+        gl.DrawFlat(first, end - first, frame.overlayBatches);
+    };
+    drawOverlay(0, split);
     if (frame.drawImmediateGui && gl.imguiContext && ImGui::GetCurrentContext() == gl.imguiContext) {
         if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(data);
     }
+    drawOverlay(split, batchCount);
     glBindVertexArray(0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.resolved);

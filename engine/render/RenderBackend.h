@@ -61,6 +61,10 @@ struct RenderFrame {
     // Screen overlay (canvases) in pixels, origin at the lower-left corner, drawn after every
     // camera in list order, without depth.
     std::vector<VertexBatch> overlayBatches;
+    // Overlay batches from this index on draw after the immediate-mode overlay (capture
+    // overlays such as the hand cursor go over everything); kNoBatch: none do.
+    static constexpr std::uint32_t kNoBatch = ~std::uint32_t{0};
+    std::uint32_t firstBatchOverImmediateGui = kNoBatch;
     std::vector<Vertex> vertices;  // shared by world and overlay batches
     bool drawImmediateGui = false;  // the immediate-mode overlay was built for this frame
 
@@ -70,6 +74,7 @@ struct RenderFrame {
         meshes.clear();
         worldBatches.clear();
         overlayBatches.clear();
+        firstBatchOverImmediateGui = kNoBatch;
         vertices.clear();
         drawImmediateGui = false;
     }

@@ -3,7 +3,8 @@
 // canvas above it) drives its object's Transform and RectTransform: it sits at the screen's
 // centre, spans the screen, and is scaled by its scale factor, so one world unit of its content
 // is one screen pixel divided by that factor. Canvases draw in sorting order (lowest first),
-// their graphics in hierarchy order.
+// their graphics in hierarchy order; the immediate-mode screens come between the canvases sorted
+// below kOverImmediateGuiSortingOrder and the others.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -14,6 +15,10 @@ enum class CanvasRenderMode { ScreenSpaceOverlay };
 class Canvas final : public Component {
 public:
     ENGINE_COMPONENT(Canvas)
+
+    // Root canvases sorted this high draw over the immediate-mode screens too (the ad
+    // stand-in's interstitial and debugger), as a capture overlay must.
+    static constexpr int kOverImmediateGuiSortingOrder = 1000;
 
     [[nodiscard]] CanvasRenderMode renderMode() const noexcept { return _renderMode; }
     void SetRenderMode(CanvasRenderMode mode) noexcept { _renderMode = mode; }

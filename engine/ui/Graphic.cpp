@@ -1,5 +1,7 @@
 #include "engine/ui/Graphic.h"
 
+#include <algorithm>
+
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -35,12 +37,16 @@ bool Graphic::ContainsScreenPoint(Vec2 screenPoint) {
 
 void Graphic::AppendQuad(RenderFrame& frame, const Texture* texture, const Vec3 (&corners)[4], Vec4 uv,
                          Color color) {
+    // Stored colours may lie outside [0, 1] (a fade overshoots); what is drawn is clamped.
+    const Color drawn{std::clamp(color.r, 0.f, 1.f), std::clamp(color.g, 0.f, 1.f), std::clamp(color.b, 0.f, 1.f),
+                      std::clamp(color.a, 0.f, 1.f)};
     const auto first = static_cast<std::uint32_t>(frame.vertices.size());
     const Vec2 uvs[4] = {{uv.x, uv.y}, {uv.x, uv.w}, {uv.z, uv.w}, {uv.z, uv.y}};
     constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
-    for (const int i : kOrder) frame.vertices.push_back({corners[i], uvs[i], color});
+    for (const int i : kOrder) frame.vertices.push_back({corners[i], uvs[i], drawn});
     auto& batches = frame.overlayBatches;
-    if (!batches.empty() && batches.back().texture == texture &&
+    // A quad never joins a batch on the other side of the immediate-mode overlay.
+    if (!batches.empty() && batches.size() != frame.firstBatchOverImmediateGui && batches.back().texture == texture &&
         batches.back().firstVertex + batches.back().vertexCount == first) {
         batches.back().vertexCount += 6;
     } else {

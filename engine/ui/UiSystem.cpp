@@ -105,8 +105,16 @@ void UiSystem::RaycastCanvas(Canvas& canvas, Vec2 screenPoint, std::vector<Graph
 
 void UiSystem::DrawOverlay(RenderFrame& frame) {
     UpdateLayout();
-    CollectGraphics(nullptr, _drawn);
-    for (Graphic* graphic : _drawn) graphic->Draw(frame);
+    _drawn.clear();
+    for (Canvas* canvas : _sortedInternal) {
+        if (canvas->sortingOrder() >= Canvas::kOverImmediateGuiSortingOrder &&
+            frame.firstBatchOverImmediateGui == RenderFrame::kNoBatch) {
+            frame.firstBatchOverImmediateGui = static_cast<std::uint32_t>(frame.overlayBatches.size());
+        }
+        const std::size_t first = _drawn.size();
+        CollectBelow(canvas->sceneObject(), _drawn);
+        for (std::size_t i = first; i < _drawn.size(); ++i) _drawn[i]->Draw(frame);
+    }
 }
 
 void RegisterUiTypes() {
