@@ -123,6 +123,39 @@ std::shared_ptr<AudioClipData> DecodeWav(const std::string& fileName, const std:
     return std::make_shared<AudioClipData>(channels, static_cast<int>(rate), std::move(out));
 }
 
+std::string EncodeWav(int channels, int sampleRate, const std::vector<std::int16_t>& samples) {
+    if (channels < 1 || channels > 8 || sampleRate < 1 || sampleRate > 384000 ||
+        samples.size() % static_cast<std::size_t>(channels) != 0) {
+        throw InvalidArgumentError(Str("EncodeWav: ", samples.size(), " samples in ", channels, " channels at ",
+                                       sampleRate, " Hz is not a clip that can be written"));
+    }
+    std::string bytes;
+    auto u32 = [&](std::uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        bytes.push_back(static_cast<char>(v & 0xFF));
+        bytes.push_back(static_cast<char>(v >> 8));
+    };
+    const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    const auto rate = static_cast<std::uint32_t>(sampleRate);
+    const auto blockAlign = static_cast<std::uint16_t>(channels * 2);
+    bytes += "RIFF";
+    u32(36 + dataBytes);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1);  // integer PCM
+    u16(static_cast<std::uint16_t>(channels));
+    u32(rate);
+    u32(rate * blockAlign);
+    u16(blockAlign);
+    u16(16);
+    bytes += "data";
+    u32(dataBytes);
+    for (const std::int16_t sample : samples) u16(static_cast<std::uint16_t>(sample));
+    return bytes;
+}
+
 std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName, const std::string& bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         Refuse(fileName, "audio clip", "the file is too large");

@@ -5,6 +5,7 @@
 // state, so asynchronous loads run them on worker threads.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/Resources.h"
 
@@ -19,6 +20,10 @@ namespace engine {
 // to 16-bit samples.
 [[nodiscard]] std::shared_ptr<AudioClipData> DecodeWav(const std::string& fileName,
                                                        const std::string& bytes);
+// The 16-bit integer PCM RIFF WAVE file of interleaved `samples` (what DecodeWav reads back).
+// InvalidArgumentError for a channel count outside 1..8, a rate outside 1..384000 Hz, or a
+// sample count that is not whole frames.
+[[nodiscard]] std::string EncodeWav(int channels, int sampleRate, const std::vector<std::int16_t>& samples);
 // Ogg Vorbis.
 [[nodiscard]] std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName,
                                                        const std::string& bytes);
