@@ -14,6 +14,7 @@
 #include "src/Cinema/Cursor.h"
 #include "src/Kit/Ads/AdKeysXXX.h"
 #include "src/Kit/Ads/AdsTypes.h"
+#include "src/Kit/Sound/SoundTypes.h"
 #include "src/Kit/UI/KitUITypes.h"
 #include "src/Prototype/PrototypeTypes.h"
 #include "src/Puzzle/Manager.h"
@@ -36,6 +37,7 @@ void GameSession::RegisterTypes() {
         RegisterAdKeysXXX();
         Harlune::RegisterAdsTypes();
         Olvarn::RegisterToolkitInputTypes();
+        Harlune::RegisterSoundTypes();
         MorvanePuzzle::RegisterPuzzleTypes();
         Cinema::RegisterCinemaTypes();
         return true;

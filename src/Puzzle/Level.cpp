@@ -62,13 +62,17 @@ void Level::Init(Olvarn::Prototype::Manager& manager) {
         morvane.transform().SetPosition(StartSlot(i));
         _morvaneStartPRSDict.emplace_back(&morvane, Olvarn::PRSExtensions::GetLocalPRS(morvane.transform()));
     }
+    for (LevelEvents* listener : world().FindObjectsOfType<LevelEvents>()) _listeners.emplace_back(listener);
+    Notify([&](LevelEvents& e) { e.OnLevelStarted(*this); });
 }
 
-void Level::OnGoal(Mover&, Goal&) {
+void Level::OnGoal(Mover& mover, Goal&) {
+    Notify([&](LevelEvents& e) { e.OnWalkerArrived(mover); });
     const bool allArrived = std::all_of(_movers.begin(), _movers.end(),
                                         [](const engine::Handle<Mover>& m) { return m->isComplete(); });
     if (!allArrived) return;
     GameFeedback::LevelComplete();
+    Notify([&](LevelEvents& e) { e.OnLevelCompleted(*this); });
     _manager->GameOver();
 }
 
@@ -139,6 +143,7 @@ void Level::OnPointerDown(engine::PointerEventData& pointer) {
     const engine::Vec3 at = morvane->transform().position();
     _pointerEventDict.emplace_back(pointer.pointerId(), *morvane,
                                    engine::Vec3(hit.point.x - at.x, 0, hit.point.z - at.z), preview);
+    Notify([&](LevelEvents& e) { e.OnPiecePicked(*morvane); });
 }
 
 void Level::OnDrag(engine::PointerEventData& pointer) {
@@ -171,9 +176,11 @@ void Level::OnEndDrag(engine::PointerEventData& pointer) {
                 if (goal != _goals.end()) mover->StartMove((*goal)->transform().position());
             }
         }
+        Notify([&](LevelEvents& e) { e.OnPiecePlaced(morvane); });
     } else {
         morvane.transform().SetPosition(q);
         BackMorvane(morvane);
+        Notify([&](LevelEvents& e) { e.OnPieceReturned(morvane); });
     }
     ReleasePointer(pointer.pointerId());
 }

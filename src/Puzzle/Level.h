@@ -9,6 +9,7 @@
 #include "engine/input/PointerHandlers.h"
 #include "src/Prototype/IRetry.h"
 #include "src/Prototype/Level.h"
+#include "src/Puzzle/LevelEvents.h"
 #include "src/Puzzle/Morvane.h"
 #include "src/Puzzle/MorvanePreview.h"
 #include "src/Toolkit/Core/PRS.h"
@@ -82,6 +83,12 @@ public:
 private:
     void BackMorvane(Morvane& morvane);
     PointerEvent* FindPointer(int pointerId);
+    template <class Event>
+    void Notify(const Event& event) {
+        for (const auto& listener : _listeners) {
+            if (LevelEvents* alive = listener.get()) event(*alive);
+        }
+    }
     void ReleasePointer(int pointerId);
 
     engine::Handle<Morvane> _morvanePrefab;
@@ -94,6 +101,7 @@ private:
     std::vector<engine::Handle<Goal>> _goals;
     engine::Handle<engine::NavigationSurface> _navigationSurface;
     std::vector<PointerEvent> _pointerEventDict;
+    std::vector<engine::Handle<LevelEvents>> _listeners;
 };
 
 }  // namespace MorvanePuzzle

@@ -11,7 +11,9 @@
 #include "src/Puzzle/MorvanePreview.h"
 #include "src/Puzzle/Mover.h"
 #include "src/Puzzle/PuzzleLayers.h"
+#include "src/Puzzle/PuzzleSound.h"
 #include "src/Puzzle/RetryButton.h"
+#include "src/Puzzle/SoundButton.h"
 
 namespace MorvanePuzzle {
 
@@ -26,6 +28,8 @@ void RegisterPuzzleTypes() {
     engine::ComponentTypes::Register<MorvanePreview>();
     engine::ComponentTypes::Register<Mover>();
     engine::ComponentTypes::Register<RetryButton>();
+    engine::ComponentTypes::Register<PuzzleSound>();
+    engine::ComponentTypes::Register<SoundButton>();
     PuzzleLayers::Define();
     LevelBuilder::RegisterLoader();
 }

@@ -129,6 +129,8 @@ struct LevelCase {
     float volume, masterVolume, seVolume, expectedDb;
 };
 
+void PrintTo(const LevelCase& row, std::ostream* out) { *out << row.name; }
+
 class SoundManagerLevelTest : public SoundManagerTest, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(SoundManagerLevelTest, AnEffectIsHeardAtTheLevelAsked) {
@@ -386,6 +388,8 @@ struct FailureCase {
     const char* clip;
     const char* message;
 };
+
+void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
 class SoundManagerFailureTest : public SoundManagerTest, public ::testing::WithParamInterface<FailureCase> {};
 
