@@ -36,9 +36,22 @@ const char* EnvironmentName(Environment environment) noexcept {
     return environment == Environment::Sandbox ? "sandbox" : "production";
 }
 
-AttributionSdk::AttributionSdk(engine::World& world) { (void)world; }
+AttributionSdk::AttributionSdk(engine::World& world) {
+    world.AddFrameStep(engine::FramePhase::Input, [this] {
+        if (!_pending.empty()) WritePending();
+    });
+}
 
-AttributionSdk::~AttributionSdk() = default;
+AttributionSdk::~AttributionSdk() {
+    if (_pending.empty() || !_store) return;
+    // No frame waits any more: give another writer a moment to let go before giving up.
+    _store->SetLockWait(kShutdownLockWait);
+    WritePending();
+    if (!_pending.empty()) {
+        engine::LogError(engine::Str("AttributionSdk: ", _pending.size(),
+                                     " tracked record(s) could not be written before the end"));
+    }
+}
 
 std::filesystem::path AttributionSdk::storeFile() const { return _store ? _store->file() : std::filesystem::path(); }
 
@@ -106,15 +119,38 @@ void AttributionSdk::TrackAdRevenue(const AdRevenue& revenue) {
     Commit(record);
 }
 
-void AttributionSdk::Commit(Record& record) {
+void AttributionSdk::Commit(Record record) {
     record.session = _sessionId;
     record.timeMs = NowMs();
-    try {
-        _store->Append(record);
+    _pending.push_back(std::move(record));
+    WritePending();
+}
+
+void AttributionSdk::WritePending() {
+    while (!_pending.empty()) {
+        try {
+            if (!_store->TryAppend(_pending.front())) {
+                if (!_storeRefusing) {
+                    engine::LogWarning(engine::Str("AttributionSdk: the store '", _store->file().string(),
+                                                   "' is held by another writer; tracked records are kept "
+                                                   "and written once it is free"));
+                }
+                _storeRefusing = true;
+                return;
+            }
+        } catch (const std::exception& error) {
+            if (!_storeRefusing) {
+                engine::LogError(engine::Str("AttributionSdk: ", error.what(),
+                                             "; tracked records are kept and written once the store takes them"));
+            }
+            _storeRefusing = true;
+            return;
+        }
+        _pending.pop_front();
         ++_tracked;
-    } catch (const std::exception& error) {
-        engine::LogError(engine::Str("AttributionSdk: ", error.what()));
     }
+    if (_storeRefusing) engine::LogInfo("AttributionSdk: the store takes records again; every kept record is written");
+    _storeRefusing = false;
 }
 
 }  // namespace sdk::attribution

@@ -2,20 +2,24 @@
 // The attribution SDK stand-in: sessions, events by token and ad revenue, each committed to the
 // durable store in the data directory (AttributionStore::kFileName) before the call returns.
 // One per world: world.System<sdk::attribution::AttributionSdk>(). It never throws at its caller
-// (tracking must not stop the game): refusals and storage failures are logged. Tokens appear in
-// logs only masked.
+// and never waits (tracking must not stop or stall the game): a record the store cannot take now
+// (another writer holds it, or a write failed) is kept, in order, and written at the start of a
+// later frame once the store takes it; refusals and storage failures are logged, once for each
+// spell. Tokens appear in logs only masked.
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/core/World.h"
+#include "sdk/attribution/AttributionStore.h"
 
 namespace sdk::attribution {
 
 class AttributionStore;
-struct Record;
 
 enum class Environment { Sandbox, Production };
 // "sandbox" or "production".
@@ -57,13 +61,22 @@ public:
     [[nodiscard]] const std::string& sessionId() const noexcept { return _sessionId; }
     // Records committed by this SDK since Start.
     [[nodiscard]] std::int64_t trackedCount() const noexcept { return _tracked; }
+    // Records tracked but not yet committed, kept until the store takes them.
+    [[nodiscard]] std::size_t pendingCount() const noexcept { return _pending.size(); }
     // The store's file, "" before Start.
     [[nodiscard]] std::filesystem::path storeFile() const;
 
 private:
-    void Commit(Record& record);
+    void Commit(Record record);
+    // Writes the kept records, oldest first, until the store refuses one.
+    void WritePending();
+
+    // How long the last write at shutdown may wait for another writer.
+    static constexpr std::chrono::milliseconds kShutdownLockWait{2000};
 
     std::unique_ptr<AttributionStore> _store;
+    std::deque<Record> _pending;
+    bool _storeRefusing = false;  // the last write failed; said once until one succeeds
     std::string _sessionId;
     std::int64_t _tracked = 0;
 };

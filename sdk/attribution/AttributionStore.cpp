@@ -45,6 +45,10 @@ public:
         const int primary = _code & 0xff;
         return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
     }
+    static bool IsLock(int code) noexcept {
+        const int primary = code & 0xff;
+        return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    }
 
 private:
     int _code;
@@ -167,7 +171,9 @@ struct AttributionStore::Connection {
                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         const int code = sqlite3_open_v2(file.c_str(), &connection->db, flags, nullptr);
         if (code != SQLITE_OK) Fail(code, connection->db, file, "cannot open");
-        sqlite3_busy_timeout(connection->db, 2000);
+        // The writer never waits for another's lock (the caller keeps what it could not write);
+        // a listing reads beside a writer in WAL mode, and may wait out a checkpoint.
+        sqlite3_busy_timeout(connection->db, mode == Mode::ReadOnly ? 2000 : 0);
         if (mode == Mode::ReadWrite) {
             // WAL lets the listing tool read while the game writes. With NORMAL a commit is in
             // the system's hands when Append returns, so killing the game loses nothing; only a
@@ -188,8 +194,11 @@ struct AttributionStore::Connection {
             }
             return connection;
         }
-        connection->Execute(kSchema, file);
-        connection->Execute(engine::Str("PRAGMA user_version=", kSchemaVersion).c_str(), file);
+        if (version != kSchemaVersion) {
+            // Only a new store needs the write lock here, so opening one in use does not wait.
+            connection->Execute(kSchema, file);
+            connection->Execute(engine::Str("PRAGMA user_version=", kSchemaVersion).c_str(), file);
+        }
         connection->insert = std::make_unique<Statement>(
             connection->db,
             "INSERT INTO records (session, time_ms, kind, app_token, environment, event_token, "
@@ -239,6 +248,17 @@ AttributionStore::AttributionStore(const std::filesystem::path& file, Mode mode)
 AttributionStore::~AttributionStore() = default;
 
 std::int64_t AttributionStore::Append(const Record& record) {
+    if (const std::optional<std::int64_t> id = TryAppend(record)) return *id;
+    throw engine::InvalidOperationError(engine::Str("AttributionStore '", _file.string(), "': cannot write a ",
+                                                    RecordKindName(record.kind),
+                                                    " record: another connection holds the store"));
+}
+
+void AttributionStore::SetLockWait(std::chrono::milliseconds wait) {
+    sqlite3_busy_timeout(_connection->db, static_cast<int>(wait.count()));
+}
+
+std::optional<std::int64_t> AttributionStore::TryAppend(const Record& record) {
     if (!_connection->insert) {
         throw engine::InvalidOperationError(
             engine::Str("AttributionStore '", _file.string(), "': opened read-only"));
@@ -268,6 +288,7 @@ std::int64_t AttributionStore::Append(const Record& record) {
     // Outside a transaction each step is its own transaction: committed when it returns.
     const int code = sqlite3_step(statement);
     sqlite3_reset(statement);
+    if (SqliteError::IsLock(code)) return std::nullopt;
     if (code != SQLITE_DONE) {
         Fail(code, _connection->db, _file, engine::Str("cannot write a ", RecordKindName(record.kind), " record"));
     }

@@ -1,11 +1,15 @@
 #pragma once
-// The attribution stand-in's durable log: one SQLite file of everything tracked. Every Append
-// commits before it returns, so a record survives the process being killed right after the call.
+// The attribution stand-in's durable log: one SQLite file of everything tracked. Every record
+// written is committed before the call returns, so it survives the process being killed right
+// after. Writing never waits for another writer (a lock would stall the game's frame): while
+// another connection holds the store's write lock, TryAppend writes nothing and says so at once.
 // A file that is not a readable store is moved aside (with a warning) and a fresh one started.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,9 +64,16 @@ public:
     AttributionStore(const AttributionStore&) = delete;
     AttributionStore& operator=(const AttributionStore&) = delete;
 
-    // Commits `record` (its id is ignored) and returns the id it was given. Throws
-    // engine::InvalidOperationError naming the file and SQLite's message when the write fails.
+    // Commits `record` (its id is ignored) and returns the id it was given; nullopt, at once and
+    // with nothing written, while another connection holds the write lock (or up to the lock
+    // wait, see SetLockWait). Throws engine::InvalidOperationError naming the file and SQLite's
+    // message when the write fails otherwise.
+    std::optional<std::int64_t> TryAppend(const Record& record);
+    // TryAppend that also throws (naming the file) while the store is locked.
     std::int64_t Append(const Record& record);
+    // How long a write may wait for another writer's lock (0, the default, never waits). For a
+    // last attempt at shutdown, when no frame is waiting.
+    void SetLockWait(std::chrono::milliseconds wait);
 
     // Calls `visit` for every record, oldest first; only those of `session` when it is given.
     // Throws engine::InvalidOperationError naming the file when the read fails.

@@ -1,6 +1,7 @@
 #include "sdk/attribution/AttributionSdk.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,71 @@ TEST_F(AttributionSdkTest, EveryRecordSurvivesTheProcessBeingKilledRightAfterTra
     }
     EXPECT_EQ(records.back().kind, RecordKind::AdRevenue);
     EXPECT_DOUBLE_EQ(records.back().revenue, 0.008);
+}
+
+// A second connection to the store that holds its write lock until it lets go.
+class OtherWriter {
+public:
+    OtherWriter(const std::filesystem::path& file, const char* begin) {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &_db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(_db, begin, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(_db);
+    }
+    ~OtherWriter() { sqlite3_close(_db); }
+    void LetGo() { EXPECT_EQ(sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); }
+
+private:
+    sqlite3* _db = nullptr;
+};
+
+class AttributionSdkLocked : public AttributionSdkTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(AttributionSdkLocked, RecordsTrackedWhileAnotherWriterHoldsTheStoreAreKeptAndWrittenInOrderOnceItIsFree) {
+    engine::World world;
+    AttributionSdk& sdk = world.System<AttributionSdk>();
+    sdk.Start({kAppToken, Environment::Production});
+    OtherWriter other(sdk.storeFile(), GetParam());
+    engine::LogCapture log;
+    sdk.TrackEvent("ev0001");
+    sdk.TrackAdRevenue(Revenue(0.008));
+    sdk.TrackEvent("ev0002");
+    EXPECT_EQ(sdk.pendingCount(), 3u) << "kept, not dropped";
+    EXPECT_EQ(sdk.trackedCount(), 1);
+    for (int i = 0; i < 5; ++i) world.RunFrame(1.f / 60.f);  // each frame tries once more
+    EXPECT_EQ(sdk.pendingCount(), 3u);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "held by another writer"), 1) << "said once";
+    EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+
+    other.LetGo();
+    world.RunFrame(1.f / 60.f);
+    EXPECT_EQ(sdk.pendingCount(), 0u);
+    EXPECT_EQ(sdk.trackedCount(), 4);
+    const std::vector<Record> records = Stored();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1].eventToken, "ev0001");
+    EXPECT_EQ(records[2].kind, RecordKind::AdRevenue);
+    EXPECT_EQ(records[3].eventToken, "ev0002");
+    sdk.TrackEvent("ev0003");
+    EXPECT_EQ(sdk.pendingCount(), 0u) << "a free store is written at once again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, AttributionSdkLocked, testing::Values("BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"),
+                         [](const testing::TestParamInfo<const char*>& row) {
+                             return std::string(row.param).substr(6);
+                         });
+
+TEST_F(AttributionSdkTest, AStoreThatIsLockedWhenTheSessionStartsStillStartsIt) {
+    {
+        AttributionStore first(directory.path() / AttributionStore::kFileName);  // an existing store
+    }
+    OtherWriter other(directory.path() / AttributionStore::kFileName, "BEGIN IMMEDIATE");
+    engine::World world;
+    AttributionSdk& sdk = world.System<AttributionSdk>();
+    sdk.Start({kAppToken, Environment::Production});
+    ASSERT_TRUE(sdk.isStarted());
+    EXPECT_EQ(sdk.pendingCount(), 1u) << "the start record waits";
+    other.LetGo();
+    world.RunFrame(1.f / 60.f);
+    EXPECT_EQ(Stored().size(), 1u);
 }
 
 }  // namespace
