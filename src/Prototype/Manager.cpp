@@ -111,7 +111,9 @@ void Manager::GameOver() {
 }
 
 engine::Routine Manager::CoGameOver() {
-    if (!_levelComplete && !_levelCompletePrefabPath.empty()) {
+    // A missing banner is no error (the state then stays GameOver), so it is looked up quietly.
+    if (!_levelComplete && !_levelCompletePrefabPath.empty() &&
+        !engine::Resources::FindFile(_levelCompletePrefabPath).empty()) {
         if (const engine::SceneObject* original = engine::Resources::LoadTemplate(_levelCompletePrefabPath)) {
             _levelComplete = &world().Instantiate(*original, &transform());
         }

@@ -429,6 +429,7 @@ TEST_F(ManagerTest, WithoutABannerTheGameWaitsInGameOver) {
         EXPECT_EQ(game.currentLevelId(), 1);
     }
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);  // nor a warning at each level end
 }
 
 TEST_F(ManagerTest, WithoutLevelTemplatesTheLevelUnderTheManagerIsUsedAndKept) {
