@@ -1,5 +1,7 @@
 #include "app/game/AutoplayBot.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -33,6 +35,31 @@ std::string LevelText(const std::string& name) {
 engine::Vec2 ToScreen(engine::Vec3 world) {
     const engine::Vec3 screen = engine::Camera::Main()->WorldToScreenPoint(world);
     return {screen.x, screen.y};
+}
+
+// What keeps `level` from being won, in words: how many pieces lie placed and where each walker
+// that has not arrived stands.
+std::string WhyNotWon(const MorvanePuzzle::Level& level) {
+    const auto& pieces = level.morvanes();
+    const auto placed = std::count_if(pieces.begin(), pieces.end(), [](const auto& piece) { return piece->isPlace(); });
+    std::string why = engine::Str(placed, " of ", pieces.size(), " pieces placed");
+    for (const auto& walker : level.movers()) {
+        if (walker->isComplete()) continue;
+        const auto* agent = walker->sceneObject().GetComponent<engine::NavigationAgent>();
+        why += engine::Str("; walker '", walker->sceneObject().name(), "' ");
+        if (!agent || !agent->enabled()) {
+            why += "never set off";
+        } else if (agent->pathPending()) {
+            why += "is still looking for a way to its goal";
+        } else if (!agent->hasPath() || agent->isPathPartial()) {
+            why += "finds no way to its goal";
+        } else {
+            char left[32];
+            std::snprintf(left, sizeof left, "%.1f", static_cast<double>(agent->remainingDistance()));
+            why += engine::Str("is still walking, ", left, " units from its goal");
+        }
+    }
+    return why;
 }
 
 }  // namespace
@@ -81,7 +108,16 @@ bool AutoplayBot::Update() {
     if (!_failure.empty()) return false;
     CloseInterstitial();
     auto* level = dynamic_cast<MorvanePuzzle::Level*>(_manager.currentLevel());
-    if (!level) return true;
+    if (!level) {
+        // Unscaled: a paused game must not hide a level flow that never shows a level.
+        const double now = _world.time().unscaledTime;
+        if (_noLevelSince < 0) _noLevelSince = now;
+        if (now - _noLevelSince <= kNoLevelTimeoutSeconds) return true;
+        _failure = engine::Str("no level was shown within ", kNoLevelTimeoutSeconds,
+                               " s (the errors above say why)");
+        return false;
+    }
+    _noLevelSince = -1;
     if (level != _currentLevel) {
         StartLevel(*level);
         if (!_failure.empty()) return false;
@@ -95,19 +131,8 @@ bool AutoplayBot::Update() {
     }
     if (_levelOver) return true;
     if (_world.time().time - _levelStartTime > kLevelTimeoutSeconds) {
-        _failure = engine::Str("level '", _levelName, "': the walkers did not all arrive within ",
-                               kLevelTimeoutSeconds, " s of game time");
-        for (const auto& m : level->movers()) {
-            auto* a = m->sceneObject().GetComponent<engine::NavigationAgent>();
-            auto p = m->transform().position();
-            auto d = a->destination();
-            _failure += engine::Str("\n  ", m->sceneObject().name(), " at ", p.x, ",", p.y, ",", p.z, " complete ", m->isComplete(),
-                                    " agent ", a->enabled(), " dest ", d.x, ",", d.z, " path ", a->hasPath(), " partial ", a->isPathPartial());
-        }
-        for (const auto& pc : level->morvanes()) {
-            auto p = pc->transform().position();
-            _failure += engine::Str("\n  piece at ", p.x, ",", p.y, ",", p.z, " placed ", pc->isPlace());
-        }
+        _failure = engine::Str("level '", _levelName, "' was not won within ", kLevelTimeoutSeconds,
+                               " s of game time: ", WhyNotWon(*level));
         return false;
     }
     // While an ad covers the game no pointer reaches it: the bot waits as a player would.

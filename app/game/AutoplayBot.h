@@ -30,7 +30,10 @@ public:
         std::int64_t frames = 0;
         double gameSeconds = 0;
     };
+    // A level not won within this much game time fails the run, saying what keeps it from being won.
     static constexpr double kLevelTimeoutSeconds = 120;
+    // A run in which no level is shown for this long (unscaled seconds) fails.
+    static constexpr double kNoLevelTimeoutSeconds = 10;
 
     AutoplayBot(engine::World& world, MorvanePuzzle::Manager& manager, engine::ScriptedInputSource& input);
 
@@ -53,6 +56,7 @@ private:
     std::size_t _nextStep = 0;
     std::int64_t _levelStartFrame = 0;
     double _levelStartTime = 0;
+    double _noLevelSince = -1;  // unscaled time since which no level is shown, or -1
     bool _levelOver = false;
     std::string _levelName;
     std::string _failure;

@@ -5,6 +5,7 @@
 #include "engine/assets/StoredSettings.h"
 #include "engine/core/SceneObject.h"
 #include "engine/audio/AudioTypes.h"
+#include "engine/core/SceneObject.h"
 #include "engine/input/InputTypes.h"
 #include "engine/navigation/NavigationSurface.h"
 #include "engine/physics/Physics.h"
@@ -67,7 +68,11 @@ void GameSession::LoadScene() {
         throw engine::InvalidOperationError("the build list names no scene");
     }
     _world->LoadScene(0);
-    (void)manager();
+    const MorvanePuzzle::Manager& found = manager();
+    if (found.levels().empty() && !found.sceneObject().GetComponentInChildren<Olvarn::Prototype::ILevel>()) {
+        throw NoPlayableLevelError(
+            "no playable level: none of the game's level files could be loaded (the errors above name them)");
+    }
 }
 
 GameSession::~GameSession() {

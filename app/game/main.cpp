@@ -61,6 +61,11 @@ int RunHeadless(const engine::HostOptions& options) {
     engine::HeadlessHost host(session.world(), options);
     if (options.autoplay) return Autoplay(host, session, options);
     host.RunFrames(options.frameBudget >= 0 ? options.frameBudget : 600);
+    if (!session.manager().currentLevel()) {
+        std::fprintf(stderr, "morvane: no level was shown in %lld frames (the errors above say why)\n",
+                     static_cast<long long>(host.framesRun()));
+        return 1;
+    }
     std::printf("headless: %lld frames, %.2f s of game time, level %d\n", static_cast<long long>(host.framesRun()),
                 session.world().time().time, session.manager().levelCompleteCount() + 1);
     return 0;

@@ -104,6 +104,31 @@ TEST(Game, AWinIsKeptWhenTheGameIsClosedDuringTheBanner) {
     EXPECT_EQ(label->text(), "关卡 2");
 }
 
+TEST(Game, TheBotSaysInWordsWhyALevelWasNotWonInTime) {
+    testing_support::TempDirectory data;
+    Game game(data.path());
+    game.WaitForPlay();
+    // The goal is moved off the board, where no walker can reach it.
+    game.level().goals().front()->transform().SetPosition({100, 0, 100});
+    game::AutoplayBot bot(game.session.world(), game.manager(), *game.input);
+    ASSERT_TRUE(game.RunUntil([&] { return !bot.Update(); }, 60 * 125));
+    EXPECT_EQ(bot.failure(),
+              "level 'Level01' was not won within 120 s of game time: 1 of 1 pieces placed; walker 'Mover 0 (1,1)' "
+              "finds no way to its goal");
+}
+
+TEST(Game, AutoplayEndsWhenNoLevelCanBeShown) {
+    testing_support::TempDirectory data;
+    Game game(data.path());
+    // Without its root the level flow cannot prepare any level.
+    game.session.world().Destroy(game.manager().transform().Find("Level Root")->sceneObject());
+    game::AutoplayBot bot(game.session.world(), game.manager(), *game.input);
+    LogCapture log;
+    ASSERT_TRUE(game.RunUntil([&] { return !bot.Update(); }, 60 * 11));
+    EXPECT_EQ(bot.failure(), "no level was shown within 10 s (the errors above say why)");
+    EXPECT_GE(log.Count(LogLevel::Exception, "Manager on 'Puzzle Manager'"), 1);
+}
+
 TEST(Game, ADropThatDoesNotFitGlidesBackAndMovesNoWalker) {
     testing_support::TempDirectory data;
     Game game(data.path());

@@ -1,34 +1,21 @@
-// The level checker, run as a program on a copy of the game's assets with fixture levels.
+// The game and the level checker, run as programs on a copy of the game's assets with fixture
+// levels.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-};
-
-// Runs the checker on the assets folder `assets`; standard error joins standard output.
-ToolRun RunLevelCheck(const fs::path& assets) {
-    const std::string command = "MORVANE_ASSETS='" + assets.string() + "' '" LEVELCHECK "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    std::string out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using testing_support::ProgramRun;
+using testing_support::Quoted;
+using testing_support::RunProgram;
 
 // The shipped assets with only the level files `levels` (name, text), in file-name order.
 void WriteAssets(const fs::path& assets, const std::vector<std::pair<std::string, std::string>>& levels) {
@@ -53,7 +40,7 @@ TEST(LevelCheck, EachLevelIsReplayedAsItselfWhateverFailedBeforeIt) {
         {"Level03", "board:\n#0~a#\npiece:\n1,x\n"},          // malformed: the game leaves it out
         {"Level04", Shipped("Level02")},
     });
-    const ToolRun run = RunLevelCheck(assets.path());
+    const ProgramRun run = RunProgram("MORVANE_ASSETS=" + Quoted(assets.path()) + " '" LEVELCHECK "'");
     EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_TRUE(HasLine(run.out, "[1/5] Level00.level: FAILED, unsolvable")) << run.out;
     EXPECT_TRUE(HasLine(run.out, "[2/5] Level01.level: ok, ")) << run.out;
@@ -61,6 +48,20 @@ TEST(LevelCheck, EachLevelIsReplayedAsItselfWhateverFailedBeforeIt) {
     EXPECT_TRUE(HasLine(run.out, "[4/5] Level03.level: FAILED, malformed: ")) << run.out;
     EXPECT_TRUE(HasLine(run.out, "[5/5] Level04.level: ok, ")) << run.out;
     EXPECT_TRUE(HasLine(run.out, "5 levels, 2 passed, 3 failed")) << run.out;
+}
+
+TEST(GameProgram, WithNoPlayableLevelItSaysSoAndExitsNonZero) {
+    testing_support::TempDirectory assets;
+    testing_support::TempDirectory data;
+    WriteAssets(assets.path(), {{"Level01", "board:\n#0~a#\npiece:\n1,x\n"}});
+    for (const char* options : {"--headless --autoplay", "--headless --frames 30", "--frames 30"}) {
+        const ProgramRun run = RunProgram("MORVANE_ASSETS=" + Quoted(assets.path()) + " '" MORVANE_GAME "' " + options +
+                                          " --data-dir " + Quoted(data.path()));
+        EXPECT_EQ(run.exitCode, 1) << options << ": " << run.out;
+        EXPECT_TRUE(HasLine(run.out, "Level01.level:4: piece cell 'x' is neither 0 nor 1")) << options << ": " << run.out;
+        EXPECT_TRUE(HasLine(run.out, "morvane: no playable level: ")) << options << ": " << run.out;
+        EXPECT_FALSE(HasLine(run.out, "null")) << options << ": " << run.out;
+    }
 }
 
 }  // namespace

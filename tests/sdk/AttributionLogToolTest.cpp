@@ -1,6 +1,5 @@
 // The attribution-log tool, run as a program on a store written by the SDK.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,29 +10,19 @@
 #include "engine/assets/StoredSettings.h"
 #include "sdk/attribution/AttributionSdk.h"
 #include "sdk/attribution/AttributionStore.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDirectory.h"
 
 namespace sdk::attribution {
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-};
+using testing_support::ProgramRun;
+using testing_support::Quoted;
 
-// Runs the tool with `arguments` (already quoted); standard error joins standard output.
-ToolRun RunTool(const std::string& arguments) {
-    const std::string command = std::string("'") + ATTRIBUTION_LOG + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    std::string out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+// Runs the tool with `arguments` (already quoted).
+ProgramRun RunTool(const std::string& arguments) {
+    return testing_support::RunProgram(std::string("'") + ATTRIBUTION_LOG + "' " + arguments);
 }
-
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 class AttributionLogTool : public testing::Test {
 protected:
@@ -65,13 +54,13 @@ protected:
 };
 
 TEST_F(AttributionLogTool, ListsEveryRecordOrOneSessionAsJsonLines) {
-    const ToolRun all = RunTool("--data-dir " + Quoted(directory.path()));
+    const ProgramRun all = RunTool("--data-dir " + Quoted(directory.path()));
     EXPECT_EQ(all.exitCode, 0) << all.out;
     EXPECT_EQ(all.out, ExpectedLines());
     EXPECT_NE(all.out.find(R"("kind":"ad_revenue","source":"mediation_sdk","revenue":0.008)"), std::string::npos);
     EXPECT_EQ(all.out.find("abcdef123456"), std::string::npos) << "the app token is listed masked";
 
-    const ToolRun one = RunTool("--file " + Quoted(directory.path() / AttributionStore::kFileName) + " --session " + session);
+    const ProgramRun one = RunTool("--file " + Quoted(directory.path() / AttributionStore::kFileName) + " --session " + session);
     EXPECT_EQ(one.exitCode, 0) << one.out;
     EXPECT_EQ(one.out, ExpectedLines(session));
     EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 3);
@@ -79,7 +68,7 @@ TEST_F(AttributionLogTool, ListsEveryRecordOrOneSessionAsJsonLines) {
 
 TEST_F(AttributionLogTool, ExportsToAFile) {
     const auto output = directory.path() / "export.jsonl";
-    const ToolRun run = RunTool("--data-dir " + Quoted(directory.path()) + " --output " + Quoted(output));
+    const ProgramRun run = RunTool("--data-dir " + Quoted(directory.path()) + " --output " + Quoted(output));
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("5 records written"), std::string::npos) << run.out;
     std::ifstream in(output);
@@ -99,7 +88,7 @@ TEST_F(AttributionLogTool, FailuresExitNonZeroWithAOneLineReason) {
                           Case{"--bogus 1", 2, "unknown option '--bogus'"},
                           Case{"--session", 2, "option '--session' needs a value"},
                           Case{"--file a --data-dir b", 2, "not both"}}) {
-        const ToolRun run = RunTool(c.arguments);
+        const ProgramRun run = RunTool(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << ": " << run.out;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << ": " << run.out;
     }
