@@ -20,6 +20,7 @@
 #include "src/Prototype/PrototypeTypes.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/PuzzleTypes.h"
+#include "src/Toolkit/Core/ToolkitCoreTypes.h"
 #include "src/Toolkit/Input/ToolkitInputTypes.h"
 
 namespace game {
@@ -33,6 +34,7 @@ void GameSession::RegisterTypes() {
         engine::RegisterUiTypes();
         engine::RegisterAudioTypes();
         engine::RegisterAnimationTypes();
+        Olvarn::RegisterToolkitCoreTypes();
         Olvarn::Prototype::RegisterPrototypeTypes();
         Harlune::UI::RegisterKitUITypes();
         RegisterAdKeysXXX();

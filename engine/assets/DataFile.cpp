@@ -139,6 +139,98 @@ std::int32_t ReadInt(const Document& doc, const Json& node, const std::string& p
     return static_cast<std::int32_t>(value);
 }
 
+std::int64_t ReadInt64(const Document& doc, const Json& node, const std::string& pointer) {
+    if (!node.is_number_integer()) doc.Fail(pointer, "expected an integer");
+    if (node.is_number_unsigned() && node.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+        doc.Fail(pointer, Str("integer ", node.get<std::uint64_t>(), " is outside the 64-bit range"));
+    }
+    return node.get<std::int64_t>();
+}
+
+double ReadDouble(const Document& doc, const Json& node, const std::string& pointer) {
+    if (!node.is_number()) doc.Fail(pointer, "expected a number");
+    const double value = node.get<double>();
+    if (!std::isfinite(value)) doc.Fail(pointer, Str("number ", value, " is not finite"));
+    return value;
+}
+
+char ReadChar(const Document& doc, const Json& node, const std::string& pointer) {
+    if (!node.is_string() || node.get_ref<const std::string&>().size() != 1) {
+        doc.Fail(pointer, "expected a string of one character (one byte)");
+    }
+    return node.get_ref<const std::string&>()[0];
+}
+
+template <int N>
+glm::vec<N, int> ReadIVec(const Document& doc, const Json& node, const std::string& pointer) {
+    constexpr std::string_view kExpected = N == 2 ? "expected integers [x, y]" : "expected integers [x, y, z]";
+    if (!node.is_array() || node.size() != N) doc.Fail(pointer, kExpected);
+    glm::vec<N, int> out;
+    for (int i = 0; i < N; ++i) out[i] = ReadInt(doc, node[static_cast<std::size_t>(i)], Child(pointer, static_cast<std::size_t>(i)));
+    return out;
+}
+IVec2 ReadIVec2(const Document& doc, const Json& node, const std::string& pointer) {
+    return ReadIVec<2>(doc, node, pointer);
+}
+IVec3 ReadIVec3(const Document& doc, const Json& node, const std::string& pointer) {
+    return ReadIVec<3>(doc, node, pointer);
+}
+
+std::string EnumNameList(const EnumField& field) {
+    std::string names;
+    for (std::size_t i = 0; i < field.NameCount(); ++i) names += Str(i ? ", " : "", Quote(field.NameAt(i)));
+    return names;
+}
+
+// An enumeration value by name ("Red"), for flags also names joined by "|" ("Red | Blue"), or
+// its integer.
+std::int64_t ReadEnum(const Document& doc, const Json& node, const std::string& pointer, const EnumField& field) {
+    if (node.is_number_integer()) return ReadInt64(doc, node, pointer);
+    if (!node.is_string()) doc.Fail(pointer, Str("expected a name of ", field.TypeName(), " or an integer"));
+    const std::string& text = node.get_ref<const std::string&>();
+    std::int64_t value = 0;
+    int parts = 0;
+    for (std::size_t start = 0; start <= text.size(); ++parts) {
+        const std::size_t bar = std::min(text.find('|', start), text.size());
+        std::string_view part = std::string_view(text).substr(start, bar - start);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        std::size_t i = 0;
+        while (i < field.NameCount() && field.NameAt(i) != part) ++i;
+        if (i == field.NameCount()) {
+            doc.Fail(pointer, Str(Quote(part), " is not a name of ", field.TypeName(), " (", EnumNameList(field), ")"));
+        }
+        value |= field.ValueAt(i);
+        start = bar + 1;
+    }
+    if (parts > 1 && !field.IsFlags()) {
+        doc.Fail(pointer, Str(field.TypeName(), " is not a flags enumeration: give one name, not ", Quote(text)));
+    }
+    return value;
+}
+
+// The name of the value, for flags the names of its bits joined by " | "; the integer when no
+// names make it up exactly.
+Json WriteEnum(const EnumField& field) {
+    const std::int64_t value = field.Get();
+    for (std::size_t i = 0; i < field.NameCount(); ++i) {
+        if (field.ValueAt(i) == value) return std::string(field.NameAt(i));
+    }
+    if (field.IsFlags() && value != 0) {
+        std::string names;
+        std::int64_t covered = 0;
+        for (std::size_t i = 0; i < field.NameCount(); ++i) {
+            const std::int64_t bits = field.ValueAt(i);
+            if (bits != 0 && (value & bits) == bits && (covered & bits) != bits) {
+                names += Str(names.empty() ? "" : " | ", field.NameAt(i));
+                covered |= bits;
+            }
+        }
+        if (covered == value) return names;
+    }
+    return value;
+}
+
 float ToFloat(const Document& doc, const Json& node, const std::string& pointer, std::string_view expected) {
     if (!node.is_number()) doc.Fail(pointer, expected);
     const double value = node.get<double>();
@@ -376,14 +468,23 @@ public:
 
     void Visit(std::string_view name, bool& value) override { Read(name, value, ReadBool); }
     void Visit(std::string_view name, std::int32_t& value) override { Read(name, value, ReadInt); }
+    void Visit(std::string_view name, std::int64_t& value) override { Read(name, value, ReadInt64); }
     void Visit(std::string_view name, float& value) override { Read(name, value, ReadFloat); }
+    void Visit(std::string_view name, double& value) override { Read(name, value, ReadDouble); }
+    void Visit(std::string_view name, char& value) override { Read(name, value, ReadChar); }
     void Visit(std::string_view name, std::string& value) override { Read(name, value, ReadString); }
     void Visit(std::string_view name, Vec2& value) override { Read(name, value, ReadVec2); }
     void Visit(std::string_view name, Vec3& value) override { Read(name, value, ReadVec3); }
     void Visit(std::string_view name, Vec4& value) override { Read(name, value, ReadVec4); }
+    void Visit(std::string_view name, IVec2& value) override { Read(name, value, ReadIVec2); }
+    void Visit(std::string_view name, IVec3& value) override { Read(name, value, ReadIVec3); }
     void Visit(std::string_view name, Quat& value) override { Read(name, value, ReadQuat); }
     void Visit(std::string_view name, Color& value) override { Read(name, value, ReadColor); }
 
+    void VisitEnum(std::string_view name, EnumField& field) override {
+        const Json* node = Node(name);
+        if (node && _pass == Pass::Values) field.Set(ReadEnum(_doc, *node, PointerOf(name), field));
+    }
     void VisitReference(std::string_view name, ReferenceField& field) override {
         const Json* node = Node(name);
         if (node && _pass == Pass::References) ResolveReference(_doc, *node, PointerOf(name), field);
@@ -628,11 +729,17 @@ public:
 
     void Visit(std::string_view name, bool& value) override { Put(name, value); }
     void Visit(std::string_view name, std::int32_t& value) override { Put(name, value); }
+    void Visit(std::string_view name, std::int64_t& value) override { Put(name, value); }
     void Visit(std::string_view name, float& value) override { Put(name, value); }
+    void Visit(std::string_view name, double& value) override { Put(name, value); }
+    void Visit(std::string_view name, char& value) override { Put(name, std::string(1, value)); }
     void Visit(std::string_view name, std::string& value) override { Put(name, value); }
     void Visit(std::string_view name, Vec2& v) override { Put(name, Json::array({v.x, v.y})); }
     void Visit(std::string_view name, Vec3& v) override { Put(name, Json::array({v.x, v.y, v.z})); }
     void Visit(std::string_view name, Vec4& v) override { Put(name, Json::array({v.x, v.y, v.z, v.w})); }
+    void Visit(std::string_view name, IVec2& v) override { Put(name, Json::array({v.x, v.y})); }
+    void Visit(std::string_view name, IVec3& v) override { Put(name, Json::array({v.x, v.y, v.z})); }
+    void VisitEnum(std::string_view name, EnumField& field) override { Put(name, WriteEnum(field)); }
     void Visit(std::string_view name, Quat& q) override { Put(name, Json::array({q.x, q.y, q.z, q.w})); }
     void Visit(std::string_view name, Color& c) override { Put(name, Json::array({c.r, c.g, c.b, c.a})); }
     void VisitReference(std::string_view name, ReferenceField& field) override;

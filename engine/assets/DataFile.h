@@ -14,10 +14,13 @@
 // Documents: a template is one object (its root); a scene is {"objects": [objects]}; a settings
 // asset is {"type": "CursorSetting", "fields": {...}}.
 //
-// Field values, by the type the component visits: true/false; integers (enums too); numbers;
-// strings; vectors [x, y], [x, y, z], [x, y, z, w]; quaternions as [x, y, z] Euler degrees or
-// [x, y, z, w]; colours as [r, g, b] / [r, g, b, a] floats or "#RRGGBB" / "#RRGGBBAA"; lists as
-// arrays; nested structs as objects. Fields left out keep their defaults.
+// Field values, by the type the component visits: true/false; integers (32 or 64 bits, each
+// checked against its range); numbers (float or double); a char as a one-byte string "k";
+// strings; vectors [x, y], [x, y, z], [x, y, z, w]; integer vectors [x, y], [x, y, z];
+// quaternions as [x, y, z] Euler degrees or [x, y, z, w]; colours as [r, g, b] / [r, g, b, a]
+// floats or "#RRGGBB" / "#RRGGBBAA"; boxes as {"center": [x, y, z], "size": [x, y, z]};
+// enumerations with engine::EnumNames by name ("Red", flags also "Red | Blue") or integer, others
+// as integers; lists as arrays; nested structs as objects. Fields left out keep their defaults.
 //
 // References (handle fields), resolved after the whole document is built:
 //   null                                      empty

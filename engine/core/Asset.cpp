@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <typeindex>
 #include <utility>
 
@@ -21,6 +22,14 @@ Registry& registry() {
 }
 
 }  // namespace
+
+std::string Asset::name() const {
+    if (!_name.empty()) return _name;
+    const std::size_t slash = _path.find_last_of("/\\");
+    std::string_view last = std::string_view(_path).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (const std::size_t dot = last.rfind('.'); dot != std::string_view::npos && dot > 0) last = last.substr(0, dot);
+    return std::string(last);
+}
 
 void AssetConversions::Register(const std::type_info& from, const std::type_info& to, Converter converter) {
     Registry& r = registry();

@@ -13,6 +13,10 @@ public:
     virtual ~Asset() = default;
     [[nodiscard]] const std::string& path() const noexcept { return _path; }
     void SetPath(std::string path) { _path = std::move(path); }
+    // What code looks the asset up by ("coin" for "Sprites/coin"): the name given with SetName,
+    // else the last segment of the path without its file extension ("" for an asset made in code).
+    [[nodiscard]] std::string name() const;
+    void SetName(std::string name) { _name = std::move(name); }
     [[nodiscard]] virtual const char* assetKind() const noexcept = 0;
     // Frees what the asset holds (Resources::UnloadAsset); users that keep it hold an empty
     // shell. Assets without data of their own do nothing.
@@ -20,6 +24,7 @@ public:
 
 private:
     std::string _path;
+    std::string _name;
 };
 
 // Ways to make an asset of one type from a loaded asset of another, for saved fields: an image

@@ -29,6 +29,15 @@ struct Bounds {
                glm::all(glm::lessThanEqual(other.min(), max()));
     }
     friend bool operator==(const Bounds&, const Bounds&) = default;
+
+    // Saved as {"center": [x, y, z], "size": [x, y, z]}, the way designers think of a box.
+    template <class Visitor>
+    void VisitFields(Visitor& visitor) {
+        Vec3 boxSize = size();
+        visitor("center", center);
+        visitor("size", boxSize);
+        extents = boxSize * 0.5f;
+    }
 };
 
 }  // namespace engine

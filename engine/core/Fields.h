@@ -3,6 +3,7 @@
 // drives loading from data files, instancing (copy, remapping references inside the copied tree)
 // and debug dumps.
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,46 @@ public:
     virtual void VisitElement(std::size_t index, FieldVisitor& visitor) = 0;
 };
 
+// Names of an enumeration's values, so data files can write "Red" instead of 1. Specialise for
+// an enumeration to have its fields saved by name (and its values listed):
+//   template <> struct engine::EnumNames<Suit> {
+//       static constexpr std::array entries{engine::EnumEntry<Suit>{Suit::Red, "Red"}, ...};
+//       static constexpr bool isFlags = true;  // optional: values combine as bits ("Red | Blue")
+//   };
+// Enumerations without names are saved as their integer.
+template <class T>
+struct EnumEntry {
+    T value;
+    std::string_view name;
+};
+template <class T>
+struct EnumNames;
+
+template <class T>
+concept NamedEnum = std::is_enum_v<T> && requires { EnumNames<T>::entries.size(); };
+
+template <NamedEnum T>
+[[nodiscard]] constexpr bool IsFlagsEnum() noexcept {
+    if constexpr (requires { EnumNames<T>::isFlags; }) {
+        return EnumNames<T>::isFlags;
+    } else {
+        return false;
+    }
+}
+
+// Type-erased access to one field of a named enumeration; values widened to 64 bits.
+class EnumField {
+public:
+    virtual ~EnumField() = default;
+    [[nodiscard]] virtual std::int64_t Get() const noexcept = 0;
+    virtual void Set(std::int64_t value) noexcept = 0;
+    [[nodiscard]] virtual std::size_t NameCount() const noexcept = 0;
+    [[nodiscard]] virtual std::string_view NameAt(std::size_t index) const noexcept = 0;
+    [[nodiscard]] virtual std::int64_t ValueAt(std::size_t index) const noexcept = 0;
+    [[nodiscard]] virtual bool IsFlags() const noexcept = 0;
+    [[nodiscard]] virtual std::string TypeName() const = 0;
+};
+
 // A value type with its own VisitFields(FieldVisitor&) member.
 class StructField {
 public:
@@ -78,13 +119,19 @@ public:
 
     virtual void Visit(std::string_view name, bool& value) = 0;
     virtual void Visit(std::string_view name, std::int32_t& value) = 0;
+    virtual void Visit(std::string_view name, std::int64_t& value) = 0;
     virtual void Visit(std::string_view name, float& value) = 0;
+    virtual void Visit(std::string_view name, double& value) = 0;
+    virtual void Visit(std::string_view name, char& value) = 0;
     virtual void Visit(std::string_view name, std::string& value) = 0;
     virtual void Visit(std::string_view name, Vec2& value) = 0;
     virtual void Visit(std::string_view name, Vec3& value) = 0;
     virtual void Visit(std::string_view name, Vec4& value) = 0;
+    virtual void Visit(std::string_view name, IVec2& value) = 0;
+    virtual void Visit(std::string_view name, IVec3& value) = 0;
     virtual void Visit(std::string_view name, Quat& value) = 0;
     virtual void Visit(std::string_view name, Color& value) = 0;
+    virtual void VisitEnum(std::string_view name, EnumField& field) = 0;
     virtual void VisitReference(std::string_view name, ReferenceField& field) = 0;
     virtual void VisitAsset(std::string_view name, AssetField& field) = 0;
     virtual void VisitList(std::string_view name, ListField& field) = 0;
@@ -101,13 +148,19 @@ class PassiveFieldVisitor : public FieldVisitor {
 public:
     void Visit(std::string_view, bool&) override {}
     void Visit(std::string_view, std::int32_t&) override {}
+    void Visit(std::string_view, std::int64_t&) override {}
     void Visit(std::string_view, float&) override {}
+    void Visit(std::string_view, double&) override {}
+    void Visit(std::string_view, char&) override {}
     void Visit(std::string_view, std::string&) override {}
     void Visit(std::string_view, Vec2&) override {}
     void Visit(std::string_view, Vec3&) override {}
     void Visit(std::string_view, Vec4&) override {}
+    void Visit(std::string_view, IVec2&) override {}
+    void Visit(std::string_view, IVec3&) override {}
     void Visit(std::string_view, Quat&) override {}
     void Visit(std::string_view, Color&) override {}
+    void VisitEnum(std::string_view, EnumField&) override {}
     void VisitReference(std::string_view, ReferenceField&) override {}
     void VisitAsset(std::string_view, AssetField&) override {}
     void VisitList(std::string_view, ListField&) override {}
@@ -140,6 +193,26 @@ public:
 
 private:
     Handle<T>& _handle;
+};
+
+template <NamedEnum T>
+class TypedEnumField final : public EnumField {
+public:
+    explicit TypedEnumField(T& value) : _value(value) {}
+    std::int64_t Get() const noexcept override { return static_cast<std::int64_t>(_value); }
+    void Set(std::int64_t value) noexcept override { _value = static_cast<T>(value); }
+    std::size_t NameCount() const noexcept override { return EnumNames<T>::entries.size(); }
+    std::string_view NameAt(std::size_t index) const noexcept override {
+        return EnumNames<T>::entries[index].name;
+    }
+    std::int64_t ValueAt(std::size_t index) const noexcept override {
+        return static_cast<std::int64_t>(EnumNames<T>::entries[index].value);
+    }
+    bool IsFlags() const noexcept override { return IsFlagsEnum<T>(); }
+    std::string TypeName() const override { return DemangledName(typeid(T)); }
+
+private:
+    T& _value;
 };
 
 template <class T>
@@ -193,7 +266,10 @@ private:
 
 template <class T>
 void FieldVisitor::operator()(std::string_view name, T& value) {
-    if constexpr (std::is_enum_v<T>) {
+    if constexpr (NamedEnum<T>) {
+        detail::TypedEnumField<T> field(value);
+        VisitEnum(name, field);
+    } else if constexpr (std::is_enum_v<T>) {
         auto raw = static_cast<std::int32_t>(value);
         Visit(name, raw);
         value = static_cast<T>(raw);

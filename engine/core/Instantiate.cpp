@@ -9,8 +9,8 @@ namespace engine {
 namespace {
 
 using CopyMap = std::unordered_map<const EngineObject*, EngineObject*>;
-using Value = std::variant<bool, std::int32_t, float, std::string, Vec2, Vec3, Vec4, Quat, Color,
-                           EngineObject*, std::shared_ptr<Asset>, std::size_t>;
+using Value = std::variant<bool, std::int32_t, std::int64_t, float, double, char, std::string, Vec2, Vec3,
+                           Vec4, IVec2, IVec3, Quat, Color, EngineObject*, std::shared_ptr<Asset>, std::size_t>;
 
 // Records every saved field of a component, in visiting order.
 class CaptureVisitor final : public FieldVisitor {
@@ -18,11 +18,17 @@ public:
     explicit CaptureVisitor(std::vector<Value>& out) : _out(out) {}
     void Visit(std::string_view, bool& v) override { _out.emplace_back(v); }
     void Visit(std::string_view, std::int32_t& v) override { _out.emplace_back(v); }
+    void Visit(std::string_view, std::int64_t& v) override { _out.emplace_back(v); }
     void Visit(std::string_view, float& v) override { _out.emplace_back(v); }
+    void Visit(std::string_view, double& v) override { _out.emplace_back(v); }
+    void Visit(std::string_view, char& v) override { _out.emplace_back(v); }
     void Visit(std::string_view, std::string& v) override { _out.emplace_back(v); }
     void Visit(std::string_view, Vec2& v) override { _out.emplace_back(v); }
     void Visit(std::string_view, Vec3& v) override { _out.emplace_back(v); }
     void Visit(std::string_view, Vec4& v) override { _out.emplace_back(v); }
+    void Visit(std::string_view, IVec2& v) override { _out.emplace_back(v); }
+    void Visit(std::string_view, IVec3& v) override { _out.emplace_back(v); }
+    void VisitEnum(std::string_view, EnumField& f) override { _out.emplace_back(f.Get()); }
     void Visit(std::string_view, Quat& v) override { _out.emplace_back(v); }
     void Visit(std::string_view, Color& v) override { _out.emplace_back(v); }
     void VisitReference(std::string_view, ReferenceField& f) override { _out.emplace_back(f.Get()); }
@@ -45,11 +51,17 @@ public:
         : _values(values), _copies(copies) {}
     void Visit(std::string_view, bool& v) override { v = Next<bool>(); }
     void Visit(std::string_view, std::int32_t& v) override { v = Next<std::int32_t>(); }
+    void Visit(std::string_view, std::int64_t& v) override { v = Next<std::int64_t>(); }
     void Visit(std::string_view, float& v) override { v = Next<float>(); }
+    void Visit(std::string_view, double& v) override { v = Next<double>(); }
+    void Visit(std::string_view, char& v) override { v = Next<char>(); }
     void Visit(std::string_view, std::string& v) override { v = Next<std::string>(); }
     void Visit(std::string_view, Vec2& v) override { v = Next<Vec2>(); }
     void Visit(std::string_view, Vec3& v) override { v = Next<Vec3>(); }
     void Visit(std::string_view, Vec4& v) override { v = Next<Vec4>(); }
+    void Visit(std::string_view, IVec2& v) override { v = Next<IVec2>(); }
+    void Visit(std::string_view, IVec3& v) override { v = Next<IVec3>(); }
+    void VisitEnum(std::string_view, EnumField& f) override { f.Set(Next<std::int64_t>()); }
     void Visit(std::string_view, Quat& v) override { v = Next<Quat>(); }
     void Visit(std::string_view, Color& v) override { v = Next<Color>(); }
     void VisitReference(std::string_view, ReferenceField& f) override {

@@ -39,10 +39,11 @@ constexpr const char* kCountKey = "PrototypeLevelCompleteCount";
 
 // Sets a saved field by name, as a scene file would (the manager keeps some settings private).
 template <class V>
-class FieldSetter final : public engine::FieldVisitor {
+class FieldSetter final : public engine::PassiveFieldVisitor {
 public:
     FieldSetter(std::string_view name, V value) : _name(name), _value(std::move(value)) {}
     bool found = false;
+    using PassiveFieldVisitor::Visit;
     void Visit(std::string_view n, bool& v) override { Assign(n, v); }
     void Visit(std::string_view n, std::int32_t& v) override { Assign(n, v); }
     void Visit(std::string_view n, float& v) override { Assign(n, v); }
@@ -57,9 +58,6 @@ public:
             if (n == _name) found = field.Set(_value);
         }
     }
-    void VisitAsset(std::string_view, engine::AssetField&) override {}
-    void VisitList(std::string_view, engine::ListField&) override {}
-    void VisitStruct(std::string_view, engine::StructField&) override {}
 
 private:
     template <class F>

@@ -59,7 +59,9 @@ constexpr const char* kLevel = R"({
       "_partner": {"ref": "Level/Board/Goal"},
       "_anchor": {"ref": "Level/Board"},
       "_partners": [{"ref": "Level/Board/Goal", "component": "Marker", "index": 1}, null],
-      "_spots": [{"cell": [1, 2], "tags": [3, 4]}, {}]}}],
+      "_spots": [{"cell": [1, 2], "tags": [3, 4]}, {}],
+      "_serial": 9007199254740993, "_weight": 0.1, "_key": "k", "_cell": [-3, 4], "_voxel": [1, -2, 3],
+      "_area": {"center": [1, 2, 3], "size": [4, 6, 8]}, "_suit": "Red | Green", "_gait": "Fast"}}],
   "children": [
     {"name": "Board", "active": false, "children": [
       {"name": "Goal", "transform": {"rotation": [0, 0, 0.7071068, 0.7071068]},
@@ -67,6 +69,19 @@ constexpr const char* kLevel = R"({
                       {"type": "Beacon"},
                       {"type": "Marker", "fields": {"_code": 2, "_tint": [0.5, 0.25, 0, 1]}}]}]}]
 })";
+
+// The fields of kLevel beyond 32-bit numbers and float vectors.
+void ExpectWiderFields(const Marker& m) {
+    EXPECT_EQ(m._serial, 9007199254740993LL) << "beyond what a double holds exactly";
+    EXPECT_EQ(m._weight, 0.1) << "kept as a double, not rounded through float";
+    EXPECT_EQ(m._key, 'k');
+    EXPECT_EQ(m._cell, IVec2(-3, 4));
+    EXPECT_EQ(m._voxel, IVec3(1, -2, 3));
+    EXPECT_EQ(m._area.center, Vec3(1, 2, 3));
+    EXPECT_EQ(m._area.size(), Vec3(4, 6, 8));
+    EXPECT_EQ(m._suit, static_cast<assets_test::Suit>(5));
+    EXPECT_EQ(m._gait, assets_test::Gait::Fast);
+}
 
 TEST_F(DataFileTest, TemplateWithNestedChildrenIsBuiltInTheStoreWithoutHooks) {
     SceneObject& root = DataFile::ReadTemplate(_world, kLevel, "Levels/Level01.json");
@@ -106,6 +121,7 @@ TEST_F(DataFileTest, TemplateWithNestedChildrenIsBuiltInTheStoreWithoutHooks) {
     EXPECT_EQ(m._spots[0].cell, Vec2(1, 2));
     EXPECT_EQ(m._spots[0].tags, (std::vector<std::int32_t>{3, 4}));
     EXPECT_TRUE(m._spots[1].tags.empty());
+    ExpectWiderFields(m);
     EXPECT_EQ(Marker::createdCount, 0);
 }
 
@@ -121,6 +137,7 @@ TEST_F(DataFileTest, InstancingRemapsReferencesInsideTheTemplate) {
     EXPECT_EQ(m._anchor.get(), &board.transform());
     EXPECT_EQ(m._partners[0].get(), goal.GetComponents<Marker>()[1]);
     EXPECT_EQ(m._code, 7);
+    ExpectWiderFields(m);
     EXPECT_EQ(Marker::createdCount, 1);  // the copy's root; the rest sit under the inactive board
 }
 
@@ -240,6 +257,9 @@ TEST_F(DataFileTest, WritingThenReadingGivesTheSameDocument) {
     EXPECT_EQ(DataFile::WriteTemplate(again), written);
     EXPECT_NE(written.find(R"("ref": "Level/Board/Goal")"), std::string::npos) << written;
     EXPECT_NE(written.find(R"("index": 1)"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("_suit": "Red | Green")"), std::string::npos) << "flags by name: " << written;
+    EXPECT_NE(written.find(R"("_gait": "Fast")"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("_key": "k")"), std::string::npos) << written;
 
     _world.Instantiate(root);
     _world.Instantiate(root).SetName("Level 2");
@@ -356,6 +376,22 @@ const BadDocument kBadDocuments[] = {
      "template 'Level07.json': /components/0/fields/_code: expected an integer"},
     {"IntegerOutOfRange", R"({"components": [{"type": "Marker", "fields": {"_mode": 4294967296}}]})",
      "template 'Level07.json': /components/0/fields/_mode: integer 4294967296 is outside the 32-bit range"},
+    {"Int64OutOfRange", R"({"components": [{"type": "Marker", "fields": {"_serial": 9223372036854775808}}]})",
+     "template 'Level07.json': /components/0/fields/_serial: integer 9223372036854775808 is outside the 64-bit range"},
+    {"CharOfTwoBytes", R"({"components": [{"type": "Marker", "fields": {"_key": "ab"}}]})",
+     "template 'Level07.json': /components/0/fields/_key: expected a string of one character (one byte)"},
+    {"IntegerVectorElement", R"({"components": [{"type": "Marker", "fields": {"_voxel": [1, 2.5, 3]}}]})",
+     "template 'Level07.json': /components/0/fields/_voxel/1: expected an integer"},
+    {"IntegerVectorSize", R"({"components": [{"type": "Marker", "fields": {"_cell": [1, 2, 3]}}]})",
+     "template 'Level07.json': /components/0/fields/_cell: expected integers [x, y]"},
+    {"BoxMember", R"({"components": [{"type": "Marker", "fields": {"_area": {"centre": [0, 0, 0]}}}]})",
+     "template 'Level07.json': /components/0/fields/_area/centre: unknown field"},
+    {"UnknownEnumName", R"({"components": [{"type": "Marker", "fields": {"_suit": "Red | Pink"}}]})",
+     "template 'Level07.json': /components/0/fields/_suit: 'Pink' is not a name of assets_test::Suit ('None', 'Red', 'Blue', 'Green')"},
+    {"CombinedPlainEnum", R"({"components": [{"type": "Marker", "fields": {"_gait": "Slow|Fast"}}]})",
+     "template 'Level07.json': /components/0/fields/_gait: assets_test::Gait is not a flags enumeration: give one name, not 'Slow|Fast'"},
+    {"EnumOfWrongType", R"({"components": [{"type": "Marker", "fields": {"_gait": true}}]})",
+     "template 'Level07.json': /components/0/fields/_gait: expected a name of assets_test::Gait or an integer"},
     {"BoolExpected", R"({"active": 1})", "template 'Level07.json': /active: expected true or false"},
     {"NumberExpected", R"({"components": [{"type": "Beacon", "fields": {"_range": "far"}}]})",
      "template 'Level07.json': /components/0/fields/_range: expected a number"},

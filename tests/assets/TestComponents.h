@@ -1,16 +1,38 @@
 #pragma once
 // Component and settings asset types with one field of every kind the visitor knows, shared by the
 // data-file tests and the data-file fuzz target.
+#include <array>
 #include <string>
 #include <vector>
 
 #include "engine/assets/Resources.h"
+#include "engine/core/Bounds.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace assets_test {
 
 enum class Mode { Idle, Walk, Run };
+// Saved by name: a flags enumeration and a plain one.
+enum class Suit { None = 0, Red = 1, Blue = 2, Green = 4 };
+enum class Gait { Slow = 1, Fast = 2 };
+
+}  // namespace assets_test
+
+template <>
+struct engine::EnumNames<assets_test::Suit> {
+    static constexpr std::array entries{
+        EnumEntry<assets_test::Suit>{assets_test::Suit::None, "None"}, EnumEntry<assets_test::Suit>{assets_test::Suit::Red, "Red"},
+        EnumEntry<assets_test::Suit>{assets_test::Suit::Blue, "Blue"}, EnumEntry<assets_test::Suit>{assets_test::Suit::Green, "Green"}};
+    static constexpr bool isFlags = true;
+};
+template <>
+struct engine::EnumNames<assets_test::Gait> {
+    static constexpr std::array entries{EnumEntry<assets_test::Gait>{assets_test::Gait::Slow, "Slow"},
+                                        EnumEntry<assets_test::Gait>{assets_test::Gait::Fast, "Fast"}};
+};
+
+namespace assets_test {
 
 struct Spot {
     engine::Vec2 cell{0, 0};
@@ -41,6 +63,14 @@ public:
         v("_partners", _partners);
         v("_spots", _spots);
         v("_notes", _notes);
+        v("_serial", _serial);
+        v("_weight", _weight);
+        v("_key", _key);
+        v("_cell", _cell);
+        v("_voxel", _voxel);
+        v("_area", _area);
+        v("_suit", _suit);
+        v("_gait", _gait);
     }
     // What the created hook saw: references are resolved before any hook runs.
     void OnCreated() override {
@@ -64,6 +94,14 @@ public:
     std::vector<engine::Handle<Marker>> _partners;
     std::vector<Spot> _spots;
     std::shared_ptr<engine::TextAsset> _notes;
+    std::int64_t _serial = 0;
+    double _weight = 0;
+    char _key = '?';
+    engine::IVec2 _cell{0, 0};
+    engine::IVec3 _voxel{0, 0, 0};
+    engine::Bounds _area;
+    Suit _suit = Suit::None;
+    Gait _gait = Gait::Slow;
 
     static inline int createdCount = 0;
     bool partnerSetWhenCreated = false;

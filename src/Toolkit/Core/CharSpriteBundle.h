@@ -1,0 +1,30 @@
+#pragma once
+// Sprites by character: the pictures sprite number labels draw, one per digit or number suffix.
+#include <array>
+#include <string_view>
+
+#include "engine/render/Sprite.h"
+#include "src/Toolkit/Core/ObjectBundle.h"
+
+namespace Olvarn {
+
+// The suffixes of the power-of-two short form of numbers (1024 -> "1k"), by thousands: none,
+// then k, M, G, T, P, E.
+inline constexpr std::array<std::string_view, 7> kNumberSuffixes{"", "k", "M", "G", "T", "P", "E"};
+
+class CharSpriteBundle final : public ObjectBundle<char, engine::Sprite> {
+public:
+    ENGINE_SETTINGS_ASSET(CharSpriteBundle)
+
+    // What an editor shows for NumberBundle, and where new bundles are made.
+    static constexpr std::string_view kNumberBundleLabel = "Setup Number Bundle";
+    static constexpr std::string_view kMenuEntry = "Sprite Bundle";
+    static constexpr std::string_view kDefaultFileName = "SpriteBundle";
+
+    // Replaces the content with the keys '0' to '9' and then the first character of each
+    // non-empty number suffix, in that order, all without a sprite (a key already present is
+    // not added again).
+    void NumberBundle();
+};
+
+}  // namespace Olvarn
