@@ -21,11 +21,24 @@ public:
     bool found = false;
     void Visit(std::string_view n, bool& v) override { Assign(n, v); }
     void Visit(std::string_view n, std::int32_t& v) override { Assign(n, v); }
+    void Visit(std::string_view n, std::int64_t& v) override { Assign(n, v); }
     void Visit(std::string_view n, float& v) override { Assign(n, v); }
+    void Visit(std::string_view n, double& v) override { Assign(n, v); }
+    void Visit(std::string_view n, char& v) override { Assign(n, v); }
     void Visit(std::string_view n, std::string& v) override { Assign(n, v); }
     void Visit(std::string_view n, engine::Vec2& v) override { Assign(n, v); }
     void Visit(std::string_view n, engine::Vec3& v) override { Assign(n, v); }
     void Visit(std::string_view n, engine::Vec4& v) override { Assign(n, v); }
+    void Visit(std::string_view n, engine::IVec2& v) override { Assign(n, v); }
+    void Visit(std::string_view n, engine::IVec3& v) override { Assign(n, v); }
+    void VisitEnum(std::string_view n, engine::EnumField& field) override {
+        if constexpr (std::is_enum_v<V>) {
+            if (n == _name) {
+                field.Set(static_cast<std::int64_t>(_value));
+                found = true;
+            }
+        }
+    }
     void Visit(std::string_view n, engine::Quat& v) override { Assign(n, v); }
     void Visit(std::string_view n, engine::Color& v) override { Assign(n, v); }
     void VisitReference(std::string_view n, engine::ReferenceField& field) override {
