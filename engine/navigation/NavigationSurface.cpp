@@ -369,26 +369,14 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
         params.maxPolys = 1 << (kTileAndPolyBits - tileBits);
         fresh->mesh.reset(dtAllocNavMesh());
         fresh->query.reset(dtAllocNavMeshQuery());
-        fresh->crowd.reset(dtAllocCrowd());
+        fresh->crowdAgentRadius = s.agentRadius;
         if (!fresh->mesh || dtStatusFailed(fresh->mesh->init(&params)) || !fresh->query ||
-            dtStatusFailed(fresh->query->init(fresh->mesh.get(), 2048)) || !fresh->crowd ||
-            !fresh->crowd->init(navigation_detail::kMaxAgentsPerSurface,
-                                std::max(1.f, s.agentRadius * 4), fresh->mesh.get())) {
+            dtStatusFailed(fresh->query->init(fresh->mesh.get(), 2048)) ||
+            !navigation_detail::MakeCrowd(*fresh, navigation_detail::kFirstCrowdCapacity)) {
             throw InvalidOperationError(Str("NavigationSurface on '", sceneObject().name(),
                                             "': the navigation mesh could not be set up"));
         }
-        // Avoidance looks one second ahead (walls further off must not slow a walker down) and
-        // samples 7 directions on 2 rings, refined twice: smooth enough, a third of the cost
-        // of the finest setting.
-        dtObstacleAvoidanceParams avoidance =
-            *fresh->crowd->getObstacleAvoidanceParams(kAvoidanceType);
-        avoidance.horizTime = 1.f;
-        avoidance.adaptiveDivs = 7;
-        avoidance.adaptiveRings = 2;
-        avoidance.adaptiveDepth = 2;
-        fresh->crowd->setObstacleAvoidanceParams(kAvoidanceType, &avoidance);
         fresh->filter.setIncludeFlags(kWalkFlag);
-        fresh->agents.assign(navigation_detail::kMaxAgentsPerSurface, nullptr);
         fresh->settingsHash = settingsHash;
         Clear();
         _meshInternal = std::move(fresh);

@@ -90,6 +90,7 @@ private:
     std::int32_t _layerMask = -1;  // every layer
     CollectObjects _collectObjects = CollectObjects::All;
     std::unique_ptr<navigation_detail::SurfaceMesh> _meshInternal;
+    bool _crowdFullWarnedInternal = false;  // the full crowd is reported once in the surface's life
 };
 
 // Registers the navigation component types for data files.

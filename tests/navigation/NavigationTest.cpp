@@ -241,6 +241,46 @@ TEST(NavigationAgent, ADisabledAgentStandsStillAndKeepsItsDestination) {
     EXPECT_LT(Horizontal(agent.transform().position(), {5.5f, 0, 0.5f}), 0.1f);
 }
 
+// The crowd is sized by its agents: as many as a level has all walk, a walker already on its
+// way keeps going while the crowd grows, and only past the ceiling do agents stand, with one
+// warning for the surface however often it is rebuilt.
+TEST(NavigationAgent, EveryAgentOfABigCrowdWalksAndAFullCrowdIsReportedOnce) {
+    LogCapture log;
+    Board board;
+    board.Island(0, 0, 19, 19);
+    board.surface.Build();
+    NavigationAgent& first = board.Walker({0.5f, 0, 0.5f});
+    ASSERT_TRUE(first.SetDestination({19.5f, 0, 0.5f}));
+    board.Run(0.5f);
+    const Vec3 firstBefore = first.transform().position();
+    std::vector<NavigationAgent*> agents;
+    for (int i = 0; i < 299; ++i) {
+        NavigationAgent& agent = board.Walker({0.5f + static_cast<float>(i % 20), 0, 2.5f + static_cast<float>(i / 20)});
+        ASSERT_TRUE(agent.isOnNavMesh()) << "agent " << i + 2;
+        agents.push_back(&agent);
+    }
+    for (NavigationAgent* agent : agents) ASSERT_TRUE(agent->SetDestination(agent->transform().position() + Vec3(0, 0, 1)));
+    board.Run(1.f);
+    EXPECT_GT(first.transform().position().x, firstBefore.x + 1.f) << "the first walker kept walking";
+    EXPECT_TRUE(first.hasPath());
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        EXPECT_LT(Horizontal(agents[i]->transform().position(), agents[i]->destination()), 0.2f) << "agent " << i + 2;
+    }
+    EXPECT_EQ(log.Count(LogLevel::Warning), 0);
+
+    // Past the ceiling of 4096 agents.
+    for (int i = 300; i < 4098; ++i) {
+        SceneObject& walker = board.world.CreateObject("Extra " + std::to_string(i), &board.level.transform());
+        walker.transform().SetPosition({0.5f + static_cast<float>(i % 20), 0, 0.5f + static_cast<float>(i % 19)});
+        walker.AddComponent<NavigationAgent>();
+    }
+    board.surface.Rebuild();
+    board.surface.Build();
+    ASSERT_EQ(log.Count(LogLevel::Warning), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "NavigationSurface on 'Level': it carries at most 4096 agents; 'Extra 4096' "
+                                                "and any further ones stand still"));
+}
+
 TEST(NavigationAgent, AStoppedAgentBrakesAndResumes) {
     Board board;
     board.Island(0, 0, 9, 0);

@@ -39,6 +39,23 @@ dtCrowdAgentParams CrowdParams(const NavigationAgent& agent) {
     return params;
 }
 
+bool MakeCrowd(SurfaceMesh& mesh, int capacity) {
+    std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
+    if (!crowd || !crowd->init(capacity, std::max(1.f, mesh.crowdAgentRadius * 4), mesh.mesh.get())) return false;
+    // Avoidance looks one second ahead (walls further off must not slow a walker down) and
+    // samples 7 directions on 2 rings, refined twice: smooth enough, a third of the cost of the
+    // finest setting.
+    dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(kAvoidanceType);
+    avoidance.horizTime = 1.f;
+    avoidance.adaptiveDivs = 7;
+    avoidance.adaptiveRings = 2;
+    avoidance.adaptiveDepth = 2;
+    crowd->setObstacleAvoidanceParams(kAvoidanceType, &avoidance);
+    mesh.crowd = std::move(crowd);
+    mesh.agents.assign(static_cast<std::size_t>(capacity), nullptr);
+    return true;
+}
+
 NavigationSystem::NavigationSystem(World& world) : _owner(world) {
     world.AddFrameStep(FramePhase::Navigation, [this] { Update(); });
 }
@@ -110,17 +127,38 @@ bool NavigationSystem::TryPlace(NavigationAgent& agent) {
     if (!best) return false;
     SurfaceMesh& mesh = *best->_meshInternal;
     const dtCrowdAgentParams params = CrowdParams(agent);
-    const int slot = mesh.crowd->addAgent(&bestPoint.x, &params);
+    int slot = mesh.crowd->addAgent(&bestPoint.x, &params);
+    if (slot < 0 && GrowCrowd(*best)) slot = mesh.crowd->addAgent(&bestPoint.x, &params);
     if (slot < 0) {
-        LogWarning(Str("NavigationAgent on '", agent.sceneObject().name(), "': the surface on '",
-                       best->sceneObject().name(), "' already carries ", kMaxAgentsPerSurface,
-                       " agents"));
+        if (!best->_crowdFullWarnedInternal) {
+            best->_crowdFullWarnedInternal = true;
+            LogWarning(Str("NavigationSurface on '", best->sceneObject().name(), "': it carries at most ",
+                           mesh.agents.size(), " agents; '", agent.sceneObject().name(),
+                           "' and any further ones stand still"));
+        }
         return false;
     }
     mesh.agents[static_cast<std::size_t>(slot)] = &agent;
     agent._surfaceInternal = best;
     agent._slotInternal = slot;
     agent.transform().SetPosition(best->transform().TransformPoint(bestPoint));
+    return true;
+}
+
+bool NavigationSystem::GrowCrowd(NavigationSurface& surface) {
+    SurfaceMesh& mesh = *surface._meshInternal;
+    const int capacity = static_cast<int>(mesh.agents.size()) * 2;
+    if (capacity > kMaxAgentsPerSurface) return false;
+    std::vector<NavigationAgent*> carried;
+    for (NavigationAgent* agent : mesh.agents) {
+        if (agent) carried.push_back(agent);
+    }
+    if (!MakeCrowd(mesh, capacity)) return false;
+    for (NavigationAgent* agent : carried) {
+        agent->_surfaceInternal = nullptr;
+        agent->_slotInternal = -1;
+        if (TryPlace(*agent) && agent->_hasDestinationInternal && !agent->_arrivedInternal) RequestDestination(*agent);
+    }
     return true;
 }
 

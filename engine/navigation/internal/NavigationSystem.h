@@ -21,7 +21,10 @@ class NavigationSurface;
 
 namespace engine::navigation_detail {
 
-inline constexpr int kMaxAgentsPerSurface = 128;
+// A surface's crowd starts this large and doubles whenever an agent finds it full, up to the
+// ceiling; agents beyond the ceiling stand still (with one warning per surface).
+inline constexpr int kFirstCrowdCapacity = 128;
+inline constexpr int kMaxAgentsPerSurface = 4096;
 inline constexpr unsigned char kAvoidanceType = 3;
 
 struct MeshDeleter {
@@ -46,7 +49,8 @@ struct SurfaceMesh {
     std::uint64_t settingsHash = 0;
     // Input of each built tile's last build, by (x << 32 | z) of its grid coordinates.
     std::unordered_map<std::uint64_t, std::uint64_t> tileHashes;
-    std::vector<NavigationAgent*> agents;  // by crowd slot; nullptr where free
+    std::vector<NavigationAgent*> agents;  // by crowd slot; nullptr where free (its size is the capacity)
+    float crowdAgentRadius = 0.2f;         // the largest agent radius the crowd plans for
     Bounds bounds;
     int builtLastTime = 0;
     int tilesWithPolygons = 0;
@@ -54,6 +58,10 @@ struct SurfaceMesh {
 
 // Agent settings as the crowd takes them.
 dtCrowdAgentParams CrowdParams(const NavigationAgent& agent);
+
+// Gives `mesh` a new, empty crowd for `capacity` agents on its navigation mesh (the agents list
+// is emptied to that size); false when the crowd cannot be made.
+bool MakeCrowd(SurfaceMesh& mesh, int capacity);
 
 class NavigationSystem final : public WorldSystem {
 public:
@@ -84,6 +92,10 @@ public:
     void Update();
 
 private:
+    // Replaces the crowd of `surface` by one twice as large and puts its agents back where they
+    // stand; false at the ceiling or when the crowd cannot be made.
+    bool GrowCrowd(NavigationSurface& surface);
+
     World& _owner;
     std::vector<NavigationSurface*> _surfaces;
     std::vector<NavigationAgent*> _agents;
