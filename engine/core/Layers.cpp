@@ -43,14 +43,20 @@ std::string Layers::LayerToName(int index) {
     return Names()[static_cast<std::size_t>(index)];
 }
 
-LayerMask Layers::Mask(std::initializer_list<std::string_view> names) {
+namespace {
+template <class Names>
+LayerMask MaskOfNames(const Names& names) {
     LayerMask mask = 0;
     for (std::string_view name : names) {
-        const int layer = NameToLayer(name);
+        const int layer = Layers::NameToLayer(name);
         if (layer < 0) throw InvalidArgumentError(Str("Layers::Mask: unknown layer '", name, "'"));
         mask |= 1u << layer;
     }
     return mask;
 }
+}  // namespace
+
+LayerMask Layers::Mask(std::initializer_list<std::string_view> names) { return MaskOfNames(names); }
+LayerMask Layers::Mask(std::span<const std::string> names) { return MaskOfNames(names); }
 
 }  // namespace engine

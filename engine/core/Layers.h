@@ -2,6 +2,7 @@
 // The 32 named layers and masks made from their names.
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,7 @@ public:
     [[nodiscard]] static std::string LayerToName(int index);
     // Mask of the named layers; InvalidArgumentError names an unknown one.
     [[nodiscard]] static LayerMask Mask(std::initializer_list<std::string_view> names);
+    [[nodiscard]] static LayerMask Mask(std::span<const std::string> names);
     [[nodiscard]] static LayerMask MaskOf(std::string_view name) { return Mask({name}); }
 };
 

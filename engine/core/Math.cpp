@@ -1,5 +1,6 @@
 #include "engine/core/Math.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -48,6 +49,50 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
     r = glm::normalize(r);
     const Vec3 u = glm::cross(f, r);
     return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
+}
+
+Quat QuatLerp(Quat a, Quat b, float t) {
+    t = std::clamp(t, 0.f, 1.f);
+    if (glm::dot(a, b) < 0) b = -b;
+    const Quat blended = a * (1 - t) + b * t;
+    const float length = glm::length(blended);
+    return length > 0 ? blended / length : Quat(1, 0, 0, 0);
+}
+
+Hsv RGBToHSV(Color color) {
+    const float max = std::max({color.r, color.g, color.b});
+    const float min = std::min({color.r, color.g, color.b});
+    const float range = max - min;
+    Hsv hsv{0, max > 0 ? range / max : 0, max};
+    if (range <= 0) return hsv;
+    float sector;
+    if (max == color.r) {
+        sector = (color.g - color.b) / range;
+    } else if (max == color.g) {
+        sector = 2 + (color.b - color.r) / range;
+    } else {
+        sector = 4 + (color.r - color.g) / range;
+    }
+    hsv.h = sector / 6;
+    if (hsv.h < 0) hsv.h += 1;
+    return hsv;
+}
+
+Color HSVToRGB(Hsv hsv) {
+    const float hue = std::isfinite(hsv.h) ? hsv.h : 0.f;
+    const float h = (hue - std::floor(hue)) * 6;
+    const float s = std::clamp(hsv.s, 0.f, 1.f), v = std::clamp(hsv.v, 0.f, 1.f);
+    const int sector = std::min(static_cast<int>(h), 5);
+    const float f = h - static_cast<float>(sector);
+    const float p = v * (1 - s), q = v * (1 - s * f), r = v * (1 - s * (1 - f));
+    switch (sector) {
+        case 0: return {v, r, p, 1};
+        case 1: return {q, v, p, 1};
+        case 2: return {p, v, r, 1};
+        case 3: return {p, q, v, 1};
+        case 4: return {r, p, v, 1};
+        default: return {v, p, q, 1};
+    }
 }
 
 }  // namespace engine

@@ -53,5 +53,17 @@ inline constexpr Vec3 kForward{0, 0, 1};
 [[nodiscard]] Vec3 EulerDegreesFromQuat(Quat rotation);
 // Rotation whose forward axis points along `forward` with its up axis towards `up`.
 [[nodiscard]] Quat LookRotation(Vec3 forward, Vec3 up = kUp);
+// Straight-line blend of two rotations along the shorter way, normalised: cheaper than a slerp,
+// with uneven speed. t is clamped to [0, 1].
+[[nodiscard]] Quat QuatLerp(Quat a, Quat b, float t);
+
+// Hue, saturation and value, each in [0, 1] (hue 0 and 1 are red).
+struct Hsv {
+    float h = 0, s = 0, v = 0;
+};
+// Alpha is not part of it. A grey has hue 0 and saturation 0.
+[[nodiscard]] Hsv RGBToHSV(Color color);
+// Alpha 1; hue wraps (1.25 is 0.25), saturation and value are clamped to [0, 1].
+[[nodiscard]] Color HSVToRGB(Hsv hsv);
 
 }  // namespace engine

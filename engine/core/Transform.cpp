@@ -202,4 +202,8 @@ void Transform::VisitFields(FieldVisitor& visitor) {
     Touched();
 }
 
+void Transform::SetForward(Vec3 direction) {
+    if (glm::dot(direction, direction) > 0) SetRotation(LookRotation(direction));
+}
+
 }  // namespace engine

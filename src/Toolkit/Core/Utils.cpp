@@ -26,6 +26,9 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
     return pieces;
 }
 
+}  // namespace
+
+namespace detail {
 std::int32_t ToInt32(double value, const char* where) {
     // NaN fails both comparisons.
     if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
@@ -34,7 +37,7 @@ std::int32_t ToInt32(double value, const char* where) {
     return static_cast<std::int32_t>(value);
 }
 
-}  // namespace
+}  // namespace detail
 
 Array2D<std::optional<std::string>> Get2dMap(std::string_view text, std::string_view columnSeparete,
                                              std::string_view rowSeparete) {
@@ -114,7 +117,7 @@ engine::IVec3 GetGridPosition(engine::IVec3 gridSize, engine::Vec3 unitPerGrid, 
     engine::IVec3 cell;
     for (int a = 0; a < 3; ++a) {
         const float shifted = position[a] + unitPerGrid[a] * static_cast<float>(gridSize[a]) * 0.5f;
-        cell[a] = ToInt32(std::floor(shifted / unitPerGrid[a]), "Utils::GetGridPosition");
+        cell[a] = detail::ToInt32(std::floor(shifted / unitPerGrid[a]), "Utils::GetGridPosition");
     }
     return cell;
 }
@@ -124,7 +127,7 @@ engine::IVec3 ToRound(engine::Vec3 p, engine::Vec3 unitPerGrid) {
     for (int a = 0; a < 3; ++a) {
         const float units = p[a] / unitPerGrid[a];
         // std::round rounds halves away from zero.
-        cell[a] = ToInt32(std::round(static_cast<double>(units)), "Utils::ToRound");
+        cell[a] = detail::ToInt32(std::round(static_cast<double>(units)), "Utils::ToRound");
     }
     return cell;
 }

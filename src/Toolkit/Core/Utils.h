@@ -229,6 +229,10 @@ void ToLocalZ(engine::Transform& transform, float z);
 // ---- Boxes ----
 
 namespace detail {
+// The value as a 32-bit integer; InvalidArgumentError naming `where` when it does not fit (or is
+// NaN).
+[[nodiscard]] std::int32_t ToInt32(double value, const char* where);
+
 // Merges min/max corners the way every GetBounds form does, starting from the largest finite
 // float, so an empty sequence gives a box with infinite negative size.
 class BoundsMerger {
