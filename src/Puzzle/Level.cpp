@@ -23,10 +23,20 @@ namespace {
 constexpr float kRayLength = 100.f;
 constexpr float kReturnSeconds = 0.25f;
 
-bool CastFromPointer(const engine::PointerEventData& pointer, engine::LayerMask mask, engine::RaycastHit& hit) {
+bool CastFromPointer(const engine::PointerEventData& pointer, engine::LayerMask mask, engine::RaycastHit& hit,
+                     engine::Ray* ray = nullptr) {
     const engine::Camera* camera = engine::Camera::Main();
     if (!camera) return false;
-    return engine::Physics::Raycast(camera->ScreenPointToRay(pointer.position()), hit, kRayLength, mask);
+    const engine::Ray cast = camera->ScreenPointToRay(pointer.position());
+    if (ray) *ray = cast;
+    return engine::Physics::Raycast(cast, hit, kRayLength, mask);
+}
+
+// `point` moved back along the ray towards the eye until it is `lift` higher; a ray that grazes
+// the surface is treated as one that falls steeply enough to keep the move short.
+engine::Vec3 LiftAlong(const engine::Ray& ray, engine::Vec3 point, float lift) {
+    const float fall = std::min(ray.direction.y, -0.25f);
+    return point + ray.direction * (lift / fall);
 }
 
 }  // namespace
@@ -149,11 +159,15 @@ void Level::OnPointerDown(engine::PointerEventData& pointer) {
 void Level::OnDrag(engine::PointerEventData& pointer) {
     static const engine::LayerMask touch = engine::Layers::MaskOf(PuzzleLayers::kTouch);
     engine::RaycastHit hit;
-    if (!CastFromPointer(pointer, touch, hit)) return;
+    engine::Ray ray;
+    if (!CastFromPointer(pointer, touch, hit, &ray)) return;
     PointerEvent* held = FindPointer(pointer.pointerId());
     if (!held) return;
-    held->morvane().transform().SetPosition(hit.point - held->offset() + engine::Vec3(0, 1, 0));
-    held->preview().UpdateByDrag();
+    // The drag surface lies at the landing height: the grab point lands under the finger, and
+    // the piece is drawn lifted along the same line of sight, so it looks where it will land.
+    held->SetLanding(hit.point - held->offset());
+    held->morvane().transform().SetPosition(LiftAlong(ray, hit.point, kHeldLift) - held->offset());
+    held->preview().UpdateByDrag(held->landing());
 }
 
 void Level::OnEndDrag(engine::PointerEventData& pointer) {
@@ -161,7 +175,7 @@ void Level::OnEndDrag(engine::PointerEventData& pointer) {
     if (!held) return;
     Morvane& morvane = held->morvane();
     const engine::Vec3 q = morvane.transform().position();
-    const engine::IVec3 g = Olvarn::Utils::ToRound(q);
+    const engine::IVec3 g = Olvarn::Utils::ToRound(held->landing());
     morvane.transform().SetPosition(engine::Vec3(g));
     if (morvane.CanPlace()) {
         morvane.transform().SetPosition({static_cast<float>(g.x), 0, static_cast<float>(g.z)});

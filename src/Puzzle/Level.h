@@ -34,22 +34,32 @@ public:
     ENGINE_COMPONENT(Level)
     static constexpr int kMaxPieces = 6;
 
+    // How far a held piece is lifted towards the eye: it rides on the finger's line of sight,
+    // so it covers on screen exactly the cells it will land on.
+    static constexpr float kHeldLift = 0.5f;
+
     // One per pointer holding a piece.
     class PointerEvent {
     public:
         PointerEvent(int pointerId, Morvane& morvane, engine::Vec3 offset, MorvanePreview& preview)
-            : _pointerId(pointerId), _morvane(&morvane), _offset(offset), _preview(&preview) {}
+            : _pointerId(pointerId), _morvane(&morvane), _offset(offset), _preview(&preview),
+              _landing(morvane.transform().position()) {}
         [[nodiscard]] int pointerId() const noexcept { return _pointerId; }
         [[nodiscard]] Morvane& morvane() const { return *_morvane; }
         [[nodiscard]] engine::Vec3 offset() const noexcept { return _offset; }
         [[nodiscard]] MorvanePreview& preview() const { return *_preview; }
         [[nodiscard]] bool previewAlive() const noexcept { return _preview.IsAlive(); }
+        // Where the piece's origin is over the board, on the landing height (the held piece
+        // itself is drawn lifted from there).
+        [[nodiscard]] engine::Vec3 landing() const noexcept { return _landing; }
+        void SetLanding(engine::Vec3 landing) noexcept { _landing = landing; }
 
     private:
         int _pointerId;
         engine::Handle<Morvane> _morvane;
         engine::Vec3 _offset;
         engine::Handle<MorvanePreview> _preview;
+        engine::Vec3 _landing;
     };
 
     // The world position of start slot `index` (0..5).

@@ -16,9 +16,11 @@
 namespace MorvanePuzzle {
 namespace {
 
-// Islands stand level with placed pieces (top at y = 0); gaps lie lower, like water.
+// Islands, gaps and placed pieces share one surface (y = 0), where the drag surface lies too: a
+// lower gap would be drawn off the grid that pieces land on. The gap sits a hair lower only so
+// that a piece placed on it never flickers with it.
 constexpr float kIslandDepth = 1.f;
-constexpr float kGapTop = -0.6f;
+constexpr float kGapTop = -0.02f;
 
 engine::SceneObject& TemplatePart(const char* path) {
     engine::SceneObject* part = engine::Resources::LoadTemplate(path);

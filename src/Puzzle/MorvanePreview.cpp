@@ -19,11 +19,11 @@ void MorvanePreview::Prepare(Morvane& morvane) {
     }
 }
 
-void MorvanePreview::UpdateByDrag() {
+void MorvanePreview::UpdateByDrag(engine::Vec3 landing) {
     Morvane& morvane = *_morvane;
     engine::Transform& piece = morvane.transform();
     const engine::Vec3 p = piece.position();
-    const engine::Vec3 g(Olvarn::Utils::ToRound(p));
+    const engine::Vec3 g(Olvarn::Utils::ToRound(landing));
     piece.SetPosition(g);
     transform().SetPosition(g);
     Olvarn::Utils::ToLocalY(transform(), 0);

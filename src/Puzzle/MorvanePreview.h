@@ -16,7 +16,9 @@ public:
     ENGINE_COMPONENT(MorvanePreview)
 
     void Prepare(Morvane& morvane);
-    void UpdateByDrag();
+    // `landing`: where the held piece's origin is over the board (it is drawn lifted from
+    // there); the preview shows at that point rounded to the grid, when the piece fits there.
+    void UpdateByDrag(engine::Vec3 landing);
 
     [[nodiscard]] const std::vector<engine::Handle<engine::SpriteRenderer>>& activeSprites() const noexcept {
         return _activeSprites;

@@ -11,6 +11,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/navigation/NavigationAgent.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Text.h"
 #include "src/Puzzle/Goal.h"
 #include "src/Puzzle/Level.h"
@@ -22,6 +23,8 @@
 #include "tests/e2e/PlayedGame.h"
 #include "tests/support/TempDirectory.h"
 
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -278,4 +281,65 @@ TEST(Game, EveryPreviewGoesBackAfterATapAndWhenTheLevelChangesUnderAHeldPiece) {
     game.input->Release(1);
     game.host.RunFrames(2);
     EXPECT_EQ(activePreviews(), 0u);
+}
+
+namespace {
+
+bool InsideQuad(Vec2 point, const std::array<Vec2, 4>& quad) {
+    int sign = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Vec2 a = quad[i], b = quad[(i + 1) % 4];
+        const float cross = (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x);
+        const int s = cross > 0 ? 1 : -1;
+        if (sign != 0 && s != sign) return false;
+        sign = s;
+    }
+    return true;
+}
+
+// The screen quad of the one-unit cell square centred on `centre`, flat.
+std::array<Vec2, 4> CellOnScreen(Vec3 centre) {
+    return {Game::Screen(centre + Vec3(-0.5f, 0, -0.5f)), Game::Screen(centre + Vec3(0.5f, 0, -0.5f)),
+            Game::Screen(centre + Vec3(0.5f, 0, 0.5f)), Game::Screen(centre + Vec3(-0.5f, 0, 0.5f))};
+}
+
+}  // namespace
+
+// Level 5 is won only by the bent piece joining the islands. The finger takes it by a cell and
+// goes to a point inside the gap cell as it is drawn, near that cell's edge: the held piece, the
+// preview and the landing must all be at the cell the player sees under the finger.
+TEST(Game, APieceLandsOnTheDrawnCellUnderTheFingerWhereItIsDrawnAndPreviewed) {
+    testing_support::TempDirectory data;
+    {
+        StoredSettings::SetDataDirectory(data.path());
+        StoredSettings::SetInt("PrototypeLevelIndex", 4);
+        StoredSettings::Flush();
+        StoredSettings::Close();
+    }
+    Game game(data.path(), false);
+    game.WaitForPlay();
+    ASSERT_EQ(game.level().sceneObject().name(), "Level05");
+    MorvanePuzzle::Morvane& bent = *game.level().morvanes().at(1);
+    MorvanePuzzle::Floor& grabbed = *bent.floors().front();  // the cell of the upper row
+    Transform* gapCell = game.level().transform().Find("Board/Gap 5,2");  // world cell (0, -6)
+    ASSERT_NE(gapCell, nullptr);
+    const float drawnTop = gapCell->sceneObject().GetComponent<Renderer>()->bounds().max().y;
+    const Vec2 finger = Game::Screen({0.5f, drawnTop, -6 + 0.2f});
+
+    game.input->Press(1, Game::Screen(grabbed.transform().position())).MoveTo(1, finger, 12);
+    game.host.RunFrames(16);
+    EXPECT_LT(glm::distance(Game::Screen(grabbed.transform().position()), finger), 1.5f) << "drawn under the finger";
+    auto previews = game.session.world().FindObjectsOfType<MorvanePuzzle::MorvanePreview>();
+    ASSERT_EQ(previews.size(), 1u);
+    const auto& cell = previews.front()->activeSprites().front();
+    EXPECT_TRUE(cell->enabled()) << "it fits there";
+    EXPECT_TRUE(InsideQuad(finger, CellOnScreen(cell->transform().position()))) << "previewed under the finger";
+
+    game.input->Release(1);
+    game.host.RunFrames(3);
+    ASSERT_TRUE(bent.isPlace());
+    const Vec3 landed = grabbed.transform().position();
+    EXPECT_EQ(std::floor(landed.x), 0.f);
+    EXPECT_EQ(std::floor(landed.z), -6.f);
+    EXPECT_TRUE(game.RunUntil([&] { return game.manager().state() == State::GameOver; }, 900)) << "the path is open";
 }
