@@ -4,11 +4,14 @@
 #include "app/game/GameSession.h"
 #include "engine/host/WindowHost.h"
 #include "engine/input/Camera.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/ScriptedInputSource.h"
 #include "engine/input/Screen.h"
 #include "engine/render/RenderSystem.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
+#include "src/Prototype/Manager.h"
 #include "tests/support/TempDirectory.h"
 
 using namespace engine;
@@ -44,6 +47,60 @@ Vec2 ToScreen(Vec3 world) {
     return {p.x, p.y};
 }
 
+int Brightness(Color32 c) { return c.r + c.g + c.b; }
+
+// With MORVANE_SHOT_DIR set, a test's screenshot is kept there for a person to look at.
+void KeepForViewing(RenderSystem& render, const char* name) {
+    if (const char* directory = std::getenv("MORVANE_SHOT_DIR")) {
+        render.SaveScreenshot(std::filesystem::path(directory) / name);
+    }
+}
+
+// The game in a window, played through scripted pointer input.
+struct WindowGame {
+    WindowGame() : options(Options(data)), session(options) {}
+    static HostOptions Options(const testing_support::TempDirectory& data) {
+        HostOptions o;
+        o.dataDirectory = data.path().string();
+        o.fresh = true;
+        return o;
+    }
+    // False when no window can be opened here.
+    bool Open() {
+        try {
+            host = std::make_unique<WindowHost>(session.world(), options,
+                                                WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0});
+        } catch (const InvalidOperationError&) {
+            return false;
+        }
+        auto source = std::make_unique<ScriptedInputSource>();
+        input = source.get();
+        session.world().System<InputSystem>().SetSource(std::move(source));
+        return true;
+    }
+    void RunFrames(int n) {
+        for (int i = 0; i < n; ++i) host->RunFrame();
+    }
+    void WaitForPlay() {
+        for (int i = 0; i < 600 && session.manager().state() != Olvarn::Prototype::Manager::State::Game; ++i) {
+            host->RunFrame();
+        }
+        ASSERT_EQ(session.manager().state(), Olvarn::Prototype::Manager::State::Game);
+    }
+    Pixels Shot() {
+        Pixels shot;
+        EXPECT_TRUE(session.world().System<RenderSystem>().ReadPixels(shot.rgba, shot.width, shot.height));
+        return shot;
+    }
+    MorvanePuzzle::Level& level() { return dynamic_cast<MorvanePuzzle::Level&>(*session.manager().currentLevel()); }
+
+    testing_support::TempDirectory data;
+    HostOptions options;
+    game::GameSession session;
+    std::unique_ptr<WindowHost> host;
+    ScriptedInputSource* input = nullptr;
+};
+
 }  // namespace
 
 TEST(GameRender, LevelOneShowsTheBoardThePiecesAndTheLabel) {
@@ -67,7 +124,7 @@ TEST(GameRender, LevelOneShowsTheBoardThePiecesAndTheLabel) {
     const Color32 island = shot.At(ToScreen({-2.5f, 0, -5.5f}));
     EXPECT_GT(int{island.g}, island.r + 40) << "island";
     EXPECT_GT(int{island.g}, island.b + 20) << "island";
-    const Color32 gap = shot.At(ToScreen({0.5f, -0.6f, -6.5f}));
+    const Color32 gap = shot.At(ToScreen({0.5f, 0, -6.5f}));
     EXPECT_GT(int{gap.b}, gap.r + 60) << "gap";
     // The piece's tile in its start slot is light.
     const Vec3 tile = level.morvanes().front()->floors().front()->transform().position();
@@ -78,4 +135,44 @@ TEST(GameRender, LevelOneShowsTheBoardThePiecesAndTheLabel) {
     EXPECT_GT(shot.BrightIn(0.3f, 0.02f, 0.7f, 0.11f), 150);
     EXPECT_EQ(shot.BrightIn(0.0f, 0.2f, 0.2f, 0.3f), 0);
     host.reset();
+}
+
+// Level 1's single cell held over the gap: the preview's rim shows around the landing cell (on
+// the gap beyond its far edge and on the islands beside it); held over an island, where it does
+// not fit, nothing shows around it.
+TEST(GameRender, APieceHeldWhereItFitsShowsItsPreviewAroundTheLandingCellAndNowhereElse) {
+    WindowGame game;
+    if (!game.Open()) GTEST_SKIP() << "no display";
+    game.WaitForPlay();
+    MorvanePuzzle::Morvane& piece = *game.level().morvanes().front();
+    game.input->Press(1, ToScreen(piece.floors().front()->transform().position()))
+        .MoveTo(1, ToScreen({0.5f, 0, -6.5f}), 8);
+    game.RunFrames(14);
+    const Pixels over = game.Shot();
+    KeepForViewing(game.session.world().System<RenderSystem>(), "level1-held-over-the-gap.png");
+
+    // Just outside the landing cell (0..1, -7..-6) against the same ground half a unit further out.
+    struct Side {
+        const char* name;
+        Vec3 rim;
+        Vec3 plain;
+    };
+    auto sidesOf = [](float x0, float z0) {
+        return std::vector<Side>{{"left", {x0 - 0.07f, 0, z0 + 0.5f}, {x0 - 0.6f, 0, z0 + 0.5f}},
+                                 {"right", {x0 + 1.07f, 0, z0 + 0.5f}, {x0 + 1.6f, 0, z0 + 0.5f}},
+                                 {"far", {x0 + 0.5f, 0, z0 + 1.07f}, {x0 + 0.5f, 0, z0 + 1.6f}}};
+    };
+    for (const Side& side : sidesOf(0, -7)) {
+        EXPECT_GT(Brightness(over.At(ToScreen(side.rim))), Brightness(over.At(ToScreen(side.plain))) + 60) << side.name;
+    }
+
+    game.input->MoveTo(1, ToScreen({-1.5f, 0, -6.5f}), 8);  // the island left of the gap
+    game.RunFrames(14);
+    const Pixels island = game.Shot();
+    for (const Side& side : sidesOf(-2, -7)) {
+        EXPECT_LT(std::abs(Brightness(island.At(ToScreen(side.rim))) - Brightness(island.At(ToScreen(side.plain)))), 25)
+            << side.name;
+    }
+    game.input->Release(1);
+    game.RunFrames(2);
 }
