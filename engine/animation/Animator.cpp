@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/animation/StateBehaviour.h"
+#include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -43,11 +44,7 @@ private:
             const float delta = animator->updateMode() == AnimatorUpdateMode::UnscaledTime
                                     ? time.unscaledDeltaTime
                                     : time.deltaTime;
-            try {
-                animator->Update(delta);
-            } catch (const std::exception& error) {
-                LogException(error, animator);
-            }
+            GuardedCall(animator, [&] { animator->Update(delta); });
         }
         if (!_holes) return;
         std::size_t kept = 0;
@@ -303,15 +300,13 @@ struct AnimatorRuntime {
             StateBehaviour* behaviour = behaviours[i].get();
             if (!behaviour) continue;
             const UserCode running(animator);
-            try {
+            GuardedCall(dynamic_cast<const Component*>(behaviour), [&] {
                 switch (hook) {
                     case Hook::Enter: behaviour->OnStateEnter(animator, info, layer); break;
                     case Hook::Update: behaviour->OnStateUpdate(animator, info, layer); break;
                     case Hook::Exit: behaviour->OnStateExit(animator, info, layer); break;
                 }
-            } catch (const std::exception& error) {
-                LogException(error, dynamic_cast<const Component*>(behaviour));
-            }
+            });
             if (animator.IsDestroyed()) return false;
         }
         return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -79,11 +80,9 @@ int SceneObject::SendMessage(std::string_view message) {
     for (std::size_t i = 0; i < _components.size(); ++i) {
         Component& component = *_components[i];
         if (component.IsDestroyed()) continue;
-        try {
+        GuardedCall(&component, [&] {
             if (component.HandleMessage(message)) ++handled;
-        } catch (const std::exception& error) {
-            LogException(error, &component);
-        }
+        });
     }
     return handled;
 }

@@ -2,20 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 namespace {
 World* g_current = nullptr;
-
-template <class Fn>
-void Guarded(Component& component, Fn&& hook) {
-    try {
-        hook();
-    } catch (const std::exception& error) {
-        LogException(error, &component);
-    }
-}
 
 bool IsTransform(const Component& component) {
     return component.typeName() == Transform::kTypeName;
@@ -81,12 +73,12 @@ void World::ComponentBecameActive(Component& component) {
     }
     if (!component._created) {
         component._created = true;
-        Guarded(component, [&] { component.OnCreated(); });
+        GuardedCall(&component, [&] { component.OnCreated(); });
         if (component.IsDestroyed() || !component._object->activeInHierarchy()) return;
     }
     if (!component._enabled) return;
     component._live = true;
-    Guarded(component, [&] { component.OnEnabled(); });
+    GuardedCall(&component, [&] { component.OnEnabled(); });
     if (!component._started && !component._queuedForFirstFrame && !component.IsDestroyed()) {
         component._queuedForFirstFrame = true;
         _pendingFirstFrame.push_back(&component);
@@ -97,7 +89,7 @@ void World::ComponentBecameInactive(Component& component) {
     // Callers check that it was enabled: SetEnabled(false) clears the flag first.
     component._live = false;
     if (IsTransform(component) || !component._created) return;
-    Guarded(component, [&] { component.OnDisabled(); });
+    GuardedCall(&component, [&] { component.OnDisabled(); });
 }
 
 void World::ForgetComponent(Component& component) {
@@ -128,7 +120,7 @@ void World::DestroyTree(SceneObject& object) {
         if (component.IsDestroyed()) continue;
         if (wasActive && component._enabled) ComponentBecameInactive(component);
         if (component._created && !IsTransform(component)) {
-            Guarded(component, [&] { component.OnDestroyed(); });
+            GuardedCall(&component, [&] { component.OnDestroyed(); });
         }
     }
     for (std::size_t i = 0; i < object._children.size(); ++i) DestroyTree(*object._children[i]);
@@ -156,7 +148,7 @@ void World::Destroy(Component& component) {
     }
     SceneObject& object = component.sceneObject();
     if (object.activeInHierarchy() && component._enabled) ComponentBecameInactive(component);
-    if (component._created) Guarded(component, [&] { component.OnDestroyed(); });
+    if (component._created) GuardedCall(&component, [&] { component.OnDestroyed(); });
     if (component.IsDestroyed()) return;
     ForgetComponent(component);
     component._live = false;
@@ -198,7 +190,7 @@ void World::RunFirstFrameHooks() {
         component->_queuedForFirstFrame = false;
         if (component->_started || !component->isActiveAndEnabled()) continue;
         component->_started = true;
-        Guarded(*component, [&] { component->OnFirstFrame(); });
+        GuardedCall(component, [&] { component->OnFirstFrame(); });
         if (component->IsDestroyed()) continue;
         if (!(component->_flags & Component::kNoFrameHook)) {
             component->_frameListIndex = static_cast<std::int32_t>(_frameList.size());
@@ -218,15 +210,13 @@ void World::RunFrameHooks(std::vector<Component*>& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         Component* component = list[i];
         if (!component || !component->_live) continue;
-        try {
+        GuardedCall(component, [component] {
             if constexpr (AfterFrame) {
                 component->OnAfterFrame();
             } else {
                 component->OnFrame();
             }
-        } catch (const std::exception& error) {
-            LogException(error, component);
-        }
+        });
         if ((component->_flags & noHook) && list[i] == component) [[unlikely]] {
             // It does not override the hook: never call it again.
             list[i] = nullptr;
@@ -263,11 +253,7 @@ void World::RunFrame(float unscaledDelta) {
         if (_phase == FramePhase::Frame) RunFrameHooks<false>(_frameList);
         if (_phase == FramePhase::AfterFrame) RunFrameHooks<true>(_afterFrameList);
         for (std::size_t i = 0; i < _steps[p].size(); ++i) {
-            try {
-                _steps[p][i]();
-            } catch (const std::exception& error) {
-                LogException(error);
-            }
+            GuardedCall(nullptr, _steps[p][i]);
         }
     }
     _inFrame = false;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/core/Errors.h"
+#include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/input/Camera.h"
 #include "engine/input/InputSystem.h"
@@ -49,11 +50,7 @@ void Send(const Handle<SceneObject>& target, Call&& call) {
         if (!component->isActiveAndEnabled()) continue;
         auto* handler = dynamic_cast<H*>(component);
         if (!handler) continue;
-        try {
-            call(*handler);
-        } catch (const std::exception& error) {
-            LogException(error, component);
-        }
+        GuardedCall(component, [&] { call(*handler); });
     }
 }
 
@@ -120,10 +117,7 @@ void PointerSystem::Raycast(const PointerEventData& pointer, std::vector<Raycast
         Raycaster* raycaster = _raycasters[i];
         if (!raycaster || !raycaster->isActiveAndEnabled()) continue;
         const std::size_t before = results.size();
-        try {
-            raycaster->Raycast(pointer, results);
-        } catch (const std::exception& error) {
-            LogException(error, raycaster);
+        if (!GuardedCall(raycaster, [&] { raycaster->Raycast(pointer, results); })) {
             results.resize(before);
             continue;
         }

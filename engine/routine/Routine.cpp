@@ -2,6 +2,7 @@
 #include <array>
 #include <new>
 
+#include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/routine/RoutineScheduler.h"
@@ -80,13 +81,7 @@ std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
 
 void Routine::promise_type::unhandled_exception() noexcept {
     const Component* owner = task ? task->owner.get() : nullptr;
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        LogException(error, owner);
-    } catch (...) {
-        Log(LogLevel::Exception, "a routine threw a value that is not an exception");
-    }
+    LogCaughtError(owner);
     if (task) task->failed = true;
 }
 
@@ -216,15 +211,15 @@ bool RoutineScheduler::Ready(RoutineTask& task, bool endOfFrame) {
         case WaitKind::NextFrame: return time.frameCount > task.waitFrame;
         case WaitKind::EndOfFrame: return false;
         case WaitKind::Until:
-            try {
-                if (!task.condition()) return false;
-                task.condition = nullptr;
-                return true;
-            } catch (const std::exception& error) {
-                LogException(error, task.owner.get());
+        {
+            bool met = false;
+            if (!GuardedCall(task.owner.get(), [&] { met = task.condition(); })) {
                 task.failed = true;
                 return false;
             }
+            if (met) task.condition = nullptr;
+            return met;
+        }
         case WaitKind::Routine: return !IsRunning(task.awaited);
     }
     return false;

@@ -14,6 +14,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Errors.h"
+#include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -231,15 +232,7 @@ public:
     template <class F>
     void Guarded(TweenSlot& slot, F&& body) {
         const std::uint32_t serial = slot.serial;
-        try {
-            body();
-        } catch (const std::exception& error) {
-            LogException(error, Where(slot));
-            if (slot.serial == serial) Retire(slot, false);
-        } catch (...) {
-            LogError("a tween callback threw a value that is not an exception");
-            if (slot.serial == serial) Retire(slot, false);
-        }
+        if (!GuardedCall(Where(slot), body) && slot.serial == serial) Retire(slot, false);
     }
 
     // Moves `slot` to `clock` seconds (its delay included). False when it is gone afterwards.
@@ -480,11 +473,8 @@ public:
                 child.failed = true;
                 continue;
             }
-            try {
-                // Past its end counts as its end exactly, whatever the rounding of the sums.
-                Advance(child, b >= item.end ? kForever : b - item.start);
-            } catch (const std::exception& error) {
-                LogException(error, Where(child));
+            // Past its end counts as its end exactly, whatever the rounding of the sums.
+            if (!GuardedCall(Where(child), [&] { Advance(child, b >= item.end ? kForever : b - item.start); })) {
                 child.failed = true;
             }
             if (sequence.serial != serial) return;
@@ -500,16 +490,14 @@ public:
             if (item.child == kNone) continue;
             TweenSlot& child = At(item.child);
             if (child.failed || !child.started) continue;
-            try {
+            const bool rewound = GuardedCall(Where(child), [&] {
                 if (child.isSequence) {
                     Rewind(child);
                 } else {
                     RenderValue(child, 0);
                 }
-            } catch (const std::exception& error) {
-                LogException(error, Where(child));
-                child.failed = true;
-            }
+            });
+            if (!rewound) child.failed = true;
             if (sequence.serial != serial) return;
             child.position = -1;
             child.clock = 0;
@@ -554,11 +542,7 @@ public:
             }
         }
         if (fireKill && (slot.callbackMask & Bit(TweenCallbackKind::Kill))) {
-            try {
-                InvokeUser(slot.cold->callbacks[static_cast<int>(TweenCallbackKind::Kill)]);
-            } catch (const std::exception& error) {
-                LogException(error, Where(slot));
-            }
+            GuardedCall(Where(slot), [&] { InvokeUser(slot.cold->callbacks[static_cast<int>(TweenCallbackKind::Kill)]); });
         }
     }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Errors.h"
+#include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
@@ -133,10 +134,7 @@ void ImmediateGui::BuildFrame(RenderFrame& frame) {
         if (screen.removed) continue;
         Component* owner = screen.owned ? screen.owner.get() : nullptr;
         if (screen.owned && (!owner || !owner->isActiveAndEnabled())) continue;
-        try {
-            screen.draw();
-        } catch (const std::exception& error) {
-            LogException(error, owner);
+        if (!GuardedCall(owner, screen.draw)) {
             // Close what the callback left open, so the frame still ends cleanly.
             ImGui::ErrorCheckEndFrameRecover(nullptr);
         }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/Errors.h"
+#include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/input/PointerSystem.h"
 #include "engine/render/RenderSystem.h"
@@ -318,11 +319,7 @@ void MediationSdk::Step(float seconds) {
     // Callbacks may call back into the network; what they cause is delivered next step.
     _delivering.swap(_pending);
     for (const auto& callback : _delivering) {
-        try {
-            callback();
-        } catch (const std::exception& error) {
-            engine::LogException(error);
-        }
+        engine::GuardedCall(nullptr, callback);
     }
     _delivering.clear();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtx/quaternion.hpp>
 
+#include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
@@ -117,15 +118,6 @@ struct OverlapCollector final : btCollisionWorld::ContactResultCallback {
 
 thread_local World* g_cachedWorld = nullptr;
 thread_local PhysicsScene* g_cachedScene = nullptr;
-
-template <class Fn>
-void Guarded(Component& component, Fn&& hook) {
-    try {
-        hook();
-    } catch (const std::exception& error) {
-        LogException(error, &component);
-    }
-}
 
 }  // namespace
 
@@ -766,7 +758,7 @@ void PhysicsScene::Deliver() {
                 Component& component = *object.components()[c];
                 if (!component.isActiveAndEnabled()) continue;
                 if (event.contact.trigger) {
-                    Guarded(component, [&] {
+                    GuardedCall(&component, [&] {
                         if (event.begin)
                             component.OnTriggerBegin(*other);
                         else
@@ -774,7 +766,7 @@ void PhysicsScene::Deliver() {
                     });
                 } else {
                     const Collision& collision = side == 0 ? event.forA : event.forB;
-                    Guarded(component, [&] {
+                    GuardedCall(&component, [&] {
                         if (event.begin)
                             component.OnCollisionBegin(collision);
                         else
