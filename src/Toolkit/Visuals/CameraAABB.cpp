@@ -1,5 +1,7 @@
 #include "src/Toolkit/Visuals/CameraAABB.h"
 
+#include "engine/core/SceneObject.h"
+
 namespace Olvarn {
 
 bool CameraAABB::IsInBounds(const engine::Bounds& bounds) const noexcept {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/SceneObject.h"
 #include "src/Toolkit/Visuals/FPS.h"
 
 namespace Olvarn {
