@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/Log.h"
 
@@ -13,6 +14,11 @@ namespace engine {
 namespace {
 
 constexpr const char* kFileName = "settings.sqlite3";
+// How long opening waits for a file another process holds.
+constexpr double kOpenWaitSeconds = 5;
+// How long one statement waits for another process's lock before it fails (a frame must not
+// stall longer).
+constexpr int kBusyMilliseconds = 100;
 
 // The open settings file and its prepared statements. Keys come from outside, so every statement
 // binds them as parameters.
@@ -37,8 +43,10 @@ public:
         return std::filesystem::current_path() / "morvane-puzzle";
     }
 
-    // Opens the file on first use; a damaged one is moved aside and a fresh one started. Never
-    // fails: as a last resort the settings live in memory for this run.
+    // Opens the file on first use. Only a file that SQLite finds damaged (corrupt, or not a
+    // database) is moved aside for a fresh one; a file held by another process is waited for a
+    // while; on any other failure the file is left as it is, the settings live in memory for this
+    // run (said once) and the file is tried again at the next open. Never throws.
     void EnsureOpen() {
         if (_db) return;
         if (!_atExitRegistered) {
@@ -50,33 +58,50 @@ public:
         std::filesystem::create_directories(dir, error);
         const std::filesystem::path file = dir / kFileName;
         std::string reason;
-        if (TryOpen(file.string(), reason)) return;
-        if (std::filesystem::exists(file)) {
-            const std::filesystem::path aside = MoveAside(file);
-            LogWarning(Str("StoredSettings: '", file.string(), "' is damaged or unreadable (", reason,
-                           "); moved it to '", aside.string(), "' and started a fresh one"));
-            if (TryOpen(file.string(), reason)) return;
+        int rc = OpenWaiting(file.string(), reason);
+        if (rc == SQLITE_OK) return;
+        if (IsDamaged(rc)) {
+            const std::filesystem::path aside = MoveAside(file, error);
+            if (!error) {
+                LogWarning(Str("StoredSettings: '", file.string(), "' is damaged or unreadable (", reason,
+                               "); moved it to '", aside.string(), "' and started a fresh one"));
+                rc = OpenWaiting(file.string(), reason);
+                if (rc == SQLITE_OK) return;
+            } else {
+                reason += Str("; it could not be moved aside: ", error.message());
+            }
         }
-        LogWarning(Str("StoredSettings: cannot open '", file.string(), "' (", reason,
-                       "); settings are kept in memory for this run only"));
-        if (!TryOpen(":memory:", reason)) {
+        LogWarning(Str("StoredSettings: cannot use '", file.string(), "' (", reason,
+                       "); settings are kept in memory for this run only and progress will not be saved; "
+                       "the file is left as it is and tried again at the next start"));
+        if (TryOpen(":memory:", reason) != SQLITE_OK) {
             LogError(Str("StoredSettings: cannot open an in-memory database (", reason, ")"));
         }
     }
 
     [[nodiscard]] bool isOpen() const noexcept { return _db != nullptr; }
 
-    // Starts the write transaction if none is open.
+    // Starts the write transaction if none is open. SQLite's own state says whether one is: a
+    // failed statement may have rolled it back.
     void BeginWrite() {
-        if (_inTransaction) return;
-        Exec("BEGIN IMMEDIATE");
-        _inTransaction = true;
+        if (!sqlite3_get_autocommit(_db)) return;
+        _failedSinceBegin = false;
+        std::string reason;
+        if (!ExecChecked("BEGIN IMMEDIATE", reason)) WriteFailed(reason);
     }
 
+    // Commits the open write transaction; when that fails it stays open, for the next commit.
     void Commit() {
-        if (!_db || !_inTransaction) return;
-        _inTransaction = false;
-        Exec("COMMIT");
+        if (!_db || sqlite3_get_autocommit(_db)) return;
+        std::string reason;
+        if (ExecChecked("COMMIT", reason)) {
+            if (_writeFailing && !_failedSinceBegin) {
+                LogInfo(Str("StoredSettings: '", sqlite3_db_filename(_db, "main"), "' is saved again"));
+                _writeFailing = false;
+            }
+        } else {
+            WriteFailed(reason);
+        }
     }
 
     void Close() {
@@ -95,60 +120,97 @@ public:
     sqlite3_stmt* remove() noexcept { return _delete; }
     sqlite3_stmt* removeAll() noexcept { return _deleteAll; }
 
-    // Runs a prepared statement to completion; false (logged) on failure.
+    // Runs a prepared statement to completion; false (reported) on failure.
     bool Run(sqlite3_stmt* statement, const char* what) {
         const int rc = sqlite3_step(statement);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
-        LogError(Str("StoredSettings: ", what, " failed: ", sqlite3_errmsg(_db)));
+        WriteFailed(Str(what, ": ", sqlite3_errmsg(_db)));
         return false;
     }
 
 private:
-    bool TryOpen(const std::string& file, std::string& reason) {
-        const int rc = sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       nullptr);
-        if (rc != SQLITE_OK) {
-            reason = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
-            sqlite3_close(_db);
-            _db = nullptr;
-            return false;
-        }
-        sqlite3_busy_timeout(_db, 2000);
-        // quick_check reads every page, so a file with garbage is found now rather than on a
-        // later read in the middle of play.
-        if (QuickCheck(reason) &&
-            ExecChecked("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, "
-                        "value INTEGER NOT NULL) WITHOUT ROWID",
-                        reason) &&
-            Prepare("SELECT value FROM settings WHERE key = ?1", _get, reason) &&
-            Prepare("INSERT INTO settings (key, value) VALUES (?1, ?2) "
-                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                    _set, reason) &&
-            Prepare("DELETE FROM settings WHERE key = ?1", _delete, reason) &&
-            Prepare("DELETE FROM settings", _deleteAll, reason)) {
-            _inTransaction = false;
-            return true;
-        }
-        Close();
-        return false;
+    static bool IsDamaged(int rc) noexcept {
+        const int primary = rc & 0xff;
+        return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    }
+    static bool IsBusy(int rc) noexcept {
+        const int primary = rc & 0xff;
+        return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
     }
 
-    bool QuickCheck(std::string& reason) {
+    // A write that failed is reported once, until a transaction without failures is committed.
+    void WriteFailed(const std::string& reason) {
+        _failedSinceBegin = true;
+        if (!_writeFailing) {
+            LogError(Str("StoredSettings: cannot save to '", sqlite3_db_filename(_db, "main"), "' (", reason,
+                         "); trying again at the next save"));
+        }
+        _writeFailing = true;
+    }
+
+    // TryOpen, retried while another process holds the file, for kOpenWaitSeconds at most.
+    int OpenWaiting(const std::string& file, std::string& reason) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(kOpenWaitSeconds);
+        for (;;) {
+            const int rc = TryOpen(file, reason);
+            if (!IsBusy(rc) || std::chrono::steady_clock::now() >= giveUp) return rc;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    // SQLITE_OK, or the (extended) code of what failed with `reason`.
+    int TryOpen(const std::string& file, std::string& reason) {
+        int rc = sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            reason = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+            if (_db) rc = sqlite3_extended_errcode(_db);
+            sqlite3_close(_db);
+            _db = nullptr;
+            return rc;
+        }
+        sqlite3_extended_result_codes(_db, 1);
+        sqlite3_busy_timeout(_db, kBusyMilliseconds);
+        // quick_check reads every page, so a file with garbage is found now rather than on a
+        // later read in the middle of play.
+        rc = QuickCheck(reason);
+        if (rc == SQLITE_OK &&
+            (!ExecChecked("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, "
+                          "value INTEGER NOT NULL) WITHOUT ROWID",
+                          reason) ||
+             !Prepare("SELECT value FROM settings WHERE key = ?1", _get, reason) ||
+             !Prepare("INSERT INTO settings (key, value) VALUES (?1, ?2) "
+                      "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                      _set, reason) ||
+             !Prepare("DELETE FROM settings WHERE key = ?1", _delete, reason) ||
+             !Prepare("DELETE FROM settings", _deleteAll, reason))) {
+            rc = sqlite3_extended_errcode(_db);
+        }
+        if (rc == SQLITE_OK) {
+            _writeFailing = false;
+            return SQLITE_OK;
+        }
+        Close();
+        return rc;
+    }
+
+    int QuickCheck(std::string& reason) {
         sqlite3_stmt* statement = nullptr;
-        if (!Prepare("PRAGMA quick_check", statement, reason)) return false;
-        bool ok = false;
-        int rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW) {
+        if (!Prepare("PRAGMA quick_check", statement, reason)) return sqlite3_extended_errcode(_db);
+        int result = SQLITE_OK;
+        if (sqlite3_step(statement) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            ok = text && std::string_view(text) == "ok";
-            if (!ok) reason = text ? text : "integrity check failed";
+            if (!text || std::string_view(text) != "ok") {
+                reason = text ? text : "integrity check failed";
+                result = SQLITE_CORRUPT;
+            }
         } else {
             reason = sqlite3_errmsg(_db);
+            result = sqlite3_extended_errcode(_db);
         }
         sqlite3_finalize(statement);
-        return ok;
+        return result;
     }
 
     bool Prepare(const char* sql, sqlite3_stmt*& statement, std::string& reason) {
@@ -165,32 +227,29 @@ private:
         return false;
     }
 
-    void Exec(const char* sql) {
-        std::string reason;
-        if (!ExecChecked(sql, reason)) LogError(Str("StoredSettings: ", sql, " failed: ", reason));
-    }
-
-    static std::filesystem::path MoveAside(const std::filesystem::path& file) {
+    // Renames a damaged file (and its journal) out of the way; on failure `error` says why and
+    // the file stays where it is.
+    static std::filesystem::path MoveAside(const std::filesystem::path& file, std::error_code& error) {
         const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
         std::filesystem::path aside = file;
         aside += Str(".damaged-", stamp);
-        std::error_code error;
         for (int n = 1; std::filesystem::exists(aside, error); ++n) {
             aside = file;
             aside += Str(".damaged-", stamp, "-", n);
         }
         std::filesystem::rename(file, aside, error);
-        if (error) std::filesystem::remove(file, error);
+        if (error) return aside;
         // A leftover journal belongs to the damaged file; replaying it onto a fresh one would
         // corrupt that too.
         std::filesystem::path journal = file;
         journal += "-journal";
-        if (std::filesystem::exists(journal, error)) {
+        std::error_code journalError;
+        if (std::filesystem::exists(journal, journalError)) {
             std::filesystem::path journalAside = aside;
             journalAside += "-journal";
-            std::filesystem::rename(journal, journalAside, error);
+            std::filesystem::rename(journal, journalAside, journalError);
         }
         return aside;
     }
@@ -200,7 +259,8 @@ private:
     sqlite3_stmt* _set = nullptr;
     sqlite3_stmt* _delete = nullptr;
     sqlite3_stmt* _deleteAll = nullptr;
-    bool _inTransaction = false;
+    bool _writeFailing = false;      // a write failed and none has been saved since
+    bool _failedSinceBegin = false;  // a write of the open transaction failed
     bool _atExitRegistered = false;
 };
 

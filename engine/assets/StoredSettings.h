@@ -1,8 +1,11 @@
 #pragma once
 // Stored settings: integer values by key, kept in an SQLite file in the user's data directory.
 // Writes go into an open transaction; Flush() commits it, so a value survives a kill right after
-// a flush, and a clean exit commits too. A damaged or unreadable file is moved aside with a
-// warning and a fresh one is started.
+// a flush, and a clean exit commits too. A file that SQLite finds damaged (corrupt, or not a
+// database) is moved aside with a warning and a fresh one is started; one that another process
+// holds is waited for (5 s at most); on any other failure the file is left as it is, the settings
+// live in memory for the run (with one warning) and the file is tried again at the next open.
+// A failed save is reported once and retried at the next Flush. Nothing here throws.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -4,8 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "tests/support/TempDirectory.h"
@@ -16,6 +21,37 @@ using engine::LogCapture;
 using engine::LogLevel;
 using engine::StoredSettings;
 namespace fs = std::filesystem;
+
+// Another process holds the file locked for `seconds` from the moment this returns; the child
+// ends by itself.
+void HoldLocked(const fs::path& file, double seconds) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        (void)!write(ready[1], "x", 1);
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+int FilesMovedAside(const fs::path& directory) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        count += entry.path().filename().string().starts_with("settings.sqlite3.damaged-");
+    }
+    return count;
+}
 
 class StoredSettingsTest : public ::testing::Test {
 protected:
@@ -120,6 +156,89 @@ TEST_F(StoredSettingsTest, UnwritableDirectoryKeepsSettingsInMemory) {
     StoredSettings::SetInt("A", 5);
     EXPECT_EQ(StoredSettings::GetInt("A"), 5);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "kept in memory"));
+}
+
+TEST_F(StoredSettingsTest, AFileHeldByAnotherProcessForAWhileIsWaitedFor) {
+    StoredSettings::SetInt("PrototypeLevelIndex", 21);
+    StoredSettings::Close();
+    HoldLocked(file(), 3);
+    LogCapture log;
+    EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 21);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().message;
+    EXPECT_EQ(FilesMovedAside(_dir.path()), 0);
+    while (wait(nullptr) > 0) {
+    }
+}
+
+// Failures that say nothing about the file's content keep it as it is: the run goes on in memory,
+// says so once, and the next start reads the progress again.
+TEST_F(StoredSettingsTest, AHealthyFileThatCannotBeUsedIsKeptAndTriedAgainAtTheNextStart) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& journal)> block;
+        std::function<void(const fs::path& journal)> unblock;
+    };
+    const Case cases[] = {
+        {"held by another process past the wait", [this](const fs::path&) { HoldLocked(file(), 6.5); },
+         [](const fs::path&) { while (wait(nullptr) > 0) {} }},
+        {"its journal cannot be made", [](const fs::path& journal) { fs::create_directory(journal); },
+         [](const fs::path& journal) { fs::remove(journal); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoredSettings::SetInt("PrototypeLevelIndex", 21);
+        StoredSettings::Close();
+        const fs::path journal = fs::path(file()) += "-journal";
+        c.block(journal);
+        {
+            LogCapture log;
+            EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 0);
+            StoredSettings::SetInt("PrototypeLevelIndex", 1);
+            StoredSettings::Flush();
+            EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 1);
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_EQ(log.lines().front().level, LogLevel::Warning);
+            EXPECT_TRUE(log.Contains(LogLevel::Warning, "kept in memory for this run only and progress will not be saved"));
+            StoredSettings::Close();
+        }
+        EXPECT_EQ(FilesMovedAside(_dir.path()), 0);
+        c.unblock(journal);
+        EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 21);
+    }
+}
+
+TEST_F(StoredSettingsTest, ADataDirectoryPathTooLongToUseRunsInMemory) {
+    fs::path deep = _dir.path();
+    for (int i = 0; i < 40; ++i) deep /= std::string(200, 'd');
+    StoredSettings::SetDataDirectory(deep);
+    LogCapture log;
+    StoredSettings::SetInt("A", 5);
+    EXPECT_EQ(StoredSettings::GetInt("A"), 5);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "kept in memory"), 1);
+}
+
+// A write that fails is reported once, not at every save, and the next save after the cause is
+// gone stores the progress.
+TEST_F(StoredSettingsTest, AWriteErrorIsReportedOnceAndALaterSaveStoresTheProgress) {
+    StoredSettings::SetInt("PrototypeLevelIndex", 1);
+    StoredSettings::Flush();
+    const fs::path journal = fs::path(file()) += "-journal";
+    LogCapture log;
+    fs::create_directory(journal);
+    for (int level = 2; level <= 6; ++level) {
+        StoredSettings::SetInt("PrototypeLevelIndex", level);
+        StoredSettings::Flush();
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "cannot save to"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "no transaction"), 0);
+    fs::remove(journal);
+    StoredSettings::SetInt("PrototypeLevelIndex", 7);
+    StoredSettings::Flush();
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "is saved again"));
+    StoredSettings::Close();
+    EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 7);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
 }
 
 TEST_F(StoredSettingsTest, FlushedValuesSurviveAKill) {
