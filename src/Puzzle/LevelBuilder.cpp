@@ -3,6 +3,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/navigation/NavigationAgent.h"
 #include "engine/navigation/NavigationSurface.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
@@ -22,9 +23,16 @@ namespace {
 constexpr float kIslandDepth = 1.f;
 constexpr float kGapTop = -0.02f;
 
+// The level part at `path`, checked to carry the components a level uses of it.
+template <class... Needed>
 engine::SceneObject& TemplatePart(const char* path) {
     engine::SceneObject* part = engine::Resources::LoadTemplate(path);
     if (!part) throw engine::InvalidOperationError(engine::Str("the level part '", path, "' could not be loaded"));
+    const char* missing = nullptr;
+    ((missing = missing || part->GetComponent<Needed>() ? missing : Needed::kTypeName), ...);
+    if (missing) {
+        throw engine::InvalidOperationError(engine::Str("the level part '", path, "' has no ", missing, " component"));
+    }
     return *part;
 }
 
@@ -86,9 +94,9 @@ void AddMarker(engine::World& world, engine::Transform& parent, engine::SceneObj
 }  // namespace
 
 engine::SceneObject& LevelBuilder::Build(engine::World& world, const LevelBoard& board, const std::string& name) {
-    engine::SceneObject& piece = TemplatePart(kPieceTemplate);
-    engine::SceneObject& mover = TemplatePart(kMoverTemplate);
-    engine::SceneObject& goal = TemplatePart(kGoalTemplate);
+    engine::SceneObject& piece = TemplatePart<Morvane>(kPieceTemplate);
+    engine::SceneObject& mover = TemplatePart<Mover, engine::NavigationAgent>(kMoverTemplate);
+    engine::SceneObject& goal = TemplatePart<Goal>(kGoalTemplate);
 
     engine::SceneObject& root = world.CreateTemplateObject(name);
     engine::Transform& board3d = world.CreateObject("Board", &root.transform()).transform();

@@ -50,17 +50,35 @@ TEST(LevelCheck, EachLevelIsReplayedAsItselfWhateverFailedBeforeIt) {
     EXPECT_TRUE(HasLine(run.out, "5 levels, 2 passed, 3 failed")) << run.out;
 }
 
+// Every level broken, by its own file or by a part that all levels are made of: the game names
+// what is wrong, says that no level can be played and exits non-zero, headless or in a window.
 TEST(GameProgram, WithNoPlayableLevelItSaysSoAndExitsNonZero) {
-    testing_support::TempDirectory assets;
-    testing_support::TempDirectory data;
-    WriteAssets(assets.path(), {{"Level01", "board:\n#0~a#\npiece:\n1,x\n"}});
-    for (const char* options : {"--headless --autoplay", "--headless --frames 30", "--frames 30"}) {
-        const ProgramRun run = RunProgram("MORVANE_ASSETS=" + Quoted(assets.path()) + " '" MORVANE_GAME "' " + options +
-                                          " --data-dir " + Quoted(data.path()));
-        EXPECT_EQ(run.exitCode, 1) << options << ": " << run.out;
-        EXPECT_TRUE(HasLine(run.out, "Level01.level:4: piece cell 'x' is neither 0 nor 1")) << options << ": " << run.out;
-        EXPECT_TRUE(HasLine(run.out, "morvane: no playable level: ")) << options << ": " << run.out;
-        EXPECT_FALSE(HasLine(run.out, "null")) << options << ": " << run.out;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> levels;
+        std::pair<const char*, const char*> replacedResource;  // path under Resources, new text
+        const char* error;
+    };
+    const Case cases[] = {
+        {"broken level file", {{"Level01", "board:\n#0~a#\npiece:\n1,x\n"}}, {},
+         "Level01.level:4: piece cell 'x' is neither 0 nor 1"},
+        {"walker template without its component", {{"Level01", Shipped("Level01")}},
+         {"Puzzle/Mover.json", R"({"name": "Mover"})"}, "the level part 'Puzzle/Mover' has no Mover component"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDirectory assets;
+        testing_support::TempDirectory data;
+        WriteAssets(assets.path(), c.levels);
+        if (c.replacedResource.first) std::ofstream(assets.path() / "Resources" / c.replacedResource.first) << c.replacedResource.second;
+        for (const char* options : {"--headless --autoplay", "--headless --frames 30", "--frames 30"}) {
+            const ProgramRun run = RunProgram("MORVANE_ASSETS=" + Quoted(assets.path()) + " '" MORVANE_GAME "' " + options +
+                                              " --data-dir " + Quoted(data.path()));
+            EXPECT_EQ(run.exitCode, 1) << options << ": " << run.out;
+            EXPECT_TRUE(HasLine(run.out, c.error)) << options << ": " << run.out;
+            EXPECT_TRUE(HasLine(run.out, "morvane: no playable level: ")) << options << ": " << run.out;
+            EXPECT_FALSE(HasLine(run.out, "null")) << options << ": " << run.out;
+        }
     }
 }
 
