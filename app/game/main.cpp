@@ -57,6 +57,10 @@ int Autoplay(Host& host, game::GameSession& session, const engine::HostOptions& 
 }
 
 int RunHeadless(const engine::HostOptions& options) {
+    if (!options.recordPath.empty()) {
+        std::fprintf(stderr, "morvane: --record needs a window (a headless run draws no pixels); run under xvfb-run -a\n");
+        return 1;
+    }
     game::GameSession session(options);
     engine::HeadlessHost host(session.world(), options);
     if (options.autoplay) return Autoplay(host, session, options);
@@ -81,6 +85,7 @@ int RunWindowed(const engine::HostOptions& options) {
     }
     const int result = Autoplay(host, session, options);
     if (!options.screenshotPath.empty()) session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
+    host.FinishRecording();
     return result;
 }
 
@@ -96,6 +101,8 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (options.headless) return RunHeadless(options);
+        // A recording is what the window shows: no window, no recording (and no quiet fallback).
+        if (!options.recordPath.empty()) return RunWindowed(options);
         try {
             return RunWindowed(options);
         } catch (const engine::InvalidOperationError& error) {

@@ -46,6 +46,22 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             options.dataDirectory = value();
         } else if (arg == "--capture") {
             options.capture = true;
+        } else if (arg == "--record") {
+            options.recordPath = value();
+        } else if (arg == "--record-fps") {
+            options.recordFramesPerSecond = ParseNumber<int>(arg, value());
+            if (options.recordFramesPerSecond != 30 && options.recordFramesPerSecond != 60) {
+                throw InvalidArgumentError("option --record-fps: record at 30 or 60 frames per second");
+            }
+        } else if (arg == "--record-size") {
+            const std::string& text = value();
+            const std::size_t x = text.find('x');
+            if (x == std::string::npos) throw InvalidArgumentError(Str("option --record-size: '", text, "' is not WIDTHxHEIGHT"));
+            options.recordWidth = ParseNumber<int>(arg, text.substr(0, x));
+            options.recordHeight = ParseNumber<int>(arg, text.substr(x + 1));
+            if (options.recordWidth < 2 || options.recordHeight < 2 || options.recordWidth % 2 || options.recordHeight % 2) {
+                throw InvalidArgumentError(Str("option --record-size: ", text, ": both sides must be even and at least 2"));
+            }
         } else if (arg == "--screenshot") {
             options.screenshotPath = value();
         } else if (arg == "--delta") {
@@ -66,7 +82,8 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
 
 std::string HostUsage() {
     return "options: --headless  --autoplay  --frames N  --levels N  --seed N  --data-dir DIR  "
-           "--fresh  --screenshot FILE.png  --capture  --delta SECONDS";
+           "--fresh  --screenshot FILE.png  --capture  --record FILE.mp4|DIR/  --record-fps 30|60  "
+           "--record-size WxH  --delta SECONDS";
 }
 
 }  // namespace engine

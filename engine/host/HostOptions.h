@@ -17,12 +17,17 @@ struct HostOptions {
     bool fresh = false;         // start without stored progress
     std::string screenshotPath;
     bool capture = false;  // draw the capture cursor (a hand) over the game
+    // Recording of what the window shows: "FILE.mp4" (H.264) or "DIR/" (numbered PNGs); "" none.
+    std::string recordPath;
+    int recordFramesPerSecond = 30;  // 30 or 60, of game time
+    int recordWidth = 0, recordHeight = 0;  // 0 x 0: the window's size
     float fixedDelta = 1.f / 60.f;  // headless frame length in seconds
     std::vector<std::string> rest;  // arguments no host option claimed
 };
 
 // Parses --headless, --autoplay, --frames N, --levels N, --seed N, --data-dir DIR, --fresh,
-// --screenshot FILE, --capture and --delta SECONDS. Unknown options starting with "--" are kept in `rest`.
+// --screenshot FILE, --capture, --record FILE.mp4|DIR/, --record-fps 30|60, --record-size WxH and
+// --delta SECONDS. Unknown options starting with "--" are kept in `rest`.
 // InvalidArgumentError names the option whose value is missing or malformed.
 [[nodiscard]] HostOptions ParseHostOptions(const std::vector<std::string>& arguments);
 [[nodiscard]] std::string HostUsage();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/capture/ScreenRecorder.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -32,6 +33,16 @@ double NowSeconds() {
 WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHostSettings& settings)
     : _world(world), _options(options), _settings(settings) {
     if (options.seed) Random::Seed(*options.seed);
+    if (!options.recordPath.empty()) {
+        // Checked before the window opens, so a bad target fails at once.
+        _recorder = std::make_unique<ScreenRecorder>(RecordingSettings{.target = options.recordPath,
+                                                                       .framesPerSecond = options.recordFramesPerSecond,
+                                                                       .width = options.recordWidth,
+                                                                       .height = options.recordHeight});
+        // Recorded frames follow game time, not the display.
+        _settings.vsync = false;
+        _settings.maxFramesPerSecond = 0;
+    }
     // The back end starts SDL's video (and with it the events the input source reads).
     auto backend = std::make_unique<GlRenderBackend>(GlWindowSettings{.title = settings.title,
                                                                        .width = settings.phoneWidth,
@@ -41,7 +52,7 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
                                                                        .resizable = true,
                                                                        .minimumWidth = settings.minimumWidth,
                                                                        .minimumHeight = settings.minimumHeight,
-                                                                       .vsync = settings.vsync});
+                                                                       .vsync = _settings.vsync});
     const IVec2 drawable = backend->targetSize();
     Screen::SetSize(drawable.x, drawable.y);
     _backend = backend.get();
@@ -74,6 +85,11 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
 // The render system owns the window, so the context lives as long as anything may draw.
 WindowHost::~WindowHost() {
     if (auto* gui = _world.FindSystem<ImmediateGui>()) gui->RemoveScreen(_statsScreen);
+    try {
+        FinishRecording();
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    }
 }
 
 bool WindowHost::quitRequested() const noexcept { return _input && _input->quitRequested(); }
@@ -84,7 +100,8 @@ ScriptedInputSource& WindowHost::UseScriptedPointers() {
 
 void WindowHost::RunFrame() {
     const double start = NowSeconds();
-    const auto delta = static_cast<float>(start - _lastFrameSeconds);
+    const auto delta = _recorder ? 1.f / static_cast<float>(_options.recordFramesPerSecond)
+                                 : static_cast<float>(start - _lastFrameSeconds);
     _lastFrameSeconds = start;
     // The window may have been resized since the last frame.
     const IVec2 drawable = _backend->targetSize();
@@ -92,6 +109,7 @@ void WindowHost::RunFrame() {
     _world.RunFrame(std::max(delta, 0.f));
     _backend->Present();
     ++_framesRun;
+    if (_recorder && !_recordingFinished) RecordFrame();
     // Where vsync does not hold the frame (or is off), wait out the rest of the frame period.
     if (_settings.maxFramesPerSecond > 0) {
         const double period = 1.0 / static_cast<double>(_settings.maxFramesPerSecond);
@@ -104,9 +122,45 @@ std::int64_t WindowHost::Run() {
     const std::int64_t first = _framesRun;
     while (!quitRequested() && (_options.frameBudget < 0 || _framesRun - first < _options.frameBudget)) RunFrame();
     if (!_options.screenshotPath.empty()) _world.System<RenderSystem>().SaveScreenshot(_options.screenshotPath);
+    FinishRecording();
     return _framesRun - first;
 }
 
-void WindowHost::Shutdown() { _world.Shutdown(); }
+void WindowHost::RecordFrame() {
+    int width = 0, height = 0;
+    if (!_world.System<RenderSystem>().ReadPixels(_recordPixels, width, height)) {
+        throw InvalidOperationError(Str("recording '", _options.recordPath, "': the window kept no pixels"));
+    }
+    if (_recorder->framesSubmitted() == 0) {
+        _recordStartSeconds = NowSeconds();
+        LogInfo(Str("recording '", _options.recordPath, "': ", width, " x ", height, " at ",
+                    _options.recordFramesPerSecond, " frames/s of game time"));
+    }
+    _recorder->Submit(_recordPixels, width, height);
+    // Progress every five seconds of video.
+    const std::int64_t frames = _recorder->framesSubmitted();
+    if (frames % (5 * _options.recordFramesPerSecond) == 0) {
+        const double wall = NowSeconds() - _recordStartSeconds;
+        LogInfo(Str("recording: ", frames, " frames (", frames / _options.recordFramesPerSecond, " s of video) in ",
+                    static_cast<int>(wall), " s, ", static_cast<int>(static_cast<double>(frames) / std::max(wall, 1e-3)),
+                    " frames/s"));
+    }
+}
+
+void WindowHost::FinishRecording() {
+    if (!_recorder || _recordingFinished) return;
+    _recordingFinished = true;
+    _recorder->Finish();
+    const std::int64_t frames = _recorder->framesWritten();
+    LogInfo(Str("recorded ", frames, " frames (", static_cast<double>(frames) / _options.recordFramesPerSecond,
+                " s at ", _options.recordFramesPerSecond, " frames/s", _recorder->writesPngs() ? ", PNG files" : "",
+                _recorder->encoderName().empty() ? "" : ", " + _recorder->encoderName(), ") to '",
+                _options.recordPath, "' in ", static_cast<int>(NowSeconds() - _recordStartSeconds), " s"));
+}
+
+void WindowHost::Shutdown() {
+    FinishRecording();
+    _world.Shutdown();
+}
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/host/HostOptions.h"
@@ -13,6 +14,7 @@
 namespace engine {
 
 class GlRenderBackend;
+class ScreenRecorder;
 class ScriptedInputSource;
 class SdlInputSource;
 
@@ -44,8 +46,14 @@ public:
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    // One frame of the real time elapsed since the last one, then shows it.
+    // One frame of the real time elapsed since the last one, then shows it. While recording
+    // (HostOptions::recordPath), a frame is exactly one video frame of game time, not paced by
+    // the clock, and what it shows is handed to the recorder (which may make it wait).
     void RunFrame();
+    // Writes the rest of the recording and closes the file (Run and the destructor do it too);
+    // throws the recorder's error naming the file. Nothing without a recording.
+    void FinishRecording();
+    [[nodiscard]] bool recording() const noexcept { return _recorder != nullptr; }
     // Runs frames until the window is closed or the frame budget (HostOptions::frameBudget) is
     // spent; writes the screenshot the options ask for after the last frame. Returns the
     // number of frames run.
@@ -73,6 +81,12 @@ private:
     double _lastFrameSeconds = 0;
     bool _shownStats = false;
     std::uint32_t _statsScreen = 0;
+    void RecordFrame();
+
+    std::unique_ptr<ScreenRecorder> _recorder;
+    std::vector<std::uint8_t> _recordPixels;
+    double _recordStartSeconds = 0;
+    bool _recordingFinished = false;
 };
 
 }  // namespace engine
