@@ -98,6 +98,13 @@ Json Parse(const Document& doc, std::string_view text) {
         }
         throw DataFileError(Str(doc.prefix, ": line ", line, ", column ", column, ": ", reason),
                             {.pointer = {}, .line = static_cast<int>(line), .column = static_cast<int>(column)});
+    } catch (const Json::exception& error) {
+        // A number out of range ("1e400"): the library gives no position, its text names the value.
+        std::string reason = error.what();
+        if (const auto tag = reason.find("] "); reason.starts_with("[json.exception.") && tag != std::string::npos) {
+            reason = reason.substr(tag + 2);
+        }
+        throw DataFileError(Str(doc.prefix, ": ", reason));
     }
 }
 

@@ -47,7 +47,7 @@ std::vector<std::string> SceneFiles::ReadBuildList() {
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {
         throw DataFileError(Str(prefix, ": ", error.what()));
     }
     const auto scenes = json.is_object() ? json.find("scenes") : json.end();

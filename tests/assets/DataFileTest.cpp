@@ -359,6 +359,10 @@ TEST_P(BadDocumentTest, IsRefusedWithOneLineAndLeavesNothingBehind) {
 const BadDocument kBadDocuments[] = {
     {"SyntaxError", "{\"name\": \"A\",\n \"active\": tru}",
      "template 'Level07.json': line 2, column 15: syntax error while parsing value - invalid literal; last read: '\"active\": tru}'"},
+    {"NumberOverflow", R"({"components": [{"type": "Beacon", "fields": {"_range": 1e400}}]})",
+     "template 'Level07.json': number overflow parsing '1e400'"},
+    {"SceneNumberOverflow", R"({"objects": [{"transform": {"position": [0, -1e400, 0]}}]})",
+     "scene 'Level07.json': number overflow parsing '-1e400'"},
     {"NotAnObject", "[1, 2]", "template 'Level07.json': /: expected an object"},
     {"UnknownObjectMember", R"({"name": "A", "colour": 1})", "template 'Level07.json': /colour: unknown member of an object"},
     {"UnknownType", R"({"components": [{"type": "Nope"}]})",
