@@ -3,6 +3,10 @@
 // click still works), and haptic patterns play on a placed piece and on the level's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/core/SceneObject.h"
 #include "engine/ui/RectTransform.h"
 #include "sdk/haptics/HapticsLibrary.h"
@@ -44,6 +48,32 @@ TEST(GameFeedback, TheRetryButtonsFaceSinksWhilePressedAndTheClickStillPutsTheLe
     game.host.RunFrames(20);
     EXPECT_FLOAT_EQ(faceRect.anchoredPosition().y, 0.f) << "and springs back after the release";
     EXPECT_FALSE(piece.isPlace()) << "the click still reached the retry button";
+}
+
+TEST(GameFeedback, EveryOnScreenButtonsFaceSinksWhilePressedAndSpringsBack) {
+    testing_support::TempDirectory data;
+    e2e::Game game(data.path());
+    game.WaitForPlay();
+    World& world = game.session.world();
+    std::vector<std::string> pressed;
+    for (auto* animation : world.FindObjectsOfType<Harlune::UI::ButtonPressAnimation>()) {
+        SceneObject& button = animation->sceneObject();
+        Transform* face = button.transform().Find("Face");
+        ASSERT_NE(face, nullptr) << button.name();
+        RectTransform& faceRect = *face->sceneObject().GetComponent<RectTransform>();
+        Vec3 corners[4];
+        button.GetComponent<RectTransform>()->GetWorldCorners(corners);
+        const Vec2 centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+        game.input->Press(3, centre);
+        game.host.RunFrames(6);
+        EXPECT_LT(faceRect.anchoredPosition().y, -4.f) << button.name();
+        game.input->Release(3);
+        game.host.RunFrames(20);
+        EXPECT_FLOAT_EQ(faceRect.anchoredPosition().y, 0.f) << button.name();
+        pressed.push_back(button.name());
+    }
+    std::sort(pressed.begin(), pressed.end());
+    EXPECT_EQ(pressed, (std::vector<std::string>{"Retry Button", "Sound Button"}));
 }
 
 TEST(GameFeedback, APlacedPieceAndTheLevelsEndPlayTheirHapticPatterns) {

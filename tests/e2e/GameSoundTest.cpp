@@ -61,10 +61,12 @@ struct Game {
         element->sceneObject().GetComponent<RectTransform>()->GetWorldCorners(corners);
         return {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
     }
+    // The label on a button (under its face).
     Text& Label(const char* button) {
         for (Text* text : world().FindObjectsOfType<Text>()) {
-            Transform* parent = text->transform().parent();
-            if (parent && parent->sceneObject().name() == button) return *text;
+            for (Transform* at = text->transform().parent(); at; at = at->parent()) {
+                if (at->sceneObject().name() == button) return *text;
+            }
         }
         throw KeyNotFoundError(button);
     }
