@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Errors.h"
+#include "engine/core/Log.h"
+
 namespace engine {
 namespace detail {
 namespace {
@@ -41,9 +44,11 @@ EngineObject::EngineObject() {
         _slot = table.free.back();
         table.free.pop_back();
     } else {
+        const std::uint32_t chunk = table.count >> detail::kSlotChunkBits;
+        if (chunk >= detail::kMaxSlotChunks) {
+            throw InvalidOperationError(Str("out of object slots: ", table.count, " engine objects are alive at once"));
+        }
         _slot = table.count++;
-        const std::uint32_t chunk = _slot >> detail::kSlotChunkBits;
-        if (chunk >= detail::kMaxSlotChunks) std::abort();  // out of object slots
         if (!detail::g_slotChunks[chunk]) {
             detail::g_slotChunks[chunk] = new detail::ObjectSlot[detail::kSlotChunkSize];
         }

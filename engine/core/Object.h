@@ -32,6 +32,7 @@ std::string DemangledName(const std::type_info& type);
 
 class EngineObject {
 public:
+    // InvalidOperationError when every object slot is taken (16.7 million objects alive at once).
     EngineObject();
     virtual ~EngineObject();
     EngineObject(const EngineObject&) = delete;

@@ -48,6 +48,13 @@ public:
     }
 
 private:
+    // "the board is 70 cells wide; at most 64" when `count` passes `limit`.
+    void CheckLimit(int line, const char* what, int count, const char* unit, int limit) const {
+        if (count > limit) {
+            Fail(line, std::string(what) + " " + std::to_string(count) + " " + unit + "; at most " + std::to_string(limit));
+        }
+    }
+
     [[noreturn]] void Fail(int line, const std::string& reason) const {
         std::ostringstream out;
         out << _source << ':' << line << ": " << reason;
@@ -71,6 +78,8 @@ private:
         _board.width = static_cast<int>(rows.front().second.size());
         _board.height = static_cast<int>(rows.size());
         _boardLine = headerLine;
+        CheckLimit(headerLine, "the board is", _board.width, "cells wide", LevelBoard::kMaxBoardSide);
+        CheckLimit(headerLine, "the board is", _board.height, "rows long", LevelBoard::kMaxBoardSide);
         for (int r = 0; r < _board.height; ++r) {
             const auto [line, text] = rows[static_cast<std::size_t>(r)];
             if (static_cast<int>(text.size()) != _board.width) {
@@ -100,10 +109,13 @@ private:
     void ReadPiece(int headerLine) {
         const auto rows = Block();
         if (rows.empty()) Fail(headerLine, "the piece has no rows");
+        CheckLimit(headerLine, "the piece is", static_cast<int>(rows.size()), "rows long", LevelBoard::kMaxPieceSide);
         std::string map;
         bool anyFloor = false;
         for (const auto& [line, text] : rows) {
-            for (std::string_view cell : Split(text, ',')) {
+            const auto cells = Split(text, ',');
+            CheckLimit(line, "the piece is", static_cast<int>(cells.size()), "cells wide", LevelBoard::kMaxPieceSide);
+            for (std::string_view cell : cells) {
                 if (cell != "0" && cell != "1") {
                     Fail(line, "piece cell '" + std::string(cell) + "' is neither 0 nor 1");
                 }
@@ -122,6 +134,8 @@ private:
     void Validate() {
         if (_board.height == 0) Fail(static_cast<int>(_lines.size()), "no board: section");
         if (_board.walkers.empty()) Fail(_boardLine, "the board has no walker (0-9)");
+        CheckLimit(_boardLine, "the board has", static_cast<int>(_board.walkers.size()), "walkers", LevelBoard::kMaxWalkers);
+        CheckLimit(_boardLine, "the board has", static_cast<int>(_board.goals.size()), "goals", LevelBoard::kMaxGoals);
         if (_board.pieceMaps.empty()) Fail(static_cast<int>(_lines.size()), "no piece: section");
         for (const BoardMarker& walker : _board.walkers) {
             const bool hasGoal = std::any_of(_board.goals.begin(), _board.goals.end(),

@@ -31,7 +31,12 @@ public:
 };
 
 struct LevelBoard {
+    // Limits of a level; a file beyond one is refused with an error naming it.
     static constexpr int kMaxPieces = 6;
+    static constexpr int kMaxBoardSide = 64;  // cells across and down
+    static constexpr int kMaxWalkers = 64;
+    static constexpr int kMaxGoals = 64;
+    static constexpr int kMaxPieceSide = 8;  // cells across and down of one piece
     // World z of the near edge of the board's last row; columns are centred on x = 0.
     static constexpr int kNearEdgeZ = -8;
 

@@ -48,6 +48,21 @@ struct BadBoard {
     const char* error;
 };
 
+// Boards past the documented limits.
+std::string Rows(const std::vector<std::string>& rows) {
+    std::string text;
+    for (const std::string& row : rows) text += row + "\n";
+    return text;
+}
+const std::string kBoardTooWide = "board:\n#0" + std::string(63, '~') + "a\npiece:\n1\n";
+const std::string kBoardTooLong = "board:\n#0a\n" + Rows(std::vector<std::string>(64, "###")) + "piece:\n1\n";
+const std::string kTooManyWalkers =
+    "board:\n" + Rows({std::string(40, '0') + "a", std::string(25, '0') + std::string(16, '#')}) + "piece:\n1\n";
+const std::string kTooManyGoals =
+    "board:\n" + Rows({"0" + std::string(40, 'a'), std::string(25, 'a') + std::string(16, '#')}) + "piece:\n1\n";
+const std::string kPieceTooWide = "board:\n#0~a\npiece:\n1,1,1,1,1,1,1,1,1\n";
+const std::string kPieceTooLong = "board:\n#0~a\npiece:\n" + Rows(std::vector<std::string>(9, "1"));
+
 class LevelBoardErrors : public ::testing::TestWithParam<BadBoard> {};
 
 TEST_P(LevelBoardErrors, NameTheLineAndTheReason) {
@@ -73,7 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"NoWalker", "board:\n#~a\npiece:\n1\n", "L.txt:1: the board has no walker (0-9)"},
         BadBoard{"StrayLine", "board:\n#0~a\n\nhello\n", "L.txt:4: expected 'title:', 'board:' or 'piece:', found 'hello'"},
         BadBoard{"SevenPieces", "board:\n#0~a\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\n",
-                 "L.txt:15: more than 6 pieces"}),
+                 "L.txt:15: more than 6 pieces"},
+        BadBoard{"BoardTooWide", kBoardTooWide.c_str(), "L.txt:1: the board is 66 cells wide; at most 64"},
+        BadBoard{"BoardTooLong", kBoardTooLong.c_str(), "L.txt:1: the board is 65 rows long; at most 64"},
+        BadBoard{"TooManyWalkers", kTooManyWalkers.c_str(), "L.txt:1: the board has 65 walkers; at most 64"},
+        BadBoard{"TooManyGoals", kTooManyGoals.c_str(), "L.txt:1: the board has 65 goals; at most 64"},
+        BadBoard{"PieceTooWide", kPieceTooWide.c_str(), "L.txt:4: the piece is 9 cells wide; at most 8"},
+        BadBoard{"PieceTooLong", kPieceTooLong.c_str(), "L.txt:3: the piece is 9 rows long; at most 8"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BoardSolver, FindsTheBridgeAndRefusesWhatDoesNotFit) {
