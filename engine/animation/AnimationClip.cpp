@@ -44,7 +44,10 @@ void AnimationClip::SetCurve(std::string path, std::string property, AnimationCu
 }
 
 void AnimationClip::AddEvent(float time, std::string functionName, std::string stringParameter) {
-    events.push_back(AnimationEvent{time, std::move(functionName), std::move(stringParameter)});
+    AnimationEvent& event = events.emplace_back();
+    event.time = time;
+    event.functionName = std::move(functionName);
+    event.stringParameter = std::move(stringParameter);
 }
 
 float AnimationClip::length() const noexcept {

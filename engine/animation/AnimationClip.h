@@ -8,11 +8,14 @@
 //                "curve": {"keys": [{"time": 0, "value": 0}, {"time": 0.25, "value": 0.1},
 //                                   {"time": 0.5, "value": 0}]}}],
 //    "events": [{"time": 0.25, "functionName": "OnStep"}]}
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/animation/AnimationCurve.h"
+#include "engine/core/Asset.h"
 
 namespace engine {
 
@@ -44,17 +47,23 @@ struct TransformCurve {
 
 // Calls `functionName` on the animator's scene object (SceneObject::SendMessage) when forward
 // playback passes `time` (seconds of clip time; a looping clip calls it on every pass, also
-// while fading in or out). Receivers read `stringParameter` from Animator::firingEvent() while
-// the call runs.
+// while fading in or out). Receivers read the parameters from Animator::firingEvent() while the
+// call runs.
 struct AnimationEvent {
     float time = 0;
     std::string functionName;
     std::string stringParameter;
+    std::int32_t intParameter = 0;
+    float floatParameter = 0;
+    std::shared_ptr<Asset> objectReferenceParameter;
 
     void VisitFields(FieldVisitor& v) {
         v("time", time);
         v("functionName", functionName);
         v("stringParameter", stringParameter);
+        v("intParameter", intParameter);
+        v("floatParameter", floatParameter);
+        v("objectReferenceParameter", objectReferenceParameter);
     }
 };
 

@@ -2,7 +2,9 @@
 // Components: behaviour attached to a scene object, with lifecycle hooks the engine calls.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "engine/core/Fields.h"
 #include "engine/core/Object.h"
@@ -24,6 +26,11 @@ struct Collision;
         return std::make_unique<ClassName>();                                            \
     }
 
+// The argument a message by name carries: none, a number, a text, an asset or an engine object
+// (valid while the message is handled).
+using MessageArgument =
+    std::variant<std::monostate, bool, std::int32_t, float, std::string, std::shared_ptr<Asset>, EngineObject*>;
+
 class Component : public EngineObject {
 public:
     Component() = default;
@@ -38,6 +45,11 @@ public:
     virtual bool HandleMessage(std::string_view message) {
         (void)message;
         return false;
+    }
+    // The same with an argument; components that take none handle it as HandleMessage.
+    virtual bool HandleMessageWithArgument(std::string_view message, const MessageArgument& argument) {
+        (void)argument;
+        return HandleMessage(message);
     }
 
     [[nodiscard]] SceneObject& sceneObject() const noexcept { return *_object; }

@@ -75,13 +75,15 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     return added;
 }
 
-int SceneObject::SendMessage(std::string_view message) {
+int SceneObject::SendMessage(std::string_view message) { return SendMessage(message, MessageArgument{}); }
+
+int SceneObject::SendMessage(std::string_view message, const MessageArgument& argument) {
     int handled = 0;
     for (std::size_t i = 0; i < _components.size(); ++i) {
         Component& component = *_components[i];
         if (component.IsDestroyed()) continue;
         GuardedCall(&component, [&] {
-            if (component.HandleMessage(message)) ++handled;
+            if (component.HandleMessageWithArgument(message, argument)) ++handled;
         });
     }
     return handled;

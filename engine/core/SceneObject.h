@@ -111,6 +111,8 @@ public:
 
     // Invokes the named method on every component that handles it; returns how many did.
     int SendMessage(std::string_view message);
+    // The same with an argument (Component::HandleMessageWithArgument).
+    int SendMessage(std::string_view message, const MessageArgument& argument);
 
 private:
     friend class World;

@@ -12,4 +12,18 @@ public:
     static void Line(Vec3 from, Vec3 to, Color color = Color::White(), float seconds = 0);
 };
 
+// Gizmos: shapes that components draw to show their settings, drawn as debug lines for this
+// frame through a matrix (the shapes' space) in a colour. Without a current world nothing is
+// drawn (gizmos show only where the runtime draws them).
+class Gizmos {
+public:
+    [[nodiscard]] static const Mat4& matrix() noexcept;
+    static void SetMatrix(const Mat4& matrix) noexcept;
+    [[nodiscard]] static Color color() noexcept;
+    static void SetColor(Color color) noexcept;
+    static void DrawLine(Vec3 from, Vec3 to);
+    // The twelve edges of the box of `size` around `center`.
+    static void DrawWireCube(Vec3 center, Vec3 size);
+};
+
 }  // namespace engine

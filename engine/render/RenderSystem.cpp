@@ -317,6 +317,38 @@ void DebugDraw::Line(Vec3 from, Vec3 to, Color color, float seconds) {
     world.System<RenderSystem>().AddDebugLine(from, to, color, world.time().time + std::max(0.f, seconds));
 }
 
+namespace {
+struct GizmoState {
+    Mat4 matrix{1};
+    Color color = Color::White();
+};
+GizmoState& Gizmo() {
+    static GizmoState state;
+    return state;
+}
+}  // namespace
+
+const Mat4& Gizmos::matrix() noexcept { return Gizmo().matrix; }
+void Gizmos::SetMatrix(const Mat4& matrix) noexcept { Gizmo().matrix = matrix; }
+Color Gizmos::color() noexcept { return Gizmo().color; }
+void Gizmos::SetColor(Color color) noexcept { Gizmo().color = color; }
+
+void Gizmos::DrawLine(Vec3 from, Vec3 to) {
+    if (!World::CurrentOrNull()) return;
+    const Mat4& m = Gizmo().matrix;
+    DebugDraw::Line(Vec3(m * Vec4(from, 1)), Vec3(m * Vec4(to, 1)), Gizmo().color);
+}
+
+void Gizmos::DrawWireCube(Vec3 center, Vec3 size) {
+    const Vec3 h = size * 0.5f;
+    auto corner = [&](int i) { return center + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z); };
+    for (int i = 0; i < 8; ++i) {
+        for (int axis = 1; axis < 8; axis <<= 1) {
+            if (!(i & axis)) DrawLine(corner(i), corner(i | axis));
+        }
+    }
+}
+
 void RegisterRenderTypes() {
     // Image resources stand for textures and sprites in saved fields and Sprite::Load.
     AssetConversions::Register<ImageAsset, Texture>(

@@ -56,6 +56,12 @@ public:
     // and past their time are dropped after it.
     void AddDebugLine(Vec3 from, Vec3 to, Color color, double until);
     [[nodiscard]] std::size_t debugLineCount() const noexcept { return _debugLines.size(); }
+    struct DebugLine {
+        Vec3 from, to;
+        Color color;
+        double until;
+    };
+    [[nodiscard]] const std::vector<DebugLine>& debugLines() const noexcept { return _debugLines; }
 
     // Renderers and lights register themselves while enabled.
     void Register(Renderer& renderer);
@@ -71,11 +77,6 @@ private:
         int id;
         int order;
         OverlayBuilder builder;
-    };
-    struct DebugLine {
-        Vec3 from, to;
-        Color color;
-        double until;
     };
     struct SortItem {
         Renderer* renderer;

@@ -43,12 +43,21 @@ private:
     static std::string Layer(int layer) { return layer ? " @" + std::to_string(layer) : ""; }
 };
 
+// An asset an event can carry.
+class EventNote final : public Asset {
+public:
+    const char* assetKind() const noexcept override { return "EventNote"; }
+};
+
 // Counts the messages that animation events send, and what the event carried.
 class EventCounter final : public Component {
 public:
     ENGINE_COMPONENT(EventCounter)
     int steps = 0;
     std::vector<std::string> parameters;
+    std::vector<std::int32_t> ints;
+    std::vector<float> floats;
+    std::vector<std::shared_ptr<Asset>> objects;
     bool destroyOnStep = false;
     std::string playOnStep;
 
@@ -56,7 +65,12 @@ public:
         if (message != "OnStep") return false;
         ++steps;
         auto* animator = sceneObject().GetComponent<Animator>();
-        if (animator->firingEvent()) parameters.push_back(animator->firingEvent()->stringParameter);
+        if (const AnimationEvent* event = animator->firingEvent()) {
+            parameters.push_back(event->stringParameter);
+            ints.push_back(event->intParameter);
+            floats.push_back(event->floatParameter);
+            objects.push_back(event->objectReferenceParameter);
+        }
         if (destroyOnStep) world().Destroy(sceneObject());
         if (!playOnStep.empty()) animator->Play(playOnStep);
         return true;
@@ -346,6 +360,11 @@ TEST_F(AnimatorTest, TransitionsToUnknownStatesAreReportedOnce) {
 TEST_F(AnimatorTest, EventsCallTheirMethodByNameWhenPassed) {
     AnimatorController controller = WalkerController();
     controller.layers[0].states[0].clip.AddEvent(0.5f, "OnStep", "left");
+    AnimationEvent& first = controller.layers[0].states[0].clip.events.back();
+    first.intParameter = 7;
+    first.floatParameter = 0.25f;
+    const auto note = std::make_shared<EventNote>();
+    first.objectReferenceParameter = note;
     controller.layers[0].states[0].clip.AddEvent(0.9f, "OnNothing");
     controller.layers[0].states[1].clip.AddEvent(2, "OnStep", "end");
     Animator& animator = MakeAnimator(controller);
@@ -354,6 +373,9 @@ TEST_F(AnimatorTest, EventsCallTheirMethodByNameWhenPassed) {
     Run(0.1f);
     EXPECT_EQ(events->steps, 1);
     EXPECT_EQ(events->parameters, std::vector<std::string>{"left"});
+    EXPECT_EQ(events->ints, std::vector<std::int32_t>{7});
+    EXPECT_EQ(events->floats, std::vector<float>{0.25f});
+    EXPECT_EQ(events->objects, std::vector<std::shared_ptr<Asset>>{note});
     EXPECT_EQ(animator.firingEvent(), nullptr);
     // Idle loops: once per pass.
     Run(2);
