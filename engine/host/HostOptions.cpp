@@ -1,6 +1,7 @@
 #include "engine/host/HostOptions.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
@@ -44,6 +45,8 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             options.seed = ParseNumber<std::uint64_t>(arg, value());
         } else if (arg == "--data-dir") {
             options.dataDirectory = value();
+            // An empty one would silently mean the player's own profile.
+            if (options.dataDirectory.empty()) throw InvalidArgumentError("option --data-dir: the directory must not be empty");
         } else if (arg == "--capture") {
             options.capture = true;
         } else if (arg == "--record") {
@@ -69,7 +72,9 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             try {
                 std::size_t used = 0;
                 options.fixedDelta = std::stof(text, &used);
-                if (used != text.size() || !(options.fixedDelta > 0)) throw std::invalid_argument(text);
+                if (used != text.size() || !(options.fixedDelta > 0) || !std::isfinite(options.fixedDelta)) {
+                    throw std::invalid_argument(text);
+                }
             } catch (const std::exception&) {
                 throw InvalidArgumentError(Str("option --delta: '", text, "' is not a positive number of seconds"));
             }

@@ -44,5 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOption{"NotANumber", {"--seed", "abc"}, "option --seed: 'abc' is not a valid number"},
                       BadOption{"TrailingText", {"--frames", "12x"}, "option --frames: '12x' is not a valid number"},
                       BadOption{"Negative", {"--levels", "-1"}, "option --levels: must not be negative"},
-                      BadOption{"BadDelta", {"--delta", "0"}, "option --delta: '0' is not a positive number of seconds"}),
+                      BadOption{"BadDelta", {"--delta", "0"}, "option --delta: '0' is not a positive number of seconds"},
+                      BadOption{"InfiniteDelta", {"--delta", "inf"}, "option --delta: 'inf' is not a positive number of seconds"},
+                      BadOption{"EmptyDataDir", {"--data-dir", ""}, "option --data-dir: the directory must not be empty"}),
     [](const auto& row) { return std::string(row.param.name); });
