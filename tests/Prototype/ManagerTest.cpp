@@ -24,6 +24,7 @@
 #include "engine/ui/UiSystem.h"
 #include "src/Prototype/IRetry.h"
 #include "src/Prototype/PrototypeTypes.h"
+#include "tests/support/FieldSetter.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -37,48 +38,7 @@ using engine::StoredSettings;
 constexpr const char* kIndexKey = "PrototypeLevelIndex";
 constexpr const char* kCountKey = "PrototypeLevelCompleteCount";
 
-// Sets a saved field by name, as a scene file would (the manager keeps some settings private).
-template <class V>
-class FieldSetter final : public engine::PassiveFieldVisitor {
-public:
-    FieldSetter(std::string_view name, V value) : _name(name), _value(std::move(value)) {}
-    bool found = false;
-    using PassiveFieldVisitor::Visit;
-    void Visit(std::string_view n, bool& v) override { Assign(n, v); }
-    void Visit(std::string_view n, std::int32_t& v) override { Assign(n, v); }
-    void Visit(std::string_view n, float& v) override { Assign(n, v); }
-    void Visit(std::string_view n, std::string& v) override { Assign(n, v); }
-    void Visit(std::string_view n, engine::Vec2& v) override { Assign(n, v); }
-    void Visit(std::string_view n, engine::Vec3& v) override { Assign(n, v); }
-    void Visit(std::string_view n, engine::Vec4& v) override { Assign(n, v); }
-    void Visit(std::string_view n, engine::Quat& v) override { Assign(n, v); }
-    void Visit(std::string_view n, engine::Color& v) override { Assign(n, v); }
-    void VisitReference(std::string_view n, engine::ReferenceField& field) override {
-        if constexpr (std::is_convertible_v<V, engine::EngineObject*>) {
-            if (n == _name) found = field.Set(_value);
-        }
-    }
-
-private:
-    template <class F>
-    void Assign(std::string_view n, F& field) {
-        if constexpr (std::is_same_v<F, V>) {
-            if (n == _name) {
-                field = _value;
-                found = true;
-            }
-        }
-    }
-    std::string_view _name;
-    V _value;
-};
-
-template <class V>
-void SetField(engine::Component& component, std::string_view name, V value) {
-    FieldSetter<V> setter(name, std::move(value));
-    component.VisitFields(setter);
-    ASSERT_TRUE(setter.found) << name;
-}
+using testing_support::SetField;
 
 // What the levels saw, across every copy.
 struct Journal {
