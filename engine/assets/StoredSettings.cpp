@@ -107,7 +107,7 @@ public:
     void Close() {
         if (!_db) return;
         Commit();
-        for (sqlite3_stmt** statement : {&_get, &_set, &_delete, &_deleteAll}) {
+        for (sqlite3_stmt** statement : {&_get, &_set, &_delete, &_deleteAll, &_all}) {
             sqlite3_finalize(*statement);
             *statement = nullptr;
         }
@@ -119,6 +119,7 @@ public:
     sqlite3_stmt* set() noexcept { return _set; }
     sqlite3_stmt* remove() noexcept { return _delete; }
     sqlite3_stmt* removeAll() noexcept { return _deleteAll; }
+    sqlite3_stmt* all() noexcept { return _all; }
 
     // Runs a prepared statement to completion; false (reported) on failure.
     bool Run(sqlite3_stmt* statement, const char* what) {
@@ -184,7 +185,8 @@ private:
                       "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                       _set, reason) ||
              !Prepare("DELETE FROM settings WHERE key = ?1", _delete, reason) ||
-             !Prepare("DELETE FROM settings", _deleteAll, reason))) {
+             !Prepare("DELETE FROM settings", _deleteAll, reason) ||
+             !Prepare("SELECT key, value FROM settings ORDER BY key", _all, reason))) {
             rc = sqlite3_extended_errcode(_db);
         }
         if (rc == SQLITE_OK) {
@@ -259,6 +261,7 @@ private:
     sqlite3_stmt* _set = nullptr;
     sqlite3_stmt* _delete = nullptr;
     sqlite3_stmt* _deleteAll = nullptr;
+    sqlite3_stmt* _all = nullptr;
     bool _writeFailing = false;      // a write failed and none has been saved since
     bool _failedSinceBegin = false;  // a write of the open transaction failed
     bool _atExitRegistered = false;
@@ -330,6 +333,25 @@ bool StoredSettings::HasKey(std::string_view key) {
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     return found;
+}
+
+std::vector<std::pair<std::string, std::int32_t>> StoredSettings::GetAll() {
+    SettingsFile& file = File();
+    std::lock_guard lock(file.mutex);
+    file.EnsureOpen();
+    std::vector<std::pair<std::string, std::int32_t>> all;
+    if (!file.isOpen()) return all;
+    sqlite3_stmt* statement = file.all();
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        // The same rule as GetInt: a value that is not a 32-bit integer is not ours.
+        if (sqlite3_column_type(statement, 1) != SQLITE_INTEGER) continue;
+        const sqlite3_int64 stored = sqlite3_column_int64(statement, 1);
+        if (stored < INT32_MIN || stored > INT32_MAX) continue;
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        all.emplace_back(key ? key : "", static_cast<std::int32_t>(stored));
+    }
+    sqlite3_reset(statement);
+    return all;
 }
 
 void StoredSettings::DeleteKey(std::string_view key) {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -24,6 +26,8 @@ public:
     [[nodiscard]] static std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0);
     static void SetInt(std::string_view key, std::int32_t value);
     [[nodiscard]] static bool HasKey(std::string_view key);
+    // Every key and its value, by key (what a recorded run starts from).
+    [[nodiscard]] static std::vector<std::pair<std::string, std::int32_t>> GetAll();
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
     // Commits every write so far to disk.

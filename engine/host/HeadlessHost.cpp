@@ -13,8 +13,10 @@ HeadlessHost::HeadlessHost(World& world, const HostOptions& options)
 
 HeadlessHost::~HeadlessHost() = default;
 
-void HeadlessHost::RunFrame() {
-    _world.RunFrame(_fixedDelta);
+void HeadlessHost::RunFrame() { RunFrame(_fixedDelta); }
+
+void HeadlessHost::RunFrame(float delta) {
+    _world.RunFrame(delta);
     ++_framesRun;
 }
 

@@ -17,6 +17,8 @@ public:
     ~HeadlessHost();
 
     void RunFrame();
+    // One frame of `delta` seconds instead of the fixed delta (a replay's recorded lengths).
+    void RunFrame(float delta);
     // Runs `count` frames.
     void RunFrames(int count);
     // Runs frames until `done` holds (checked after each frame) or `maxFrames` ran; true when

@@ -65,6 +65,10 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             if (options.recordWidth < 2 || options.recordHeight < 2 || options.recordWidth % 2 || options.recordHeight % 2) {
                 throw InvalidArgumentError(Str("option --record-size: ", text, ": both sides must be even and at least 2"));
             }
+        } else if (arg == "--record-input") {
+            options.recordInputPath = value();
+        } else if (arg == "--replay") {
+            options.replayPath = value();
         } else if (arg == "--screenshot") {
             options.screenshotPath = value();
         } else if (arg == "--delta") {
@@ -88,7 +92,7 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
 std::string HostUsage() {
     return "options: --headless  --autoplay  --frames N  --levels N  --seed N  --data-dir DIR  "
            "--fresh  --screenshot FILE.png  --capture  --record FILE.mp4|DIR/  --record-fps 30|60  "
-           "--record-size WxH  --delta SECONDS";
+           "--record-size WxH  --delta SECONDS  --record-input FILE  --replay FILE";
 }
 
 }  // namespace engine

@@ -22,12 +22,15 @@ struct HostOptions {
     int recordFramesPerSecond = 30;  // 30 or 60, of game time
     int recordWidth = 0, recordHeight = 0;  // 0 x 0: the window's size
     float fixedDelta = 1.f / 60.f;  // headless frame length in seconds
+    std::string recordInputPath;    // write the run's input to this file (engine/input/InputRecorder.h)
+    std::string replayPath;         // play a recorded run back instead of taking input
     std::vector<std::string> rest;  // arguments no host option claimed
 };
 
 // Parses --headless, --autoplay, --frames N, --levels N, --seed N, --data-dir DIR, --fresh,
-// --screenshot FILE, --capture, --record FILE.mp4|DIR/, --record-fps 30|60, --record-size WxH and
-// --delta SECONDS. Unknown options starting with "--" are kept in `rest`.
+// --screenshot FILE, --capture, --record FILE.mp4|DIR/, --record-fps 30|60, --record-size WxH,
+// --delta SECONDS, --record-input FILE and --replay FILE. Unknown options starting with "--" are
+// kept in `rest`.
 // InvalidArgumentError names the option whose value is missing or malformed.
 [[nodiscard]] HostOptions ParseHostOptions(const std::vector<std::string>& arguments);
 [[nodiscard]] std::string HostUsage();

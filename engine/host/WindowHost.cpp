@@ -98,10 +98,12 @@ ScriptedInputSource& WindowHost::UseScriptedPointers() {
     return *static_cast<ScriptedInputSource*>(_input->SetPointerSource(std::make_unique<ScriptedInputSource>()));
 }
 
-void WindowHost::RunFrame() {
+void WindowHost::RunFrame(std::optional<float> fixedDelta) {
     const double start = NowSeconds();
-    const auto delta = _recorder ? 1.f / static_cast<float>(_options.recordFramesPerSecond)
-                                 : static_cast<float>(start - _lastFrameSeconds);
+    // A frame's length: a replay's recorded one, one video frame while recording, else the clock's.
+    const float delta = fixedDelta                ? *fixedDelta
+                        : _recorder ? 1.f / static_cast<float>(_options.recordFramesPerSecond)
+                                    : static_cast<float>(start - _lastFrameSeconds);
     _lastFrameSeconds = start;
     // The window may have been resized since the last frame.
     const IVec2 drawable = _backend->targetSize();

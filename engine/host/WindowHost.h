@@ -5,6 +5,7 @@
 // does not pace them). The frame order is the world's, the same as HeadlessHost's.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,11 @@ public:
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    // One frame of the real time elapsed since the last one, then shows it. While recording
-    // (HostOptions::recordPath), a frame is exactly one video frame of game time, not paced by
-    // the clock, and what it shows is handed to the recorder (which may make it wait).
-    void RunFrame();
+    // One frame of the real time elapsed since the last one (or of `delta` seconds, a replay's
+    // recorded length), then shows it. While recording (HostOptions::recordPath), a frame without
+    // a given length is exactly one video frame of game time, not paced by the clock, and what
+    // it shows is handed to the recorder (which may make it wait).
+    void RunFrame(std::optional<float> delta = std::nullopt);
     // Writes the rest of the recording and closes the file (Run and the destructor do it too);
     // throws the recorder's error naming the file. Nothing without a recording.
     void FinishRecording();

@@ -32,17 +32,11 @@ InputSource* InputSystem::SetSource(std::unique_ptr<InputSource> source) {
     return _source.get();
 }
 
-void InputSystem::QueuePointerDown(int id, Vec2 position) {
-    _queue.push_back({EventKind::Down, id, position});
-}
-void InputSystem::QueuePointerMove(int id, Vec2 position) {
-    _queue.push_back({EventKind::Move, id, position});
-}
-void InputSystem::QueuePointerUp(int id, Vec2 position) {
-    _queue.push_back({EventKind::Up, id, position});
-}
+void InputSystem::QueuePointerDown(int id, Vec2 position) { Queue({InputEventKind::PointerDown, id, position}); }
+void InputSystem::QueuePointerMove(int id, Vec2 position) { Queue({InputEventKind::PointerMove, id, position}); }
+void InputSystem::QueuePointerUp(int id, Vec2 position) { Queue({InputEventKind::PointerUp, id, position}); }
 void InputSystem::QueueKey(Key key, bool down) {
-    _queue.push_back({down ? EventKind::KeyDown : EventKind::KeyUp, static_cast<int>(key), {}});
+    Queue({down ? InputEventKind::KeyDown : InputEventKind::KeyUp, static_cast<int>(key), {}});
 }
 
 const PointerState* InputSystem::FindPointer(int id) const noexcept {
@@ -80,15 +74,15 @@ void InputSystem::BeginFrame() {
     _primaryHeldBefore = _primaryHeld;
 }
 
-bool InputSystem::Apply(const Event& e) {
-    const bool isKey = e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp;
+bool InputSystem::Apply(const InputEvent& e) {
+    const bool isKey = e.kind == InputEventKind::KeyDown || e.kind == InputEventKind::KeyUp;
     std::vector<int>& blocked = isKey ? _blockedKeys : _blockedPointers;
     if (Contains(blocked, e.target)) return false;
 
     if (isKey) {
         if (e.target <= 0 || e.target >= kKeyCount) return true;  // not a key we track
         std::uint8_t& bits = _keys[static_cast<std::size_t>(e.target)];
-        const bool down = e.kind == EventKind::KeyDown;
+        const bool down = e.kind == InputEventKind::KeyDown;
         if (((bits & kHeld) != 0) == down) return true;  // repeat or stray release
         if (bits & (kWentDown | kWentUp)) {
             blocked.push_back(e.target);
@@ -100,7 +94,7 @@ bool InputSystem::Apply(const Event& e) {
 
     PointerState* p = Find(e.target);
     switch (e.kind) {
-        case EventKind::Down:
+        case InputEventKind::PointerDown:
             if (!p) {
                 PointerState fresh;
                 fresh.id = e.target;
@@ -122,7 +116,7 @@ bool InputSystem::Apply(const Event& e) {
             p->position = e.position;
             p->held = p->wentDown = true;
             return true;
-        case EventKind::Move:
+        case InputEventKind::PointerMove:
             if (!p) {
                 if (e.target != kMousePointerId) return true;
                 PointerState mouse;
@@ -136,7 +130,7 @@ bool InputSystem::Apply(const Event& e) {
             if (p->kind == PointerKind::Touch && !p->held) return true;  // a released touch
             p->position = e.position;
             return true;
-        case EventKind::Up:
+        case InputEventKind::PointerUp:
             if (!p || !p->held) return true;
             if (p->wentDown) {
                 blocked.push_back(e.target);
@@ -170,12 +164,14 @@ void InputSystem::UpdatePrimary() {
 void InputSystem::Poll() {
     BeginFrame();
     if (_source) _source->Poll(*this);
+    if (_observer) _observer(std::span<const InputEvent>(_queue).subspan(std::min(_carried, _queue.size())));
     // Events that waited come first: they happened before this frame's.
     _waiting.clear();
-    for (const Event& e : _queue) {
+    for (const InputEvent& e : _queue) {
         if (!Apply(e)) _waiting.push_back(e);
     }
     std::swap(_queue, _waiting);
+    _carried = _queue.size();
     for (std::size_t i = 0; i < _pointers.size(); ++i) {
         _pointers[i].delta = _pointers[i].position - _positionsBefore[i];
     }

@@ -4,6 +4,7 @@
 // pointer system, by the Input facade and by hosts.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -33,6 +34,15 @@ struct PointerState {
     bool wentUp = false;    // this frame
 };
 
+// One reported event, as queued: a pointer's press, move or release at a position, or a key.
+enum class InputEventKind : std::uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
+struct InputEvent {
+    InputEventKind kind;
+    int target;  // pointer id, or the key's value
+    Vec2 position{0, 0};
+    friend bool operator==(const InputEvent&, const InputEvent&) = default;
+};
+
 class InputSystem final : public WorldSystem {
 public:
     explicit InputSystem(World& world);
@@ -54,6 +64,13 @@ public:
     void QueuePointerMove(int id, Vec2 position);
     void QueuePointerUp(int id, Vec2 position);
     void QueueKey(Key key, bool down);
+    void Queue(const InputEvent& event) { _queue.push_back(event); }
+
+    // Sees, once per frame, every event reported for it (queued since the last frame and by
+    // the source), in order, before they are applied: how input is recorded. Events that
+    // waited for this frame are not repeated. An empty function removes the observer.
+    using Observer = std::function<void(std::span<const InputEvent>)>;
+    void SetObserver(Observer observer) { _observer = std::move(observer); }
 
     // --- This frame ---
     // Every pointer: the mouse (once seen) and the touches down or released this frame, in the
@@ -75,17 +92,10 @@ public:
 
 private:
     static constexpr std::uint8_t kHeld = 1, kWentDown = 2, kWentUp = 4;
-    enum class EventKind : std::uint8_t { Down, Move, Up, KeyDown, KeyUp };
-    struct Event {
-        EventKind kind;
-        int target;  // pointer id or key value
-        Vec2 position;
-    };
-
     void Poll();
     void BeginFrame();
     // False when the event has to wait for the next frame.
-    bool Apply(const Event& event);
+    bool Apply(const InputEvent& event);
     void UpdatePrimary();
     [[nodiscard]] std::uint8_t KeyBits(Key key) const noexcept;
     PointerState* Find(int id) noexcept;
@@ -95,8 +105,10 @@ private:
     std::vector<PointerState> _pointers;
     std::vector<Vec2> _positionsBefore;  // parallel to _pointers, for the deltas
     std::array<std::uint8_t, kKeyCount> _keys{};
-    std::vector<Event> _queue;
-    std::vector<Event> _waiting;
+    std::vector<InputEvent> _queue;
+    std::vector<InputEvent> _waiting;
+    std::size_t _carried = 0;  // events at the front of _queue that waited from the last frame
+    Observer _observer;
     std::vector<int> _blockedPointers;  // ids whose further events wait for the next frame
     std::vector<int> _blockedKeys;
     Vec2 _primaryPosition{0, 0};
