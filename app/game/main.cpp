@@ -1,5 +1,6 @@
 // The game: in a window by default, headless with --headless. --autoplay lets the bot play the
 // levels through scripted pointer input (visibly in a window), printing a line per level.
+// --record-input FILE records the run; --replay FILE plays a recorded one back and checks it.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "app/game/AutoplayBot.h"
 #include "app/game/GameSession.h"
+#include "app/game/RunRecording.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/WindowHost.h"
 #include "engine/render/RenderSystem.h"
@@ -63,8 +65,14 @@ int RunHeadless(const engine::HostOptions& options) {
     }
     game::GameSession session(options);
     engine::HeadlessHost host(session.world(), options);
-    if (options.autoplay) return Autoplay(host, session, options);
+    game::RunRecording recording(session, options);
+    if (options.autoplay) {
+        const int result = Autoplay(host, session, options);
+        recording.Finish();
+        return result;
+    }
     host.RunFrames(options.frameBudget >= 0 ? options.frameBudget : 600);
+    recording.Finish();
     if (!session.manager().currentLevel()) {
         std::fprintf(stderr, "morvane: no level was shown in %lld frames (the errors above say why)\n",
                      static_cast<long long>(host.framesRun()));
@@ -79,14 +87,54 @@ int RunWindowed(const engine::HostOptions& options) {
     game::GameSession session(options, game::GameSession::Start::WorldOnly);
     engine::WindowHost host(session.world(), options);
     session.LoadScene();
+    game::RunRecording recording(session, options);
     if (!options.autoplay) {
         host.Run();
+        recording.Finish();
         return 0;
     }
     const int result = Autoplay(host, session, options);
+    recording.Finish();
     if (!options.screenshotPath.empty()) session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
     host.FinishRecording();
     return result;
+}
+
+int RunReplay(const engine::HostOptions& given) {
+    game::Replay replay(given);
+    const engine::HostOptions& options = replay.options();
+    if (!options.headless) {
+        try {
+            game::GameSession session(options, game::GameSession::Start::WorldOnly);
+            engine::WindowHost host(session.world(), options, replay.windowSettings());
+            session.LoadScene();
+            const int result =
+                replay.Play(session, {.install = [&](auto source) { host.UsePointerSource(std::move(source)); },
+                                      .runFrame =
+                                          [&](float delta) {
+                                              host.RunFrame(delta);
+                                              return !host.quitRequested();
+                                          },
+                                      .followScreen = false});
+            if (!options.screenshotPath.empty()) {
+                session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
+            }
+            return result;
+        } catch (const engine::InvalidOperationError& error) {
+            std::fprintf(stderr, "morvane: no window (%s); replaying headless\n", error.what());
+        }
+    }
+    game::GameSession session(options);
+    engine::HeadlessHost host(session.world(), options);
+    return replay.Play(session, {.install = [&](auto source) {
+                                     session.world().System<engine::InputSystem>().SetSource(std::move(source));
+                                 },
+                                 .runFrame =
+                                     [&](float delta) {
+                                         host.RunFrame(delta);
+                                         return true;
+                                     },
+                                 .followScreen = true});
 }
 
 }  // namespace
@@ -100,6 +148,7 @@ int main(int argc, char** argv) {
                          engine::HostUsage().c_str());
             return 2;
         }
+        if (!options.replayPath.empty()) return RunReplay(options);
         if (options.headless) return RunHeadless(options);
         // A recording is what the window shows: no window, no recording (and no quiet fallback).
         if (!options.recordPath.empty()) return RunWindowed(options);

@@ -95,7 +95,11 @@ WindowHost::~WindowHost() {
 bool WindowHost::quitRequested() const noexcept { return _input && _input->quitRequested(); }
 
 ScriptedInputSource& WindowHost::UseScriptedPointers() {
-    return *static_cast<ScriptedInputSource*>(_input->SetPointerSource(std::make_unique<ScriptedInputSource>()));
+    return static_cast<ScriptedInputSource&>(UsePointerSource(std::make_unique<ScriptedInputSource>()));
+}
+
+InputSource& WindowHost::UsePointerSource(std::unique_ptr<InputSource> source) {
+    return *_input->SetPointerSource(std::move(source));
 }
 
 void WindowHost::RunFrame(std::optional<float> fixedDelta) {

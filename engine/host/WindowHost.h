@@ -17,6 +17,7 @@ namespace engine {
 class GlRenderBackend;
 class ScreenRecorder;
 class ScriptedInputSource;
+class InputSource;
 class SdlInputSource;
 
 struct WindowHostSettings {
@@ -65,6 +66,8 @@ public:
     // Lets a script (the autoplay bot) give the pointers instead of the mouse and the fingers;
     // the window's own events and the keyboard keep being read. Returns the script.
     ScriptedInputSource& UseScriptedPointers();
+    // The same with any source (a replay): it gives the pointers and may report keys too.
+    InputSource& UsePointerSource(std::unique_ptr<InputSource> source);
     // Destroys the scene (running destroyed hooks) and the world's systems, the window with
     // them; the host runs no frames afterwards.
     void Shutdown();

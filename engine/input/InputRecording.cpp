@@ -127,6 +127,11 @@ private:
     bool Next() {
         if (!std::getline(_in, _text)) return false;
         ++_line;
+        // Every line is written whole with its line break: one without it was cut off.
+        if (_in.eof()) {
+            throw InvalidArgumentError(
+                Str("input recording '", _name, "': truncated in line ", _line, ": the line is cut short"));
+        }
         if (!_text.empty() && _text.back() == '\r') _text.pop_back();
         return true;
     }
@@ -284,9 +289,7 @@ private:
 
 std::uint64_t HashPoses(World& world) {
     Fnv1a hash;
-    for (Scene* scene : {&world.activeScene(), &world.persistentScene()}) {
-        for (const auto& root : scene->roots()) HashTree(*root, hash);
-    }
+    for (const auto& root : world.activeScene().roots()) HashTree(*root, hash);
     return hash.value();
 }
 

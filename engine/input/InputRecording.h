@@ -49,8 +49,10 @@ struct InputRecording {
     std::vector<std::string> outcome;  // the program's own summary (level results, ...)
 };
 
-// A hash of every scene object's activity and local pose (active and persistent scenes, depth
-// first): two runs that agree on it stand in the same place.
+// A hash of the activity and local pose of every object of the active scene, depth first: two
+// runs that agree on it stand in the same place. The persistent scene is left out: it holds the
+// host's and services' own objects (a window's immediate-mode GUI), which differ between a
+// window and a headless run of the same play.
 [[nodiscard]] std::uint64_t HashPoses(World& world);
 [[nodiscard]] constexpr std::uint32_t FoldPoseHash(std::uint64_t hash) noexcept {
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));

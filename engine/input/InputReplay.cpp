@@ -22,14 +22,14 @@ InputReplay::InputReplay(World& world) : _world(world) {
     _world.AddFrameStep(FramePhase::EndOfFrame, [this] { EndFrame(); });
 }
 
-void InputReplay::Start(InputRecording recording, bool followScreen) {
+std::unique_ptr<InputSource> InputReplay::Start(InputRecording recording, bool followScreen) {
     if (_started) throw InvalidOperationError("InputReplay: a replay is already running");
     _recording = std::move(recording);
     _followScreen = followScreen;
     _started = true;
     _played = 0;
     _firstDifferent = 0;
-    _world.System<InputSystem>().SetSource(std::make_unique<ReplaySource>(*this));
+    return std::make_unique<ReplaySource>(*this);
 }
 
 float InputReplay::nextDelta() const noexcept {
@@ -63,13 +63,13 @@ void InputReplay::EndFrame() {
 }
 
 std::vector<std::string> InputReplay::Compare(const std::vector<std::string>& outcome) {
-    std::vector<std::string> differences;
-    if (!finished()) {
-        differences.push_back(Str("the replay ran ", _played, " of the recording's ", _recording.frames.size(), " frames"));
-    }
+    // Past the first difference the run is another one: what follows it says nothing more.
     if (_firstDifferent != 0) {
-        differences.push_back(Str("frame ", _firstDifferent, " is the first whose poses differ from the recording's"));
+        return {Str("frame ", _firstDifferent, " of ", _recording.frames.size(),
+                    " is the first whose poses differ from the recording's")};
     }
+    if (!finished()) return {Str("the replay ran ", _played, " of the recording's ", _recording.frames.size(), " frames")};
+    std::vector<std::string> differences;
     if (HashPoses(_world) != _recording.finalPoseHash) differences.push_back("the final poses differ");
     const std::size_t lines = std::max(outcome.size(), _recording.outcome.size());
     for (std::size_t i = 0; i < lines; ++i) {

@@ -4,6 +4,7 @@
 // frame the poses are compared with the recorded ones. The host runs each frame with
 // nextDelta(), the length the recorded frame had. One per world.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@ class InputReplay final : public WorldSystem {
 public:
     explicit InputReplay(World& world);
 
-    // Installs the recording's input. With `followScreen` the screen takes the recorded size in
-    // every frame (headless runs); otherwise pointer positions are scaled from the recorded
-    // screen to the current one (a window of another size), which a run may not survive.
-    void Start(InputRecording recording, bool followScreen);
+    // Takes the recording and returns the source that gives its input, to be installed as the
+    // input system's source (headless) or as a window's pointer source. With `followScreen` the
+    // screen takes the recorded size in every frame (headless runs); otherwise pointer
+    // positions are scaled from the recorded screen to the current one (a window of another
+    // size), which a run may not survive.
+    [[nodiscard]] std::unique_ptr<InputSource> Start(InputRecording recording, bool followScreen);
 
     [[nodiscard]] const InputRecording& recording() const noexcept { return _recording; }
     [[nodiscard]] std::int64_t framesPlayed() const noexcept { return _played; }
@@ -32,8 +35,9 @@ public:
     // every frame has matched.
     [[nodiscard]] std::int64_t firstDifferentFrame() const noexcept { return _firstDifferent; }
 
-    // After the last frame: what differs from the recording, one line each (the first frame
-    // whose poses differ, the final poses, each outcome line); empty when the run matched.
+    // After the run: what differs from the recording, one line each: the first frame whose
+    // poses differed (alone: the rest of such a run says nothing more), or else the final poses
+    // and each outcome line that differ. Empty when the run matched.
     [[nodiscard]] std::vector<std::string> Compare(const std::vector<std::string>& outcome);
 
 private:
