@@ -65,14 +65,14 @@ int RunHeadless(const engine::HostOptions& options) {
     }
     game::GameSession session(options);
     engine::HeadlessHost host(session.world(), options);
-    game::RunRecording recording(session, options);
+    game::RunRecording inputRecording(session, options);
     if (options.autoplay) {
         const int result = Autoplay(host, session, options);
-        recording.Finish();
+        inputRecording.Finish();
         return result;
     }
     host.RunFrames(options.frameBudget >= 0 ? options.frameBudget : 600);
-    recording.Finish();
+    inputRecording.Finish();
     if (!session.manager().currentLevel()) {
         std::fprintf(stderr, "morvane: no level was shown in %lld frames (the errors above say why)\n",
                      static_cast<long long>(host.framesRun()));
@@ -87,14 +87,14 @@ int RunWindowed(const engine::HostOptions& options) {
     game::GameSession session(options, game::GameSession::Start::WorldOnly);
     engine::WindowHost host(session.world(), options);
     session.LoadScene();
-    game::RunRecording recording(session, options);
+    game::RunRecording inputRecording(session, options);
     if (!options.autoplay) {
         host.Run();
-        recording.Finish();
+        inputRecording.Finish();
         return 0;
     }
     const int result = Autoplay(host, session, options);
-    recording.Finish();
+    inputRecording.Finish();
     if (!options.screenshotPath.empty()) session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
     host.FinishRecording();
     return result;
