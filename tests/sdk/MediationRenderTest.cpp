@@ -90,6 +90,12 @@ TEST_F(MediationRender, InterstitialCoversTheScreenUntilItIsClosed) {
         EXPECT_LT(c.r, 0.3f) << "covered at " << x << ", " << y;
     }
     Frames(40);
+    // Its close button is drawn where it says it is, at the top left; the top right stays dark.
+    const engine::Vec2 button = MediationSdk::CloseButtonArea({kWidth, kHeight}).center();
+    const engine::Color face = At(static_cast<int>(button.x), static_cast<int>(button.y));
+    EXPECT_GT(face.b, 0.35f) << "the button's face at " << button.x << ", " << button.y;
+    const engine::Color corner = At(kWidth - static_cast<int>(button.x), static_cast<int>(button.y));
+    EXPECT_LT(corner.b, 0.2f) << "nothing at the top right";
     EXPECT_TRUE(ads.CloseInterstitial());
     Frames(2);
     EXPECT_GT(At(kWidth / 2, kHeight / 3).r, 0.9f) << "the game shows again";
