@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <functional>
 
 #include "app/game/AutoplayBot.h"
 #include "app/game/GameSession.h"
@@ -29,7 +37,56 @@ void PushKey(SDL_Keycode key, bool down) {
     SDL_PushEvent(&event);
 }
 
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Polls `done` every 50 ms for up to `seconds`.
+bool WaitFor(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
 }  // namespace
+
+// The game itself, asked to close its window (SIGTERM reaches SDL as a quit request, as the
+// window's close button does) while the bot plays: it stops at once and says so.
+TEST(WindowAutoplay, TheGameClosesWhenAskedWhileTheBotPlays) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    testing_support::TempDirectory data;
+    const std::filesystem::path out = data.path() / "out.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(out.c_str(), "a", stderr);
+        const std::string dir = data.path().string();
+        execl(MORVANE, MORVANE, "--autoplay", "--fresh", "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const bool played = WaitFor([&] { return ReadAll(out).find("[1/") != std::string::npos; }, 60);
+    kill(child, SIGTERM);
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 10);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    const std::string text = ReadAll(out);
+    if (text.find("running headless") != std::string::npos) GTEST_SKIP() << "no window could be opened";
+    ASSERT_TRUE(played) << text;
+    ASSERT_TRUE(ended) << "the game did not close when asked\n" << text;
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_NE(text.find("autoplay: stopped after 1 of 22 levels: the window was closed"), std::string::npos) << text;
+}
 
 TEST(WindowAutoplay, TheBotClosesTheInterstitialsAsAPlayerWouldAndTheWindowKeepsItsEvents) {
     testing_support::TempDirectory data;
