@@ -1,5 +1,9 @@
 #include "app/game/GameSession.h"
 
+#include <cctype>
+#include <string_view>
+
+#include "app/showcase/ShowcaseTypes.h"
 #include "engine/animation/AnimationTypes.h"
 #include "engine/assets/SceneFiles.h"
 #include "engine/assets/StoredSettings.h"
@@ -22,8 +26,28 @@
 #include "src/Puzzle/PuzzleTypes.h"
 #include "src/Toolkit/Core/ToolkitCoreTypes.h"
 #include "src/Toolkit/Input/ToolkitInputTypes.h"
+#include "src/Toolkit/Visuals/VisualsTypes.h"
 
 namespace game {
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+int SceneIndexOf(const std::vector<std::string>& buildList, std::string_view name) {
+    if (name.empty()) return 0;
+    std::string known;
+    for (std::size_t i = 0; i < buildList.size(); ++i) {
+        if (Lower(buildList[i]) == Lower(name)) return static_cast<int>(i);
+        known += (i ? ", " : "") + buildList[i];
+    }
+    throw engine::InvalidArgumentError(engine::Str("no scene '", name, "' in the build list (", known, ")"));
+}
+
+}  // namespace
 
 void GameSession::RegisterTypes() {
     static const bool registered = [] {
@@ -41,6 +65,8 @@ void GameSession::RegisterTypes() {
         Harlune::RegisterAdsTypes();
         Olvarn::RegisterToolkitInputTypes();
         Harlune::RegisterSoundTypes();
+        Olvarn::RegisterVisualsTypes();
+        Showcase::RegisterShowcaseTypes();
         MorvanePuzzle::RegisterPuzzleTypes();
         Cinema::RegisterCinemaTypes();
         return true;
@@ -55,6 +81,7 @@ GameSession::GameSession(const engine::HostOptions& options, Start start) {
         engine::StoredSettings::DeleteAll();
         engine::StoredSettings::Flush();
     }
+    _sceneName = options.scene;
     _world = std::make_unique<engine::World>();
     // The capture cursor lives on an object of its own, across scene loads.
     if (options.capture) {
@@ -69,7 +96,9 @@ void GameSession::LoadScene() {
     if (!engine::InstallSceneLoading(*_world) || _world->buildList().empty()) {
         throw engine::InvalidOperationError("the build list names no scene");
     }
-    _world->LoadScene(0);
+    _sceneIndex = SceneIndexOf(_world->buildList(), _sceneName);
+    _world->LoadScene(_sceneIndex);
+    if (_sceneIndex != 0) return;
     const MorvanePuzzle::Manager& found = manager();
     if (found.levels().empty() && !found.sceneObject().GetComponentInChildren<Olvarn::Prototype::ILevel>()) {
         throw NoPlayableLevelError(

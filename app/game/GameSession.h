@@ -1,6 +1,7 @@
 #pragma once
 // The whole game in one world: every type registered, stored progress in place, the game scene
-// (build index 0) loaded. Shared by the executable, the end-to-end tests and the benchmarks.
+// (build index 0) or the scene the options name loaded. Shared by the executable, the
+// end-to-end tests and the benchmarks.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,18 +27,21 @@ public:
         WithScene,  // the game scene is loaded at once
         WorldOnly,  // the caller makes its host first (a window opens the audio device), then LoadScene()
     };
-    // Applies the data directory and --fresh of `options`, then (WithScene) loads the game scene.
-    // InvalidOperationError when the scene cannot be loaded, NoPlayableLevelError when it has no
-    // level to show.
+    // Applies the data directory and --fresh of `options`, then (WithScene) loads the scene
+    // (LoadScene).
     explicit GameSession(const engine::HostOptions& options, Start start = Start::WithScene);
     ~GameSession();
 
     [[nodiscard]] engine::World& world() noexcept { return *_world; }
+    // The build index of the loaded scene (0: the game).
+    [[nodiscard]] int sceneIndex() const noexcept { return _sceneIndex; }
     // The scene's puzzle manager; InvalidOperationError when the scene has none.
     [[nodiscard]] MorvanePuzzle::Manager& manager() const;
 
-    // Loads the game scene (build index 0); InvalidOperationError when it cannot be loaded,
-    // NoPlayableLevelError when it has no level to show.
+    // Loads the scene the options named (`scene`, matched case-insensitively against the build
+    // list; "" is the game scene, build index 0). InvalidArgumentError names an unknown scene;
+    // InvalidOperationError when the scene cannot be loaded or the game scene has no manager,
+    // NoPlayableLevelError when the game scene has no level to show.
     void LoadScene();
 
     // Registers every component, settings-asset and resource type of the program (once).
@@ -45,6 +49,8 @@ public:
 
 private:
     std::unique_ptr<engine::World> _world;
+    std::string _sceneName;
+    int _sceneIndex = 0;
 };
 
 }  // namespace game

@@ -1,14 +1,19 @@
 // The game: in a window by default, headless with --headless. --autoplay lets the bot play the
 // levels through scripted pointer input (visibly in a window), printing a line per level.
 // --record-input FILE records the run; --replay FILE plays a recorded one back and checks it.
+// --scene showcase opens the toolkit's showcase instead (--page N picks its first page; with
+// --autoplay the bot turns every page by tapping its "next" button).
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/game/AutoplayBot.h"
 #include "app/game/GameSession.h"
 #include "app/game/RunRecording.h"
+#include "app/showcase/ShowcaseBot.h"
+#include "app/showcase/ShowcasePages.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/WindowHost.h"
 #include "engine/render/RenderSystem.h"
@@ -58,6 +63,54 @@ int Autoplay(Host& host, game::GameSession& session, const engine::HostOptions& 
     return 0;
 }
 
+// Frames a showcase page is shown for before the bot turns it.
+constexpr int kShowcaseFramesPerPage = 150;
+
+// Runs the showcase: from --page, for the frame budget (default: 600 frames headless, until the
+// window closes otherwise); with --autoplay every page once, turned by taps on "next".
+template <class Host>
+int RunShowcase(Host& host, game::GameSession& session, const engine::HostOptions& options, bool untilClosed) {
+    engine::World& world = session.world();
+    auto* found = world.FindObjectOfType<Showcase::ShowcasePages>(true);
+    if (!found) throw engine::InvalidOperationError("the scene has no showcase pages");
+    Showcase::ShowcasePages& pages = *found;
+    std::optional<Showcase::ShowcaseBot> bot;
+    if (options.autoplay) bot.emplace(world, host.UseScriptedPointers());
+    if (options.page > pages.pageCount()) {
+        std::fprintf(stderr, "morvane: --page %d: the showcase has %d pages\n", options.page, pages.pageCount());
+        return 2;
+    }
+    if (options.page > 0) pages.Show(options.page - 1);
+    auto report = [&pages] {
+        std::printf("[%d/%d] %s\n", pages.pageIndex() + 1, pages.pageCount(), pages.page(pages.pageIndex()).name().c_str());
+        std::fflush(stdout);
+    };
+    report();
+    const int budget = options.frameBudget >= 0 ? options.frameBudget : (untilClosed || options.autoplay ? -1 : 600);
+    int shown = 1;
+    int onPage = 0;
+    while (budget < 0 || host.framesRun() < budget) {
+        if constexpr (requires { host.quitRequested(); }) {
+            if (host.quitRequested()) break;
+        }
+        const int before = pages.pageIndex();
+        host.RunFrame();
+        if (pages.pageIndex() != before) {
+            report();
+            ++shown;
+            onPage = 0;
+        }
+        if (options.autoplay && ++onPage == kShowcaseFramesPerPage) {
+            if (shown == pages.pageCount()) break;
+            bot->Tap(1);
+        }
+    }
+    std::printf("showcase: %d of %d pages shown in %lld frames\n", shown, pages.pageCount(),
+                static_cast<long long>(host.framesRun()));
+    if (!options.screenshotPath.empty()) world.System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
+    return options.autoplay && shown < pages.pageCount() ? 1 : 0;
+}
+
 int RunHeadless(const engine::HostOptions& options) {
     if (!options.recordPath.empty()) {
         std::fprintf(stderr, "morvane: --record needs a window (a headless run draws no pixels); run under xvfb-run -a\n");
@@ -65,6 +118,7 @@ int RunHeadless(const engine::HostOptions& options) {
     }
     game::GameSession session(options);
     engine::HeadlessHost host(session.world(), options);
+    if (session.sceneIndex() != 0) return RunShowcase(host, session, options, false);
     game::RunRecording inputRecording(session, options);
     if (options.autoplay) {
         const int result = Autoplay(host, session, options);
@@ -87,6 +141,7 @@ int RunWindowed(const engine::HostOptions& options) {
     game::GameSession session(options, game::GameSession::Start::WorldOnly);
     engine::WindowHost host(session.world(), options);
     session.LoadScene();
+    if (session.sceneIndex() != 0) return RunShowcase(host, session, options, true);
     game::RunRecording inputRecording(session, options);
     if (!options.autoplay) {
         host.Run();

@@ -69,6 +69,11 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             options.recordInputPath = value();
         } else if (arg == "--replay") {
             options.replayPath = value();
+        } else if (arg == "--scene") {
+            options.scene = value();
+        } else if (arg == "--page") {
+            options.page = ParseNumber<int>(arg, value());
+            if (options.page < 1) throw InvalidArgumentError("option --page: pages count from 1");
         } else if (arg == "--screenshot") {
             options.screenshotPath = value();
         } else if (arg == "--delta") {
@@ -92,7 +97,7 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
 std::string HostUsage() {
     return "options: --headless  --autoplay  --frames N  --levels N  --seed N  --data-dir DIR  "
            "--fresh  --screenshot FILE.png  --capture  --record FILE.mp4|DIR/  --record-fps 30|60  "
-           "--record-size WxH  --delta SECONDS  --record-input FILE  --replay FILE";
+           "--record-size WxH  --delta SECONDS  --record-input FILE  --replay FILE  --scene NAME  --page N";
 }
 
 }  // namespace engine

@@ -24,13 +24,15 @@ struct HostOptions {
     float fixedDelta = 1.f / 60.f;  // headless frame length in seconds
     std::string recordInputPath;    // write the run's input to this file (engine/input/InputRecorder.h)
     std::string replayPath;         // play a recorded run back instead of taking input
+    std::string scene;              // scene of the build list to open by name; "": the first
+    int page = 0;                   // first page to show, in scenes that have pages (from 1; 0: the first)
     std::vector<std::string> rest;  // arguments no host option claimed
 };
 
 // Parses --headless, --autoplay, --frames N, --levels N, --seed N, --data-dir DIR, --fresh,
 // --screenshot FILE, --capture, --record FILE.mp4|DIR/, --record-fps 30|60, --record-size WxH,
-// --delta SECONDS, --record-input FILE and --replay FILE. Unknown options starting with "--" are
-// kept in `rest`.
+// --delta SECONDS, --record-input FILE, --replay FILE, --scene NAME and --page N. Unknown options
+// starting with "--" are kept in `rest`.
 // InvalidArgumentError names the option whose value is missing or malformed.
 [[nodiscard]] HostOptions ParseHostOptions(const std::vector<std::string>& arguments);
 [[nodiscard]] std::string HostUsage();

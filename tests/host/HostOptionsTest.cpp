@@ -8,7 +8,8 @@ using namespace engine;
 TEST(HostOptions, ParsesEveryOption) {
     const HostOptions o = ParseHostOptions({"--headless", "--autoplay", "--frames", "120", "--levels", "3",
                                             "--seed", "42", "--data-dir", "/tmp/x", "--fresh",
-                                            "--screenshot", "shot.png", "--delta", "0.02", "--other"});
+                                            "--screenshot", "shot.png", "--delta", "0.02", "--scene", "showcase",
+                                            "--page", "3", "--other"});
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.autoplay);
     EXPECT_EQ(o.frameBudget, 120);
@@ -18,6 +19,8 @@ TEST(HostOptions, ParsesEveryOption) {
     EXPECT_TRUE(o.fresh);
     EXPECT_EQ(o.screenshotPath, "shot.png");
     EXPECT_FLOAT_EQ(o.fixedDelta, 0.02f);
+    EXPECT_EQ(o.scene, "showcase");
+    EXPECT_EQ(o.page, 3);
     EXPECT_EQ(o.rest, (std::vector<std::string>{"--other"}));
 }
 
@@ -44,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOption{"NotANumber", {"--seed", "abc"}, "option --seed: 'abc' is not a valid number"},
                       BadOption{"TrailingText", {"--frames", "12x"}, "option --frames: '12x' is not a valid number"},
                       BadOption{"Negative", {"--levels", "-1"}, "option --levels: must not be negative"},
+                      BadOption{"PageZero", {"--page", "0"}, "option --page: pages count from 1"},
                       BadOption{"BadDelta", {"--delta", "0"}, "option --delta: '0' is not a positive number of seconds"},
                       BadOption{"InfiniteDelta", {"--delta", "inf"}, "option --delta: 'inf' is not a positive number of seconds"},
                       BadOption{"EmptyDataDir", {"--data-dir", ""}, "option --data-dir: the directory must not be empty"}),

@@ -1,0 +1,31 @@
+#pragma once
+// Turns the showcase's pages the way a finger would: a tap at the screen position of the "next"
+// button, through the scripted pointer input. Used by --autoplay and the end-to-end tests.
+#include "engine/core/Math.h"
+#include "engine/input/ScriptedInputSource.h"
+#include "engine/core/World.h"
+
+namespace Showcase {
+
+class ShowcasePages;
+class ShowcasePageButton;
+
+class ShowcaseBot {
+public:
+    // The scene's pages and its button that turns them by `step`; InvalidOperationError when the
+    // scene has none.
+    ShowcaseBot(engine::World& world, engine::ScriptedInputSource& input);
+
+    [[nodiscard]] ShowcasePages& pages() const noexcept { return *_pages; }
+    // Screen pixels (origin lower left) of the centre of the button that turns by `step`.
+    [[nodiscard]] engine::Vec2 ButtonCentre(int step) const;
+    // Queues a tap on that button.
+    void Tap(int step);
+
+private:
+    engine::World& _world;
+    engine::ScriptedInputSource& _input;
+    ShowcasePages* _pages = nullptr;
+};
+
+}  // namespace Showcase

@@ -1,0 +1,128 @@
+// Three showcase pages drawn in a real window by the OpenGL back end, checked by their pixels.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/game/GameSession.h"
+#include "app/showcase/ShowcaseDrivers.h"
+#include "app/showcase/ShowcasePages.h"
+#include "engine/host/WindowHost.h"
+#include "engine/input/Camera.h"
+#include "engine/input/Screen.h"
+#include "engine/render/RenderSystem.h"
+#include "tests/support/TempDirectory.h"
+
+using namespace engine;
+
+namespace {
+
+struct Shot {
+    std::vector<std::uint8_t> rgba;
+    int width = 0, height = 0;
+    // Colour at a screen point (origin bottom-left, like the camera's screen points).
+    [[nodiscard]] Color32 At(Vec2 screen) const {
+        const int x = std::clamp(static_cast<int>(screen.x * static_cast<float>(width) / static_cast<float>(Screen::width())), 0, width - 1);
+        const int y = std::clamp(height - 1 - static_cast<int>(screen.y * static_cast<float>(height) / static_cast<float>(Screen::height())), 0, height - 1);
+        const std::uint8_t* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    // Pixels of the image in a rectangle (fractions of its size, top-left origin) that pass `test`.
+    template <class Test>
+    [[nodiscard]] int In(float left, float top, float right, float bottom, Test test) const {
+        int count = 0;
+        for (int y = static_cast<int>(top * static_cast<float>(height)); y < static_cast<int>(bottom * static_cast<float>(height)); ++y) {
+            for (int x = static_cast<int>(left * static_cast<float>(width)); x < static_cast<int>(right * static_cast<float>(width)); ++x) {
+                const std::uint8_t* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+                count += test(Color32{p[0], p[1], p[2], p[3]});
+            }
+        }
+        return count;
+    }
+    // Pixels within `radius` screen pixels of a world point that pass `test`.
+    template <class Test>
+    [[nodiscard]] int Around(Vec3 world, float radius, Test test) const {
+        const Vec3 centre = Camera::Main()->WorldToScreenPoint(world);
+        int count = 0;
+        for (float dy = -radius; dy <= radius; dy += 1) {
+            for (float dx = -radius; dx <= radius; dx += 1) count += test(At({centre.x + dx, centre.y + dy}));
+        }
+        return count;
+    }
+};
+
+class ShowcaseRender : public testing::Test {
+protected:
+    void SetUp() override {
+        options.dataDirectory = data.path().string();
+        options.fresh = true;
+        options.scene = "showcase";
+        session = std::make_unique<game::GameSession>(options, game::GameSession::Start::WorldOnly);
+        try {
+            host = std::make_unique<WindowHost>(session->world(), options, WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0});
+        } catch (const InvalidOperationError& error) {
+            GTEST_SKIP() << "no display: " << error.what();
+        }
+        session->LoadScene();
+        pages = session->world().FindObjectOfType<Showcase::ShowcasePages>();
+        ASSERT_NE(pages, nullptr);
+    }
+    void TearDown() override {
+        host.reset();
+        session.reset();
+    }
+    // Shows the page, runs `frames` frames (then, with `ready`, more until it holds, and 2 more).
+    Shot ShowAndShoot(int page, int frames, const std::function<bool()>& ready = {}) {
+        pages->Show(page);
+        for (int i = 0; i < frames; ++i) host->RunFrame();
+        if (ready) {
+            for (int i = 0; i < 600 && !ready(); ++i) host->RunFrame();
+            EXPECT_TRUE(ready());
+            host->RunFrame();
+            host->RunFrame();
+        }
+        Shot shot;
+        EXPECT_TRUE(session->world().System<RenderSystem>().ReadPixels(shot.rgba, shot.width, shot.height));
+        return shot;
+    }
+
+    testing_support::TempDirectory data;
+    HostOptions options;
+    std::unique_ptr<game::GameSession> session;
+    std::unique_ptr<WindowHost> host;
+    Showcase::ShowcasePages* pages = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ShowcaseRender, ParticlesRagdollAndArrowPagesDrawTheirPieces) {
+    // Particles: the smoke puff is light grey over the dark page, the stars pink.
+    auto* driver = session->world().FindObjectOfType<Showcase::ParticleShowcase>();
+    ASSERT_NE(driver, nullptr);
+    const int rounds = driver->rounds();
+    // Just after a round of plays, while its bursts are fresh.
+    const Shot particles = ShowAndShoot(0, 1, [&] { return driver->rounds() > rounds + 1; });
+    EXPECT_GT(particles.Around({0, 1.8f, 0}, 25, [](Color32 c) { return c.r > 120 && c.g > 120 && c.b > 120; }), 40) << "smoke";
+    EXPECT_GT(particles.In(0.6f, 0.25f, 1.f, 0.6f, [](Color32 c) { return c.r > c.g + 30 && c.b > c.g + 20; }), 40) << "stars";
+    EXPECT_EQ(particles.Around({0, -4.5f, 0}, 20, [](Color32 c) { return c.r > 100 || c.g > 100; }), 0) << "empty below";
+
+    // Ragdoll, standing and waving: skin at the head, the blue shirt on the chest, sky beside.
+    const Shot ragdoll = ShowAndShoot(2, 4);  // well within its first two seconds of standing
+    auto& character = session->world().FindObjectOfType<Showcase::RagdollShowcase>()->character();
+    const Vec3 head = character.GetBoneTransform(HumanBone::Head)->position() + Vec3(0, 0.17f, -0.15f);
+    const Vec3 chest = character.GetBoneTransform(HumanBone::Spine)->position() + Vec3(0, 0.25f, -0.14f);
+    EXPECT_GT(ragdoll.Around(head, 4, [](Color32 c) { return c.r > 180 && c.g > 130 && c.b < c.r; }), 30) << "head";
+    EXPECT_GT(ragdoll.Around(chest, 4, [](Color32 c) { return c.b > c.r + 40; }), 30) << "shirt";
+    const Color32 sky = ragdoll.At(Vec2(Camera::Main()->WorldToScreenPoint(head + Vec3(1.5f, 0, 0))));
+    EXPECT_GT(int{sky.b}, 200) << "sky";
+
+    // Arrow: yellow chevrons on its white strip halfway between the two orange handles.
+    const Shot arrow = ShowAndShoot(4, 10);
+    SceneObject& page = pages->page(4);
+    const Vec3 from = page.transform().Find("From")->position();
+    const Vec3 to = page.transform().Find("To")->position();
+    EXPECT_GT(arrow.Around((from + to) * 0.5f, 20, [](Color32 c) { return c.r > 180 && c.g > 140 && c.b < 90; }), 15) << "chevrons";
+    EXPECT_GT(arrow.Around((from + to) * 0.5f, 20, [](Color32 c) {
+        return c.r > 180 && std::abs(c.r - c.g) < 12 && std::abs(c.g - c.b) < 12;
+    }), 30) << "strip";
+    EXPECT_GT(arrow.Around(to, 5, [](Color32 c) { return c.r > 150 && c.g < 140 && c.b < 90; }), 20) << "handle";
+}
