@@ -5,10 +5,16 @@
 #include "src/Toolkit/Visuals/CameraAABB.h"
 #include "src/Toolkit/Visuals/DoodleCollider2DMaker.h"
 #include "src/Toolkit/Visuals/FPSView.h"
+#include "src/Toolkit/Visuals/Gauge.h"
+#include "src/Toolkit/Visuals/GraphicColorController.h"
+#include "src/Toolkit/Visuals/Heaper.h"
 #include "src/Toolkit/Visuals/OutOfScreen.h"
 #include "src/Toolkit/Visuals/ParticleSystemPlayQueue.h"
 #include "src/Toolkit/Visuals/ParticleSystemRotator.h"
+#include "src/Toolkit/Visuals/Placers.h"
+#include "src/Toolkit/Visuals/Pow2Label.h"
 #include "src/Toolkit/Visuals/SiblingSetter.h"
+#include "src/Toolkit/Visuals/SpriteLabel.h"
 #include "src/Toolkit/Visuals/Tilter.h"
 #include "src/Toolkit/Visuals/TwoPointArrow.h"
 
@@ -19,10 +25,18 @@ void RegisterVisualsTypes() {
     engine::ComponentTypes::Register<CameraAABB>();
     engine::ComponentTypes::Register<DoodleCollider2DMaker>();
     engine::ComponentTypes::Register<FPSView>();
+    // Olvarn.UI
+    engine::ComponentTypes::Register<UI::Gauge>();
+    engine::ComponentTypes::Register<UI::GraphicColorController>();
+    engine::ComponentTypes::Register<GridPlacer>();
+    engine::ComponentTypes::Register<Heaper>();
     engine::ComponentTypes::Register<OutOfScreen>();
     engine::ComponentTypes::Register<ParticleSystemPlayQueue>();
     engine::ComponentTypes::Register<ParticleSystemRotator>();
+    engine::ComponentTypes::Register<Pow2Label>();
+    engine::ComponentTypes::Register<RandomPlacer>();
     engine::ComponentTypes::Register<SiblingSetter>();
+    engine::ComponentTypes::Register<SpriteLabel>();
     engine::ComponentTypes::Register<Tilter>();
     engine::ComponentTypes::Register<TwoPointArrow>();
 }
