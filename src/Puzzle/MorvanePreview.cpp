@@ -15,6 +15,8 @@ void MorvanePreview::Prepare(Morvane& morvane) {
         engine::SpriteRenderer& sprite = _pool.Get();
         _activeSprites.emplace_back(&sprite);
         sprite.transform().SetPosition(floor->transform().position());
+        // On the container's plane, which the template lifts a little off the ground it shows on.
+        Olvarn::Utils::ToLocalY(sprite.transform(), 0);
         sprite.SetEnabled(false);  // hidden until the first drag update
     }
 }

@@ -241,5 +241,10 @@ TEST_F(PuzzleWorld, APreviewReusesItsSpritesAndMakesOnlyTheMissingOnes) {
     for (std::size_t i = 0; i < first.size(); ++i) {
         EXPECT_TRUE(std::count(preview.activeSprites().begin(), preview.activeSprites().end(), first[i]) == 1);
     }
-    EXPECT_EQ(preview.activeSprites()[4]->transform().position(), five.floors()[4]->transform().position());
+    // Over its floor, on the preview's lifted plane.
+    const Vec3 sprite = preview.activeSprites()[4]->transform().position();
+    const Vec3 floor = five.floors()[4]->transform().position();
+    EXPECT_EQ(Vec2(sprite.x, sprite.z), Vec2(floor.x, floor.z));
+    EXPECT_EQ(preview.activeSprites()[4]->transform().localPosition().y, 0);
+    EXPECT_GT(sprite.y, floor.y);
 }
