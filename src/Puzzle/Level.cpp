@@ -1,12 +1,15 @@
 #include "src/Puzzle/Level.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "engine/input/Camera.h"
 #include "engine/input/PointerEventData.h"
 #include "engine/navigation/NavigationSurface.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "src/Puzzle/GameFeedback.h"
 #include "src/Puzzle/Goal.h"
@@ -41,8 +44,67 @@ engine::Vec3 LiftAlong(const engine::Ray& ray, engine::Vec3 point, float lift) {
 
 }  // namespace
 
-engine::Vec3 Level::StartSlot(int index) {
-    return {4.f * static_cast<float>(index % 3) - 5.5f, 0.f, -13.f - 4.f * static_cast<float>(index / 3)};
+namespace {
+
+constexpr float kFar = std::numeric_limits<float>::max();
+
+// The box of everything drawn under `root` whose object passes `include`; a point at the root's
+// position when nothing does.
+template <class Include>
+engine::Bounds DrawnBounds(engine::SceneObject& root, Include include) {
+    std::optional<engine::Bounds> box;
+    for (engine::Renderer* renderer : root.GetComponentsInChildren<engine::Renderer>()) {
+        if (!include(renderer->sceneObject())) continue;
+        if (box) {
+            box->Encapsulate(renderer->bounds());
+        } else {
+            box = renderer->bounds();
+        }
+    }
+    return box.value_or(engine::Bounds{root.transform().position(), engine::Vec3(0)});
+}
+
+Level::TrayPiece FootprintOf(const Morvane& morvane) {
+    const engine::Vec3 origin = morvane.transform().position();
+    Level::TrayPiece piece{.cellsMin = engine::Vec2(kFar), .cellsMax = engine::Vec2(-kFar)};
+    for (const auto& floor : morvane.floors()) {
+        const engine::Vec3 centre = floor->transform().position() - origin;
+        piece.cellsMin = glm::min(piece.cellsMin, engine::Vec2(centre.x, centre.z) - floor->extents());
+        piece.cellsMax = glm::max(piece.cellsMax, engine::Vec2(centre.x, centre.z) + floor->extents());
+    }
+    if (morvane.floors().empty()) piece.cellsMin = piece.cellsMax = engine::Vec2(0);
+    const engine::Bounds pick = morvane.bounds();
+    piece.reachMin = glm::min(piece.cellsMin, engine::Vec2(pick.min().x - origin.x, pick.min().z - origin.z));
+    piece.reachMax = glm::max(piece.cellsMax, engine::Vec2(pick.max().x - origin.x, pick.max().z - origin.z));
+    return piece;
+}
+
+}  // namespace
+
+std::vector<engine::Vec3> Level::TraySlots(const std::vector<TrayPiece>& pieces, float centreX, float topZ) {
+    std::vector<engine::Vec3> slots(pieces.size());
+    float rowTop = topZ;
+    for (std::size_t start = 0; start < pieces.size(); start += 3) {
+        const std::size_t end = std::min(pieces.size(), start + 3);
+        float reachTop = -kFar, reachBottom = kFar;
+        for (std::size_t i = start; i < end; ++i) {
+            reachTop = std::max(reachTop, pieces[i].reachMax.y);
+            reachBottom = std::min(reachBottom, pieces[i].reachMin.y);
+        }
+        const float originZ = rowTop - reachTop;
+        // Left to right, each piece's reach a gap past its neighbour's; then the row's cells centred.
+        float x = -pieces[start].reachMin.x, cellsLeft = kFar, cellsRight = -kFar;
+        for (std::size_t i = start; i < end; ++i) {
+            if (i > start) x += pieces[i - 1].reachMax.x + kTrayGap - pieces[i].reachMin.x;
+            slots[i] = {x, 0, originZ};
+            cellsLeft = std::min(cellsLeft, x + pieces[i].cellsMin.x);
+            cellsRight = std::max(cellsRight, x + pieces[i].cellsMax.x);
+        }
+        const float shift = centreX - (cellsLeft + cellsRight) / 2;
+        for (std::size_t i = start; i < end; ++i) slots[i].x += shift;
+        rowTop = originZ + reachBottom - kTrayGap;
+    }
+    return slots;
 }
 
 void Level::Init(Olvarn::Prototype::Manager& manager) {
@@ -64,14 +126,25 @@ void Level::Init(Olvarn::Prototype::Manager& manager) {
         mover->Init(*this);
         _moverPRSDict.emplace_back(mover, Olvarn::PRSExtensions::GetLocalPRS(mover->transform()));
     }
+    const engine::Bounds board = DrawnBounds(sceneObject(), [](const engine::SceneObject& object) {
+        return object.layer() == PuzzleLayers::Layer(PuzzleLayers::kIsland) ||
+               object.layer() == PuzzleLayers::Layer(PuzzleLayers::kArea);
+    });
     const int count = std::min<int>(kMaxPieces, static_cast<int>(_morvaneMaps.size()));
+    std::vector<TrayPiece> footprints;
     for (int i = 0; i < count; ++i) {
         Morvane& morvane = world().Instantiate(*_morvanePrefab, &transform());
         morvane.PlaceFloors(_morvaneMaps[static_cast<std::size_t>(i)]);
         _morvanes.emplace_back(&morvane);
-        morvane.transform().SetPosition(StartSlot(i));
+        footprints.push_back(FootprintOf(morvane));
+    }
+    const std::vector<engine::Vec3> slots = TraySlots(footprints, board.center.x, board.min().z - kTrayBelowBoard);
+    for (std::size_t i = 0; i < _morvanes.size(); ++i) {
+        Morvane& morvane = *_morvanes[i];
+        morvane.transform().SetPosition(slots[i]);
         _morvaneStartPRSDict.emplace_back(&morvane, Olvarn::PRSExtensions::GetLocalPRS(morvane.transform()));
     }
+    _contentBounds = DrawnBounds(sceneObject(), [](const engine::SceneObject&) { return true; });
     for (LevelEvents* listener : world().FindObjectsOfType<LevelEvents>()) _listeners.emplace_back(listener);
     Notify([&](LevelEvents& e) { e.OnLevelStarted(*this); });
 }

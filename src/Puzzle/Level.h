@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Bounds.h"
 #include "engine/input/PointerHandlers.h"
 #include "src/Prototype/IRetry.h"
 #include "src/Prototype/Level.h"
@@ -62,8 +63,24 @@ public:
         engine::Vec3 _landing;
     };
 
-    // The world position of start slot `index` (0..5).
-    [[nodiscard]] static engine::Vec3 StartSlot(int index);
+    // A piece's footprint in the tray, in x and z from its origin: its cells, and what it reaches
+    // (cells and pick box), which must stay clear of the other pieces.
+    struct TrayPiece {
+        engine::Vec2 cellsMin{0, 0}, cellsMax{0, 0};
+        engine::Vec2 reachMin{0, 0}, reachMax{0, 0};
+    };
+    static constexpr float kTrayGap = 1.f;        // between pieces, and between rows
+    static constexpr float kTrayBelowBoard = 2.f;  // from the board's near edge to the tray
+
+    // The start slots (world origins) of `pieces` in order: rows of three below the board, each
+    // centred on `centreX` by its cells, the first row's reach ending at `topZ`; neighbours and
+    // rows a gap apart. Pieces of up to 3 x 3 cells in full rows under a board centred on x = 0
+    // get the long-standing slots (x -5.5, -1.5, 2.5; z -13, -17).
+    [[nodiscard]] static std::vector<engine::Vec3> TraySlots(const std::vector<TrayPiece>& pieces, float centreX,
+                                                             float topZ);
+    // Everything the level draws, at rest, as initialised (board, walkers, goals, the pieces in
+    // their slots), in world space.
+    [[nodiscard]] const engine::Bounds& contentBounds() const noexcept { return _contentBounds; }
 
     void Init(Olvarn::Prototype::Manager& manager) override;  // InvalidCastError for another manager
     void OnGameStart() override {}
@@ -111,6 +128,7 @@ private:
     std::vector<engine::Handle<Goal>> _goals;
     engine::Handle<engine::NavigationSurface> _navigationSurface;
     std::vector<PointerEvent> _pointerEventDict;
+    engine::Bounds _contentBounds{};
     std::vector<engine::Handle<LevelEvents>> _listeners;
 };
 

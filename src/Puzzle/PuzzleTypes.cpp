@@ -12,6 +12,7 @@
 #include "src/Puzzle/Mover.h"
 #include "src/Puzzle/PuzzleLayers.h"
 #include "src/Puzzle/PuzzleSound.h"
+#include "src/Puzzle/LevelFraming.h"
 #include "src/Puzzle/RetryButton.h"
 #include "src/Puzzle/SoundButton.h"
 
@@ -24,6 +25,7 @@ void RegisterPuzzleTypes() {
     engine::ComponentTypes::Register<Floor>();
     engine::ComponentTypes::Register<Goal>();
     engine::ComponentTypes::Register<LevelCatalog>();
+    engine::ComponentTypes::Register<LevelFraming>();
     engine::ComponentTypes::Register<Morvane>();
     engine::ComponentTypes::Register<MorvanePreview>();
     engine::ComponentTypes::Register<Mover>();

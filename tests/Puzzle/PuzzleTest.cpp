@@ -216,10 +216,10 @@ TEST_F(PuzzleWorld, SevenCellMapsMakeSixPiecesInTheirStartSlots) {
     auto& level = world.Instantiate(*levelTemplate.GetComponent<Level>());
     level.Init(manager);
     ASSERT_EQ(level.morvanes().size(), 6u);
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(level.morvanes()[static_cast<std::size_t>(i)]->transform().position(), Level::StartSlot(i)) << i;
-    }
-    EXPECT_EQ(Level::StartSlot(5), Vec3(2.5f, 0, -17));
+    // Single cells, each reaching 3 x 3 with its pick box, in rows of three a gap apart, centred
+    // under the board's one cell (x 0..1), the tray two units below its near edge (z -8).
+    const Vec3 slots[] = {{-4, 0, -13}, {0, 0, -13}, {4, 0, -13}, {-4, 0, -17}, {0, 0, -17}, {4, 0, -17}};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(level.morvanes()[i]->transform().position(), slots[i]) << i;
     // Another manager than the puzzle's is refused.
     SceneObject& plain = world.CreateObject("Plain");
     auto& other = world.Instantiate(*levelTemplate.GetComponent<Level>());
@@ -247,4 +247,12 @@ TEST_F(PuzzleWorld, APreviewReusesItsSpritesAndMakesOnlyTheMissingOnes) {
     EXPECT_EQ(Vec2(sprite.x, sprite.z), Vec2(floor.x, floor.z));
     EXPECT_EQ(preview.activeSprites()[4]->transform().localPosition().y, 0);
     EXPECT_GT(sprite.y, floor.y);
+}
+
+TEST(TraySlots, PiecesOfThreeByThreeInFullRowsKeepTheLongStandingSlots) {
+    const Level::TrayPiece square{.cellsMin = {0, 0}, .cellsMax = {3, 3}, .reachMin = {0, 0}, .reachMax = {3, 3}};
+    const std::vector<Vec3> slots = Level::TraySlots(std::vector<Level::TrayPiece>(6, square), 0, -10);
+    const Vec3 expected[] = {{-5.5f, 0, -13}, {-1.5f, 0, -13}, {2.5f, 0, -13}, {-5.5f, 0, -17}, {-1.5f, 0, -17}, {2.5f, 0, -17}};
+    ASSERT_EQ(slots.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(slots[i], expected[i]) << i;
 }
