@@ -51,6 +51,7 @@ private:
 };
 
 SoundManager& MakeManager(World& world, int seChannels) {
+    (void)world.System<AudioSystem>();  // the mixer opens here, not in a timed start
     SceneObject& object = world.CreateObject("Sound");
     object.SetActive(false);
     auto& manager = object.AddComponent<SoundManager>();
@@ -116,5 +117,17 @@ void BM_FirstFrameOfALongTrack(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstFrameOfALongTrack)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// The same frame when no track starts in it, for the ratio.
+void BM_FrameWithoutAStart(benchmark::State& state) {
+    Clips clips;
+    World world;
+    SoundManager& manager = MakeManager(world, 4);
+    WaitForLoad(world, manager, "track");
+    manager.PlayBgm("track");
+    world.RunFrame(kFrame);
+    for (auto _ : state) world.RunFrame(kFrame);
+}
+BENCHMARK(BM_FrameWithoutAStart)->Unit(benchmark::kMillisecond);
 
 }  // namespace

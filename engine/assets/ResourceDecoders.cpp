@@ -1,5 +1,6 @@
 #include "engine/assets/ResourceDecoders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -120,7 +121,7 @@ std::shared_ptr<AudioClipData> DecodeWav(const std::string& fileName, const std:
                 }
         }
     }
-    return std::make_shared<AudioClipData>(channels, static_cast<int>(rate), std::move(out));
+    return StreamedOrWhole(channels, static_cast<int>(rate), std::move(out));
 }
 
 std::string EncodeWav(int channels, int sampleRate, const std::vector<std::int16_t>& samples) {
@@ -156,9 +157,88 @@ std::string EncodeWav(int channels, int sampleRate, const std::vector<std::int16
     return bytes;
 }
 
-std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName, const std::string& bytes) {
+namespace {
+
+// Samples held in memory, read out in pieces.
+class SampleStream final : public AudioStream {
+public:
+    SampleStream(std::shared_ptr<const std::vector<std::int16_t>> samples, int channels)
+        : _samples(std::move(samples)), _channels(static_cast<std::size_t>(channels)) {}
+    std::size_t Read(std::span<std::int16_t> out) override {
+        const std::size_t count = std::min(out.size() / _channels * _channels, _samples->size() - _at);
+        std::copy_n(_samples->begin() + static_cast<std::ptrdiff_t>(_at), count, out.begin());
+        _at += count;
+        return count / _channels;
+    }
+    void Seek(std::size_t frame) override { _at = std::min(frame * _channels, _samples->size()); }
+
+private:
+    std::shared_ptr<const std::vector<std::int16_t>> _samples;
+    std::size_t _channels;
+    std::size_t _at = 0;
+};
+
+// An Ogg Vorbis file decoded as it plays, from its bytes in memory.
+class VorbisStream final : public AudioStream {
+public:
+    VorbisStream(std::shared_ptr<const std::string> bytes, stb_vorbis* decoder, int channels)
+        : _bytes(std::move(bytes)), _decoder(decoder), _channels(channels) {}
+    ~VorbisStream() override { stb_vorbis_close(_decoder); }
+    VorbisStream(const VorbisStream&) = delete;
+    VorbisStream& operator=(const VorbisStream&) = delete;
+    std::size_t Read(std::span<std::int16_t> out) override {
+        const int frames = stb_vorbis_get_samples_short_interleaved(_decoder, _channels, out.data(),
+                                                                    static_cast<int>(out.size()));
+        return frames > 0 ? static_cast<std::size_t>(frames) : 0;
+    }
+    void Seek(std::size_t frame) override { stb_vorbis_seek(_decoder, static_cast<unsigned>(frame)); }
+
+private:
+    std::shared_ptr<const std::string> _bytes;  // the decoder reads from them
+    stb_vorbis* _decoder;
+    int _channels;
+};
+
+stb_vorbis* OpenVorbis(const std::string& bytes) {
+    int error = 0;
+    return stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<int>(bytes.size()), &error, nullptr);
+}
+
+bool IsLong(std::size_t frames, int rate) {
+    return static_cast<double>(frames) > static_cast<double>(AudioClipData::kStreamAboveSeconds) * rate;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClipData> StreamedOrWhole(int channels, int rate, std::vector<std::int16_t> samples) {
+    const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+    if (!IsLong(frames, rate)) return std::make_shared<AudioClipData>(channels, rate, std::move(samples));
+    auto shared = std::make_shared<const std::vector<std::int16_t>>(std::move(samples));
+    return std::make_shared<AudioClipData>(channels, rate, frames, [shared, channels] {
+        return std::make_unique<SampleStream>(shared, channels);
+    });
+}
+
+std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName, std::string bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         Refuse(fileName, "audio clip", "the file is too large");
+    }
+    // Long music stays encoded and is decoded while it plays.
+    if (stb_vorbis* probe = OpenVorbis(bytes)) {
+        const stb_vorbis_info info = stb_vorbis_get_info(probe);
+        const std::size_t frames = stb_vorbis_stream_length_in_samples(probe);
+        stb_vorbis_close(probe);
+        if (info.channels > 0 && info.sample_rate > 0 && IsLong(frames, static_cast<int>(info.sample_rate))) {
+            auto shared = std::make_shared<const std::string>(std::move(bytes));
+            const int channels = info.channels;
+            return std::make_shared<AudioClipData>(
+                channels, static_cast<int>(info.sample_rate), frames, [shared, channels]() -> std::unique_ptr<AudioStream> {
+                    stb_vorbis* decoder = OpenVorbis(*shared);
+                    if (!decoder) return nullptr;
+                    return std::make_unique<VorbisStream>(shared, decoder, channels);
+                });
+        }
     }
     int channels = 0, rate = 0;
     short* output = nullptr;

@@ -43,7 +43,7 @@ ResourceState& State() {
 std::shared_ptr<Asset> LoadText(const std::string& file, std::string bytes) { return DecodeText(file, std::move(bytes)); }
 std::shared_ptr<Asset> LoadImage(const std::string& file, std::string bytes) { return DecodeImage(file, bytes); }
 std::shared_ptr<Asset> LoadWav(const std::string& file, std::string bytes) { return DecodeWav(file, bytes); }
-std::shared_ptr<Asset> LoadOgg(const std::string& file, std::string bytes) { return DecodeOgg(file, bytes); }
+std::shared_ptr<Asset> LoadOgg(const std::string& file, std::string bytes) { return DecodeOgg(file, std::move(bytes)); }
 
 std::vector<LoaderEntry>& Loaders() {
     ResourceState& state = State();
@@ -398,7 +398,9 @@ std::atomic<std::uint64_t> g_releasedClips{0};
 void AudioClipData::ReleaseData() {
     if (_released) return;
     _released = true;
+    _wasStreamed = static_cast<bool>(_open);
     std::vector<std::int16_t>().swap(_samples);
+    _open = nullptr;
     ++g_releasedClips;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,19 +43,47 @@ private:
     std::vector<std::uint8_t> _pixels;
 };
 
-// Decoded audio (".wav", ".ogg"), interleaved 16-bit samples. Unloading it (ReleaseData, via
-// Resources::UnloadAsset) frees the samples, here and in the mixer; the length stays readable.
+// Where a streamed clip's samples come from while it plays: a decoder over the file's bytes
+// (or over samples held in memory). One per playing source; main thread.
+class AudioStream {
+public:
+    virtual ~AudioStream() = default;
+    // Interleaved samples into `out` (a whole number of frames); returns the frames written,
+    // fewer than asked only at the end of the clip.
+    virtual std::size_t Read(std::span<std::int16_t> out) = 0;
+    // The next Read starts `frame` frames into the clip (clamped to its end).
+    virtual void Seek(std::size_t frame) = 0;
+};
+
+// Decoded audio (".wav", ".ogg"), interleaved 16-bit samples. Long clips (music) are streamed:
+// they keep what a decoder needs instead of their samples, and each source that plays one
+// opens its own stream, so a long track starts without handing it to the mixer whole.
+// Unloading a clip (ReleaseData, via Resources::UnloadAsset) frees its samples or stream data,
+// here and in the mixer; the length stays readable.
 class AudioClipData final : public Asset {
 public:
+    using StreamOpener = std::function<std::unique_ptr<AudioStream>()>;
+    // Clips longer than this many seconds are decoded while they play.
+    static constexpr float kStreamAboveSeconds = 20.f;
+
     AudioClipData(int channels, int sampleRate, std::vector<std::int16_t> samples)
         : _channels(channels), _sampleRate(sampleRate), _samples(std::move(samples)),
-          _lengthSeconds(_channels && _sampleRate ? static_cast<float>(_samples.size()) /
-                                                        static_cast<float>(_channels * _sampleRate)
-                                                  : 0.f) {}
+          _frames(_channels ? _samples.size() / static_cast<std::size_t>(_channels) : 0) {}
+    // A streamed clip of `frames` frames; `open` makes a stream positioned at its start.
+    AudioClipData(int channels, int sampleRate, std::size_t frames, StreamOpener open)
+        : _channels(channels), _sampleRate(sampleRate), _frames(frames), _open(std::move(open)) {}
+
     [[nodiscard]] int channels() const noexcept { return _channels; }
     [[nodiscard]] int sampleRate() const noexcept { return _sampleRate; }
+    // The samples of a clip held whole; empty for a streamed one.
     [[nodiscard]] const std::vector<std::int16_t>& samples() const noexcept { return _samples; }
-    [[nodiscard]] float lengthSeconds() const noexcept { return _lengthSeconds; }
+    [[nodiscard]] std::size_t frames() const noexcept { return _frames; }
+    [[nodiscard]] float lengthSeconds() const noexcept {
+        return _sampleRate ? static_cast<float>(_frames) / static_cast<float>(_sampleRate) : 0.f;
+    }
+    [[nodiscard]] bool streamed() const noexcept { return static_cast<bool>(_open) || (_released && _wasStreamed); }
+    // A new stream at the clip's start; nullptr for a clip held whole or one unloaded.
+    [[nodiscard]] std::unique_ptr<AudioStream> OpenStream() const { return _open ? _open() : nullptr; }
     // False once the samples were freed: such a clip no longer plays.
     [[nodiscard]] bool loaded() const noexcept { return !_released; }
     void ReleaseData() override;
@@ -65,8 +94,10 @@ public:
 private:
     int _channels, _sampleRate;
     std::vector<std::int16_t> _samples;
-    float _lengthSeconds;
+    std::size_t _frames;
+    StreamOpener _open;
     bool _released = false;
+    bool _wasStreamed = false;
 };
 
 // A template loaded from a JSON document: its root object lives in the template store.

@@ -11,8 +11,119 @@
 
 namespace engine {
 
+// A streamed clip in play: its decoder and a few small buffers queued on the source, refilled
+// as they are played. Each queued buffer remembers which part of the clip it holds, so the
+// position can be read across them and across a loop's wrap.
+struct AudioSource::StreamPlayback {
+    static constexpr int kBuffers = 4;
+    static constexpr std::size_t kFramesPerBuffer = 4096;
+    struct Piece {
+        ALuint buffer;
+        std::size_t start, frames;
+    };
+
+    ~StreamPlayback() { alDeleteBuffers(kBuffers, buffers); }
+
+    std::unique_ptr<AudioStream> stream;
+    const AudioClip* clip = nullptr;
+    ALuint buffers[kBuffers] = {};
+    Piece queue[kBuffers] = {};  // in play order
+    int queued = 0;
+    std::vector<std::int16_t> scratch;
+    std::size_t next = 0;  // the clip frame the stream reads next
+    bool ended = false;    // a one-shot clip has been read to its end
+    bool active = false;   // started and not yet stopped or played out
+
+    // Reads the next piece into `buffer` and queues it on `source`; false when nothing is left.
+    bool Queue(ALuint source, ALuint buffer, bool loop) {
+        const auto channels = static_cast<std::size_t>(clip->channels());
+        std::size_t frames = stream->Read(std::span(scratch.data(), kFramesPerBuffer * channels));
+        if (frames == 0 && loop && next > 0) {
+            stream->Seek(0);
+            next = 0;
+            frames = stream->Read(std::span(scratch.data(), kFramesPerBuffer * channels));
+        }
+        if (frames < kFramesPerBuffer && !loop) ended = true;
+        if (frames == 0) return false;
+        alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, scratch.data(),
+                     static_cast<ALsizei>(frames * channels * sizeof(std::int16_t)), clip->sampleRate());
+        alSourceQueueBuffers(source, 1, &buffer);
+        queue[queued++] = {buffer, next, frames};
+        next += frames;
+        return true;
+    }
+};
+
 AudioSource::AudioSource() = default;
 AudioSource::~AudioSource() = default;
+
+bool AudioSource::StartStream(std::size_t frame) {
+    if (!_clip->loaded()) {
+        LogError(Str("audio: clip '", _clip->path(), "' was unloaded; it no longer plays"));
+        return false;
+    }
+    if (_clip->channels() != 1 && _clip->channels() != 2) {
+        LogError(Str("audio: clip '", _clip->path(), "' has ", _clip->channels(),
+                     " channels; only mono or stereo clips play"));
+        return false;
+    }
+    if (!_streamInternal) {
+        auto playback = std::make_unique<StreamPlayback>();
+        playback->stream = _clip->OpenStream();
+        if (!playback->stream) {
+            LogError(Str("audio: clip '", _clip->path(), "' cannot be streamed (unloaded or unreadable)"));
+            return false;
+        }
+        alGenBuffers(StreamPlayback::kBuffers, playback->buffers);
+        playback->clip = _clip.get();
+        playback->scratch.resize(StreamPlayback::kFramesPerBuffer * static_cast<std::size_t>(_clip->channels()));
+        _streamInternal = std::move(playback);
+    }
+    StreamPlayback& playback = *_streamInternal;
+    alSourceStop(_sourceInternal);
+    alSourcei(_sourceInternal, AL_BUFFER, 0);  // empties the queue
+    _attachedBufferInternal = 0;
+    playback.queued = 0;
+    playback.ended = false;
+    playback.next = std::min(frame, _clip->frames());
+    playback.stream->Seek(playback.next);
+    for (const ALuint buffer : playback.buffers) {
+        if (playback.ended || !playback.Queue(_sourceInternal, buffer, _loop)) break;
+    }
+    playback.active = playback.queued > 0;
+    if (playback.active) alSourcePlay(_sourceInternal);
+    return playback.active;
+}
+
+// A stopped stream keeps nothing: its decoder and buffers go, and Play opens a new one.
+void AudioSource::StopStream() {
+    if (!_streamInternal) return;
+    alSourceStop(_sourceInternal);
+    alSourcei(_sourceInternal, AL_BUFFER, 0);
+    _streamInternal.reset();
+}
+
+void AudioSource::StepStream() {
+    if (!_streamInternal || !_streamInternal->active) return;
+    StreamPlayback& playback = *_streamInternal;
+    ALint processed = 0;
+    alGetSourcei(_sourceInternal, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0 && playback.queued > 0; --processed) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(_sourceInternal, 1, &buffer);
+        std::copy(playback.queue + 1, playback.queue + playback.queued, playback.queue);
+        --playback.queued;
+        if (!playback.ended) (void)playback.Queue(_sourceInternal, buffer, _loop);
+    }
+    ALint state = AL_INITIAL;
+    alGetSourcei(_sourceInternal, AL_SOURCE_STATE, &state);
+    if (state != AL_STOPPED) return;
+    if (playback.queued > 0 && !playback.ended) {
+        alSourcePlay(_sourceInternal);  // ran dry (a long frame): go on where it stopped
+    } else if (playback.queued == 0) {
+        playback.active = false;
+    }
+}
 
 AudioSystem* AudioSource::Mixer() {
     AudioSystem& system = world().System<AudioSystem>();
@@ -84,7 +195,9 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
         alSourceStop(_sourceInternal);
         alSourcei(_sourceInternal, AL_BUFFER, 0);
         _attachedBufferInternal = 0;
+        _streamInternal.reset();
     }
+    _streamStartFrameInternal = 0;
     _clip = std::move(clip);
 }
 
@@ -137,7 +250,13 @@ void AudioSource::Play() {
         return;
     }
     AudioSystem* system = Mixer();
-    if (!system || !AttachClip(*system)) return;
+    if (!system) return;
+    if (_clip->streamed()) {
+        (void)StartStream(_streamStartFrameInternal);
+        _streamStartFrameInternal = 0;
+        return;
+    }
+    if (!AttachClip(*system)) return;
     ALint state = AL_INITIAL;
     alGetSourcei(_sourceInternal, AL_SOURCE_STATE, &state);
     // Playing again starts over; a paused source would otherwise go on where it was.
@@ -146,7 +265,9 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Stop() {
-    if (_sourceInternal && Mixer()) alSourceStop(_sourceInternal);
+    if (!_sourceInternal || !Mixer()) return;
+    alSourceStop(_sourceInternal);
+    StopStream();
 }
 
 void AudioSource::Pause() {
@@ -157,11 +278,28 @@ void AudioSource::UnPause() {
     if (State() == AL_PAUSED) alSourcePlay(_sourceInternal);
 }
 
-bool AudioSource::isPlaying() const { return State() == AL_PLAYING; }
+bool AudioSource::isPlaying() const {
+    const int state = State();
+    if (state == AL_PLAYING) return true;
+    // A stream that ran dry is restarted at the next mix; one played out has ended.
+    return state == AL_STOPPED && _streamInternal && _streamInternal->active && !_streamInternal->ended;
+}
 bool AudioSource::isPaused() const { return State() == AL_PAUSED; }
 
 float AudioSource::time() const {
     const int state = State();
+    if (_streamInternal && _streamInternal->active) {
+        if (state != AL_PLAYING && state != AL_PAUSED && !isPlaying()) return 0;
+        ALint offset = 0;
+        alGetSourcei(_sourceInternal, AL_SAMPLE_OFFSET, &offset);
+        auto left = static_cast<std::size_t>(std::max(offset, 0));
+        for (int i = 0; i < _streamInternal->queued; ++i) {
+            const StreamPlayback::Piece& piece = _streamInternal->queue[i];
+            if (left < piece.frames) return static_cast<float>(piece.start + left) / static_cast<float>(_clip->sampleRate());
+            left -= piece.frames;
+        }
+        return 0;
+    }
     if (state != AL_PLAYING && state != AL_PAUSED) return 0;
     ALfloat seconds = 0;
     alGetSourcef(_sourceInternal, AL_SEC_OFFSET, &seconds);
@@ -179,7 +317,18 @@ void AudioSource::SetTime(float seconds) {
                                        seconds, " s is outside the clip's [0, ", length, ") s"));
     }
     AudioSystem* system = Mixer();
-    if (!system || !AttachClip(*system)) return;
+    if (!system) return;
+    if (_clip->streamed()) {
+        const auto frame = static_cast<std::size_t>(static_cast<double>(seconds) * _clip->sampleRate());
+        const int state = State();
+        if (_streamInternal && _streamInternal->active && (state == AL_PLAYING || state == AL_PAUSED || isPlaying())) {
+            if (StartStream(frame) && state == AL_PAUSED) alSourcePause(_sourceInternal);
+        } else {
+            _streamStartFrameInternal = frame;
+        }
+        return;
+    }
+    if (!AttachClip(*system)) return;
     alSourcef(_sourceInternal, AL_SEC_OFFSET, seconds);
 }
 
@@ -213,7 +362,10 @@ void AudioSource::OnDestroyed() {
     if (system) {
         system->RemoveSource(*this);
         if (_registeredSpatialInternal) system->RemoveSpatialSource(*this);
-        if (system->Activate()) alDeleteSources(1, &_sourceInternal);
+        if (system->Activate()) {
+            alDeleteSources(1, &_sourceInternal);  // unqueues its buffers, so they can go
+            _streamInternal.reset();
+        }
     }
     _sourceInternal = 0;
     _registeredSpatialInternal = false;

@@ -2,7 +2,8 @@
 // A sound player on a scene object: plays its clip once or looping, at a pitch and a linear
 // volume, and reports whether it plays and where it is (seconds into the clip). Sources are
 // heard as they are (not placed in space) unless `_spatial` is set, then mono clips sound from
-// their object's position relative to the listener (stereo clips are never placed).
+// their object's position relative to the listener (stereo clips are never placed). A streamed
+// clip (long music) is decoded a little ahead while it plays, a few small buffers at a time.
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
@@ -65,6 +66,8 @@ public:
     [[nodiscard]] std::uint32_t mixerSource() const noexcept { return _sourceInternal; }
     [[nodiscard]] std::uint32_t attachedBuffer() const noexcept { return _attachedBufferInternal; }
     void DetachBuffer();
+    // Decodes what a streamed clip needs next; once a frame, before the mix.
+    void StepStream();
 
 private:
     // The world's audio system, active, with this source's mixer source made; nullptr when the
@@ -74,6 +77,10 @@ private:
     void ApplySettings();
     bool AttachClip(AudioSystem& system);
     [[nodiscard]] int State() const;  // the mixer's playback state of the source
+    struct StreamPlayback;
+    // Starts the streamed clip `frame` frames in; false (after an error in the log) when it cannot.
+    bool StartStream(std::size_t frame);
+    void StopStream();
 
     std::shared_ptr<AudioClip> _clip;
     bool _loop = false;
@@ -83,6 +90,8 @@ private:
 
     std::uint32_t _sourceInternal = 0;
     std::uint32_t _attachedBufferInternal = 0;
+    std::unique_ptr<StreamPlayback> _streamInternal;
+    std::size_t _streamStartFrameInternal = 0;  // where the next Play of a streamed clip begins
     bool _registeredSpatialInternal = false;
 };
 

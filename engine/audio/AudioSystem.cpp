@@ -245,6 +245,7 @@ void ToMixerAxes(Vec3 v, ALfloat* out) {
 void AudioSystem::Step() {
     if (!Activate()) return;
     if (_releasedClipsSeen != AudioClip::releasedCount()) DropStaleBuffers();
+    for (AudioSource* source : _sources) source->StepStream();
     ALfloat position[3] = {0, 0, 0};
     ALfloat orientation[6] = {0, 0, -1, 0, 1, 0};
     const Transform* listener = _listener.get();

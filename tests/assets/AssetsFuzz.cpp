@@ -1,5 +1,7 @@
 #include "tests/assets/AssetsFuzz.h"
 
+#include <functional>
+
 #include "engine/assets/DataFile.h"
 #include "engine/assets/ResourceDecoders.h"
 #include "engine/core/Log.h"
@@ -83,7 +85,9 @@ std::string FuzzDataFile(std::string_view input, bool* templateAccepted) {
 
 std::string FuzzAudioClip(std::string_view input) {
     const std::string bytes(input);
-    for (auto decode : {&DecodeWav, &DecodeOgg}) {
+    using Decoder = std::function<std::shared_ptr<AudioClipData>(const std::string&, const std::string&)>;
+    const Decoder decoders[] = {&DecodeWav, [](const std::string& file, const std::string& b) { return DecodeOgg(file, b); }};
+    for (const Decoder& decode : decoders) {
         try {
             const auto clip = decode("Fuzz.clip", bytes);
             if (!clip || clip->channels() <= 0 || clip->samples().size() % static_cast<std::size_t>(clip->channels()) != 0) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/assets/ResourceDecoders.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTypes.h"
@@ -278,6 +279,59 @@ TEST_F(AudioSourceTest, WithoutAListenerTheMainCameraHears) {
     world.RunFrame(kFrame);
     world.RunFrame(kFrame);
     EXPECT_NEAR(audio().lastMixRms(), atOrigin, atOrigin * 0.05f);
+}
+
+// A clip long enough to be streamed (a tone of `seconds` at 8 kHz).
+std::shared_ptr<AudioClip> LongTone(float seconds) {
+    const auto& whole = Tone(seconds);
+    return StreamedOrWhole(1, 8000, whole->samples());
+}
+
+TEST_F(AudioSourceTest, ALongClipStreamsThroughItsWholeLengthAndLoopsAcrossItsEnd) {
+    auto clip = LongTone(25.f);
+    ASSERT_TRUE(clip->streamed());
+    EXPECT_TRUE(clip->samples().empty()) << "nothing held whole";
+    EXPECT_NEAR(clip->lengthSeconds(), 25.f, 1e-3f);
+    AudioSource& source = MakeSource(clip);
+    source.Play();
+    EXPECT_EQ(audio().mixerClipCount(), 0u) << "never handed to the mixer whole";
+    // Past the few buffers queued at the start (2 s at this rate): refilled as it plays.
+    for (int i = 0; i < 180; ++i) world.RunFrame(kFrame);
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_NEAR(source.time(), 3.f, 0.01f);
+    EXPECT_GT(audio().lastMixRms(), 0.1f);
+
+    source.SetLoop(true);
+    source.SetTime(24.75f);
+    for (int i = 0; i < 30; ++i) world.RunFrame(kFrame);  // 0.5 s: across the end
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_NEAR(source.time(), 0.25f, 0.01f) << "the position wraps with the loop";
+    EXPECT_GT(audio().lastMixRms(), 0.1f);
+
+    source.SetLoop(false);
+    source.SetTime(24.5f);
+    EXPECT_LT(FramesUntilStopped(source), 40) << "a one-shot ends at its end";
+    EXPECT_EQ(source.time(), 0.f);
+    world.RunFrame(kFrame);
+    EXPECT_EQ(audio().lastMixRms(), 0.f);
+
+    // Played again, from the start.
+    source.Play();
+    world.RunFrame(kFrame);
+    EXPECT_NEAR(source.time(), kFrame, 0.002f);
+}
+
+TEST_F(AudioSourceTest, AStreamThatRanDryGoesOnWhereItStopped) {
+    AudioSource& source = MakeSource(LongTone(25.f));
+    source.Play();
+    // Longer frames than the queue holds (2 s): the stream runs out between mixes.
+    world.time().maximumDeltaTime = 3.f;
+    for (int i = 0; i < 3; ++i) {
+        world.RunFrame(2.5f);
+        EXPECT_TRUE(source.isPlaying()) << "frame " << i;
+    }
+    EXPECT_GT(source.time(), 4.f);
+    EXPECT_LT(source.time(), 7.6f);
 }
 
 TEST(AudioTypesTest, RegistersItsComponents) {
