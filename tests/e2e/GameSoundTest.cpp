@@ -18,38 +18,25 @@
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/PuzzleSound.h"
 #include "src/Puzzle/SoundButton.h"
+#include "tests/e2e/PlayedGame.h"
 #include "tests/support/TempDirectory.h"
 
 using namespace engine;
 using Harlune::SoundManager;
-using State = Olvarn::Prototype::Manager::State;
+using e2e::State;
 
 namespace {
 
-struct Game {
-    explicit Game(const std::filesystem::path& dataDirectory, bool fresh = true)
-        : options(Options(dataDirectory, fresh)), session(options), host(session.world(), options) {
-        auto source = std::make_unique<ScriptedInputSource>();
-        input = source.get();
-        session.world().System<InputSystem>().SetSource(std::move(source));
-    }
-    static HostOptions Options(const std::filesystem::path& dataDirectory, bool fresh) {
-        HostOptions o;
-        o.headless = true;
-        o.dataDirectory = dataDirectory.string();
-        o.fresh = fresh;
-        o.seed = 1;
-        return o;
-    }
+// The shared played game, with what this suite reads of the sound and the buttons.
+struct Game : e2e::Game {
+    using e2e::Game::Game;
     World& world() { return session.world(); }
-    MorvanePuzzle::Manager& manager() { return session.manager(); }
     SoundManager& sound() {
         SoundManager* instance = SoundManager::Instance();
         if (!instance) throw NullReferenceError("the game scene has no sound manager");
         return *instance;
     }
     float Rms() { return world().System<AudioSystem>().lastMixRms(); }
-    bool RunUntil(const std::function<bool()>& done, int maxFrames) { return host.RunUntil(done, maxFrames); }
     // The centre of a UI element on the screen, where a finger would press it.
     Vec2 ScreenCentre(const char* path) {
         Transform* element = nullptr;
@@ -71,10 +58,6 @@ struct Game {
         throw KeyNotFoundError(button);
     }
 
-    HostOptions options;
-    game::GameSession session;
-    HeadlessHost host;
-    ScriptedInputSource* input = nullptr;
 };
 
 // Every start of an effect on the sound manager's SE channels, frame by frame, with what the mix
