@@ -1,6 +1,7 @@
 #include "engine/ui/Text.h"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/TextSprites.h"
 
 namespace engine {
 namespace {
@@ -59,11 +61,26 @@ struct Style {
     float size;
 };
 
-// Applies the rich-text tag starting at `i` (a '<'); false when it is not one, so it is drawn.
-bool ApplyTag(std::string_view text, std::size_t& i, std::vector<Style>& styles) {
+// The tag starting at `i` (a '<'), without its angle brackets; `end` is just past its '>'.
+std::optional<std::string_view> TagAt(std::string_view text, std::size_t i, std::size_t& end) {
     const std::size_t close = text.find('>', i);
-    if (close == std::string_view::npos) return false;
-    const std::string_view tag = text.substr(i + 1, close - i - 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    end = close + 1;
+    return text.substr(i + 1, close - i - 1);
+}
+
+// The name of a <sprite name="X"> (or name=X) tag; nullopt for any other tag.
+std::optional<std::string_view> SpriteTagName(std::string_view tag) {
+    constexpr std::string_view kPrefix = "sprite name=";
+    if (!tag.starts_with(kPrefix)) return std::nullopt;
+    std::string_view name = tag.substr(kPrefix.size());
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+// Applies a style tag; false when it is not one, so it is drawn.
+bool ApplyStyleTag(std::string_view tag, std::vector<Style>& styles) {
     Style top = styles.back();
     if (tag.starts_with("color=#")) {
         Color color;
@@ -82,7 +99,6 @@ bool ApplyTag(std::string_view text, std::size_t& i, std::vector<Style>& styles)
     } else if (tag != "b" && tag != "/b" && tag != "i" && tag != "/i") {
         return false;
     }
-    i = close + 1;
     return true;
 }
 
@@ -92,14 +108,16 @@ struct PlacedGlyph {
     float penX;
     int line;
     Color color;
+    const Texture* texture;  // a sprite's; nullptr for the font's atlas
 };
 struct LineInfo {
     float width = 0, ascent = 0, height = 0;
 };
 
 // Lays out `text`; returns false when the font's atlas was rebuilt meanwhile (lay out again).
-bool Layout(Font& font, std::string_view text, bool rich, float fontSize, float lineSpacing, Color color,
-            float pixelsPerUnit, std::vector<PlacedGlyph>& placed, std::vector<LineInfo>& lines) {
+bool Layout(Font& font, std::string_view text, bool rich, const TextSpriteSource* sprites, float fontSize,
+            float lineSpacing, Color color, float pixelsPerUnit, std::vector<PlacedGlyph>& placed,
+            std::vector<LineInfo>& lines) {
     static std::vector<Style> styles;
     placed.clear();
     lines.assign(1, {});
@@ -115,7 +133,31 @@ bool Layout(Font& font, std::string_view text, bool rich, float fontSize, float 
     };
     lineMetrics(fontSize);
     for (std::size_t i = 0; i < text.size();) {
-        if (rich && text[i] == '<' && ApplyTag(text, i, styles)) continue;
+        std::size_t tagEnd = 0;
+        if (const auto tag = rich && text[i] == '<' ? TagAt(text, i, tagEnd) : std::nullopt) {
+            if (const auto name = SpriteTagName(*tag)) {
+                if (const std::shared_ptr<Sprite> sprite = sprites ? sprites->FindTextSprite(*name) : nullptr) {
+                    // A line's ascent high, standing on the baseline, in the sprite's own colours.
+                    const float size = styles.back().size;
+                    lineMetrics(size);
+                    const int raster = std::max(1, static_cast<int>(std::lround(size * pixelsPerUnit)));
+                    const float height = font.ascent(raster) * size / static_cast<float>(raster);
+                    const Vec2 native = sprite->nativeSize();
+                    Glyph picture;
+                    picture.size = {native.y > 0 ? height * native.x / native.y : height, height};
+                    picture.uv = sprite->uvRect();
+                    picture.advance = picture.size.x;
+                    placed.push_back({picture, 1.f, lines.back().width, static_cast<int>(lines.size() - 1),
+                                      {1, 1, 1, color.a}, sprite->texture().get()});
+                    lines.back().width += picture.advance;
+                    i = tagEnd;
+                    continue;
+                }
+            } else if (ApplyStyleTag(*tag, styles)) {
+                i = tagEnd;
+                continue;
+            }
+        }
         const char32_t code = DecodeUtf8(text, i);
         const Style& style = styles.back();
         if (code == U'\n') {
@@ -130,7 +172,7 @@ bool Layout(Font& font, std::string_view text, bool rich, float fontSize, float 
         lineMetrics(style.size);
         Color c = style.color;
         c.a *= color.a;
-        placed.push_back({*glyph, k, lines.back().width, static_cast<int>(lines.size() - 1), c});
+        placed.push_back({*glyph, k, lines.back().width, static_cast<int>(lines.size() - 1), c, nullptr});
         lines.back().width += glyph->advance * k;
     }
     return font.atlasGeneration() == generation;
@@ -146,6 +188,10 @@ void Text::SetFontSize(int size) {
     _fontSize = size;
 }
 
+const TextSpriteSource* Text::spriteSource() const {
+    return dynamic_cast<const TextSpriteSource*>(_spriteAsset.get());
+}
+
 const std::shared_ptr<Font>& Text::font() {
     if (!_font) _font = Font::Default();
     return _font;
@@ -156,8 +202,8 @@ Vec2 Text::preferredSize() {
     if (!f) return {0, 0};
     const float pixelsPerUnit = std::max(1e-3f, std::abs(transform().lossyScale().y));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (Layout(*f, _text, _richText, static_cast<float>(_fontSize), _lineSpacing, color(), pixelsPerUnit, tPlaced,
-                   tLines)) {
+        if (Layout(*f, _text, _richText, spriteSource(), static_cast<float>(_fontSize), _lineSpacing, color(),
+                   pixelsPerUnit, tPlaced, tLines)) {
             break;
         }
     }
@@ -176,8 +222,8 @@ void Text::Draw(RenderFrame& frame) {
     // Rasterise at the size the glyphs take on screen, so text stays sharp when scaled.
     const float pixelsPerUnit = std::max(1e-3f, std::abs(transform().lossyScale().y));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (Layout(*f, _text, _richText, static_cast<float>(_fontSize), _lineSpacing, color(), pixelsPerUnit, tPlaced,
-                   tLines)) {
+        if (Layout(*f, _text, _richText, spriteSource(), static_cast<float>(_fontSize), _lineSpacing, color(),
+                   pixelsPerUnit, tPlaced, tLines)) {
             break;
         }
     }
@@ -202,7 +248,7 @@ void Text::Draw(RenderFrame& frame) {
             const Vec2 local[4] = {lo, {lo.x, hi.y}, hi, {hi.x, lo.y}};
             Vec3 corners[4];
             for (int i = 0; i < 4; ++i) corners[i] = Vec3(m * Vec4(local[i], 0.f, 1.f));
-            AppendQuad(frame, f->atlas().get(), corners, p.glyph.uv, p.color);
+            AppendQuad(frame, p.texture ? p.texture : f->atlas().get(), corners, p.glyph.uv, p.color);
         }
         lineTop -= info.height;
     }
@@ -216,6 +262,7 @@ void Text::VisitFields(FieldVisitor& visitor) {
     visitor("_lineSpacing", _lineSpacing);
     visitor("_richText", _richText);
     visitor("_font", _font);
+    visitor("_spriteAsset", _spriteAsset);
 }
 
 }  // namespace engine

@@ -1,15 +1,19 @@
 #pragma once
 // A UI text label drawn with a TrueType font (by default one with CJK glyphs, so "关卡 1" shows).
 // UTF-8 text; "\n" breaks lines; with rich text on, <color=#RRGGBB[AA]>...</color> and
-// <size=N>...</size> change colour and size, and <b>, <i> tags are accepted and drawn plain.
-// Characters the font lacks are skipped.
+// <size=N>...</size> change colour and size, <sprite name="X"> draws the sprite X of the label's
+// sprite asset inline (a line's ascent high, in its own colours), and <b>, <i> tags are accepted
+// and drawn plain. Characters the font lacks are skipped.
 #include <memory>
 #include <string>
 
+#include "engine/assets/Resources.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
+
+class TextSpriteSource;
 
 enum class TextAnchor {
     UpperLeft, UpperCenter, UpperRight,
@@ -35,6 +39,10 @@ public:
     // The font it draws with; Font::Default() unless set.
     [[nodiscard]] const std::shared_ptr<Font>& font();
     void SetFont(std::shared_ptr<Font> font) { _font = std::move(font); }
+    // The saved data asset <sprite> tags draw from; it must be a TextSpriteSource, else the tags
+    // show as text.
+    [[nodiscard]] const std::shared_ptr<SettingsAsset>& spriteAsset() const noexcept { return _spriteAsset; }
+    void SetSpriteAsset(std::shared_ptr<SettingsAsset> asset) { _spriteAsset = std::move(asset); }
 
     // Width and height the text needs, in canvas units.
     [[nodiscard]] Vec2 preferredSize();
@@ -43,12 +51,15 @@ public:
     void VisitFields(FieldVisitor& visitor) override;
 
 private:
+    [[nodiscard]] const TextSpriteSource* spriteSource() const;
+
     std::string _text;
     int _fontSize = 14;
     TextAnchor _alignment = TextAnchor::UpperLeft;
     float _lineSpacing = 1.f;
     bool _richText = true;
     std::shared_ptr<Font> _font;
+    std::shared_ptr<SettingsAsset> _spriteAsset;
 };
 
 }  // namespace engine

@@ -14,6 +14,15 @@ void CharSpriteBundle::NumberBundle() {
     _dict = std::move(numbers);
 }
 
+std::shared_ptr<engine::Sprite> CharSpriteBundle::FindTextSprite(std::string_view name) const {
+    std::shared_ptr<engine::Sprite> sprite;
+    if (name.size() == 1 && _dict.TryGetValue(name.front(), sprite)) return sprite;
+    for (const std::shared_ptr<engine::Sprite>& candidate : *this) {
+        if (candidate && candidate->name() == name) return candidate;
+    }
+    return nullptr;
+}
+
 void RegisterToolkitCoreTypes() {
     engine::SettingsAssetTypes::Register<CharSpriteBundle>();
     engine::SettingsAssetTypes::Register<Prototype::Texture2048Bundle>();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/render/Sprite.h"
+#include "engine/ui/TextSprites.h"
 #include "src/Toolkit/Core/ObjectBundle.h"
 
 namespace Olvarn {
@@ -12,7 +13,9 @@ namespace Olvarn {
 // then k, M, G, T, P, E.
 inline constexpr std::array<std::string_view, 7> kNumberSuffixes{"", "k", "M", "G", "T", "P", "E"};
 
-class CharSpriteBundle final : public ObjectBundle<char, engine::Sprite> {
+// Also the pictures of rich-text <sprite name="X"> tags: a one-character name is the sprite kept
+// under that character, a longer one the first sprite of that asset name.
+class CharSpriteBundle final : public ObjectBundle<char, engine::Sprite>, public engine::TextSpriteSource {
 public:
     ENGINE_SETTINGS_ASSET(CharSpriteBundle)
 
@@ -25,6 +28,8 @@ public:
     // non-empty number suffix, in that order, all without a sprite (a key already present is
     // not added again).
     void NumberBundle();
+
+    [[nodiscard]] std::shared_ptr<engine::Sprite> FindTextSprite(std::string_view name) const override;
 };
 
 }  // namespace Olvarn

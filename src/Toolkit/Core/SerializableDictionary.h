@@ -1,7 +1,8 @@
 #pragma once
 // A dictionary that designers fill in saved settings: it is saved as the list of its key/value
 // pairs ("_list", in insertion order) and looked up through a hash index built from that list on
-// first use. One implementation for every key and value type a saved field can hold (the key
+// first use. The index is an open-addressing table of list positions: a lookup reads one slot and
+// then the pair itself, about what a plain hash map's node costs. One implementation for every key and value type a saved field can hold (the key
 // also needs std::hash and ==).
 //
 // Limits callers must respect (the toolkit reports nothing itself):
@@ -10,9 +11,11 @@
 //   engine::NotImplementedError;
 // - a second Add of a present key is ignored: Set overwrites.
 // A saved list that holds a key twice is looked up by its first pair; Remove(key) drops them all.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <optional>
 #include <ranges>
 #include <span>
 #include <string>
@@ -78,8 +81,8 @@ public:
     [[nodiscard]] const V& operator[](const K& key) const { return _list[Position(key)].value(); }
     // Overwrites the key's value, or adds the pair when the key is missing.
     void Set(const K& key, V value) {
-        if (auto found = Index().find(key); found != Index().end()) {
-            _list[found->second].value() = std::move(value);
+        if (const std::size_t at = Find(key); at != kMissing) {
+            _list[at].value() = std::move(value);
         } else {
             AddInternal(key, std::move(value));
         }
@@ -90,11 +93,10 @@ public:
     }
     void Add(const SdKeyValuePair& pair) { Add(pair.key(), pair.value()); }
 
-    [[nodiscard]] bool ContainsKey(const K& key) const { return Index().contains(key); }
+    [[nodiscard]] bool ContainsKey(const K& key) const { return Find(key) != kMissing; }
     // Drops every pair of the key; whether the key was present.
     bool Remove(const K& key) {
-        auto& index = Index();
-        if (!index.contains(key)) return false;
+        if (!ContainsKey(key)) return false;
         std::erase_if(_list, [&key](const SdKeyValuePair& pair) { return pair.key() == key; });
         Reindex();
         return true;
@@ -104,17 +106,16 @@ public:
 
     // The key's value and true, or the default value and false.
     bool TryGetValue(const K& key, V& value) const {
-        const auto& index = Index();
-        if (auto found = index.find(key); found != index.end()) {
-            value = _list[found->second].value();
+        if (const std::size_t at = Find(key); at != kMissing) {
+            value = _list[at].value();
             return true;
         }
         value = SdKeyValuePair::Empty().value();
         return false;
     }
     void Clear() {
-        Index().clear();
         _list.clear();
+        Reindex();
     }
 
     // The pairs in list order into `array` from `arrayIndex` on; IndexOutOfRangeError when they
@@ -148,42 +149,81 @@ public:
         visitor("_list", _list);
         // A reading visitor may have replaced the list; an index of the old one would answer
         // wrongly, so it is built again on the next lookup.
-        _dictInternal.reset();
+        _indexed = false;
     }
 
 private:
-    using IndexMap = std::unordered_map<K, std::size_t>;
+    // A slot of the index: the position of a pair in the list and bits of its key's hash, so
+    // most misses are told apart without reading the list.
+    struct Slot {
+        std::uint32_t position = kEmpty;
+        std::uint32_t tag = 0;
+    };
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    static constexpr std::size_t kMissing = SIZE_MAX;
 
     [[noreturn]] static void Unsupported(const char* what) {
         throw engine::NotImplementedError(std::string("SerializableDictionary::") + what + " is not supported");
     }
 
-    // The index from key to list position, built from the list on first use.
-    IndexMap& Index() const {
-        if (!_dictInternal) {
-            _dictInternal.emplace();
-            Reindex();
+    // Spreads the key's hash over all bits (std::hash of an integer is often the integer).
+    static std::uint64_t Mix(const K& key) { return std::hash<K>{}(key) * 0x9E3779B97F4A7C15ull; }
+    std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> _shift); }
+
+    // The list position of the key's first pair, or kMissing; builds the index on first use.
+    std::size_t Find(const K& key) const {
+        if (!_indexed) Reindex();
+        const std::uint64_t hash = Mix(key);
+        const auto tag = static_cast<std::uint32_t>(hash);
+        const std::size_t mask = _dictInternal.size() - 1;
+        for (std::size_t i = Home(hash);; i = (i + 1) & mask) {
+            const Slot slot = _dictInternal[i];
+            if (slot.position == kEmpty) return kMissing;
+            if (slot.tag == tag && _list[slot.position].key() == key) return slot.position;
         }
-        return *_dictInternal;
-    }
-    void Reindex() const {
-        _dictInternal->clear();
-        _dictInternal->reserve(_list.size());
-        for (std::size_t i = 0; i < _list.size(); ++i) _dictInternal->try_emplace(_list[i].key(), i);
     }
     std::size_t Position(const K& key) const {
-        const auto& index = Index();
-        const auto found = index.find(key);
-        if (found == index.end()) throw engine::KeyNotFoundError("SerializableDictionary: the key is not present");
-        return found->second;
+        const std::size_t at = Find(key);
+        if (at == kMissing) throw engine::KeyNotFoundError("SerializableDictionary: the key is not present");
+        return at;
+    }
+    // Puts list position `at` into the index unless an earlier pair holds its key.
+    void Insert(std::size_t at) const {
+        const K& key = _list[at].key();
+        const std::uint64_t hash = Mix(key);
+        const auto tag = static_cast<std::uint32_t>(hash);
+        const std::size_t mask = _dictInternal.size() - 1;
+        for (std::size_t i = Home(hash);; i = (i + 1) & mask) {
+            Slot& slot = _dictInternal[i];
+            if (slot.position == kEmpty) {
+                slot = {static_cast<std::uint32_t>(at), tag};
+                return;
+            }
+            if (slot.tag == tag && _list[slot.position].key() == key) return;
+        }
+    }
+    // Builds the index of the whole list, at most half full.
+    void Reindex() const {
+        const std::size_t capacity = std::max<std::size_t>(8, std::bit_ceil(_list.size() * 2));
+        _dictInternal.assign(capacity, Slot{});
+        _shift = 64 - std::countr_zero(capacity);
+        for (std::size_t i = 0; i < _list.size(); ++i) Insert(i);
+        _indexed = true;
     }
     void AddInternal(const K& key, V value) {
-        Index().emplace(key, _list.size());
+        if (!_indexed) Reindex();
         _list.emplace_back(key, std::move(value));
+        if (_list.size() * 2 > _dictInternal.size()) {
+            Reindex();
+        } else {
+            Insert(_list.size() - 1);
+        }
     }
 
     std::vector<SdKeyValuePair> _list;
-    mutable std::optional<IndexMap> _dictInternal;
+    mutable std::vector<Slot> _dictInternal;
+    mutable int _shift = 64;
+    mutable bool _indexed = false;
 };
 
 // Flag tests for dictionaries keyed by a flags enumeration; both walk the keys in order and stop

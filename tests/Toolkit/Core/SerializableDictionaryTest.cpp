@@ -108,6 +108,39 @@ TEST(SerializableDictionary, ClearEmptiesBothAndUnsupportedOperationsSaySo) {
     EXPECT_EQ(Dict::SdKeyValuePair::Empty().key(), "");
 }
 
+// The index against a plain map through thousands of mixed changes, with keys that share their low
+// bits (what an integer's identity hash gives), so the table grows, wraps and probes long runs.
+TEST(SerializableDictionary, AgreesWithAPlainMapThroughGrowthRemovalsAndClears) {
+    SerializableDictionary<int, int> dict;
+    std::map<int, int> model;
+    std::uint32_t state = 12345;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int step = 0; step < 20000; ++step) {
+        const int key = static_cast<int>((next() >> 8) % 3000) * 1024;
+        const int value = static_cast<int>(next() >> 16);
+        switch (next() >> 29) {
+            case 0: dict.Set(key, value); model[key] = value; break;
+            case 1: EXPECT_EQ(dict.Remove(key), model.erase(key) == 1) << key; break;
+            case 2:
+                if (step % 5000 == 4999) {
+                    dict.Clear();
+                    model.clear();
+                }
+                break;
+            default: dict.Add(key, value); model.try_emplace(key, value); break;
+        }
+        int found = -1;
+        const auto it = model.find(key);
+        ASSERT_EQ(dict.TryGetValue(key, found), it != model.end()) << "step " << step << " key " << key;
+        if (it != model.end()) {
+            ASSERT_EQ(found, it->second);
+        }
+    }
+    ASSERT_EQ(dict.Count(), model.size());
+    for (const auto& [key, value] : model) EXPECT_EQ(dict[key], value);
+    EXPECT_FALSE(dict.ContainsKey(1)) << "a key between the stored ones";
+}
+
 enum class Tint { Red = 1, Blue = 2 };
 
 TEST(SerializableDictionaryExtensions, FlagTestsGoBothWays) {
