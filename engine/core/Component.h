@@ -19,8 +19,11 @@ struct Collision;
 
 // Declares a component type's name (used by data files and logs) and its empty copy (used by
 // instancing). Put it in the public part of every concrete component class.
-#define ENGINE_COMPONENT(ClassName)                                                      \
-    static constexpr const char* kTypeName = #ClassName;                                 \
+#define ENGINE_COMPONENT(ClassName) ENGINE_COMPONENT_NAMED(ClassName, #ClassName)
+// The same under another name, for a type whose class name another type already uses
+// ("Olvarn.HiddenCommand").
+#define ENGINE_COMPONENT_NAMED(ClassName, TypeName)                                      \
+    static constexpr const char* kTypeName = TypeName;                                   \
     const char* typeName() const noexcept override { return kTypeName; }                 \
     std::unique_ptr<::engine::Component> CreateEmpty() const override {                  \
         return std::make_unique<ClassName>();                                            \

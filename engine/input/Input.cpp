@@ -2,6 +2,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/input/InputSystem.h"
+#include "engine/input/Screen.h"
 
 namespace engine {
 
@@ -34,6 +35,31 @@ Touch Input::GetTouch(int index) {
         if (at++ == index) return {p.id, p.position, p.delta, PhaseOf(p)};
     }
     return {};  // not reached: the index was checked
+}
+
+bool Input::FourCornersTouched() {
+    if (touchCount() != 4) return false;
+    const int width = Screen::width();
+    const int height = Screen::height();
+    const auto qw = static_cast<float>(width / 4);
+    const auto qh = static_cast<float>(height / 4);
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    bool upperLeft = false, upperRight = false, lowerLeft = false, lowerRight = false;
+    for (const PointerState& p : System().pointers()) {
+        if (p.kind != PointerKind::Touch) continue;
+        const Vec2 at = p.position;
+        if (at.x <= qw && at.y >= h - qh) {
+            upperLeft = true;
+        } else if (at.x >= w - qw && at.y >= h - qh) {
+            upperRight = true;
+        } else if (at.x <= qw && at.y <= qh) {
+            lowerLeft = true;
+        } else if (at.x >= w - qw && at.y <= qh) {
+            lowerRight = true;
+        }
+    }
+    return upperLeft && upperRight && lowerLeft && lowerRight;
 }
 
 bool Input::KeyDown(Key key) { return System().KeyDown(key); }

@@ -35,6 +35,11 @@ public:
     [[nodiscard]] static int touchCount();
     // IndexOutOfRangeError outside [0, touchCount()).
     [[nodiscard]] static Touch GetTouch(int index);
+    // Exactly four touches, one in each corner zone of the screen: zones a quarter of its width
+    // by a quarter of its height (whole pixels, rounded down), edges included. Each touch marks
+    // the first zone it lies in, in the order upper left, upper right, lower left, lower right,
+    // so two touches in one zone leave another unmarked. The hidden debugging gestures use it.
+    [[nodiscard]] static bool FourCornersTouched();
 
     [[nodiscard]] static bool KeyDown(Key key);
     [[nodiscard]] static bool KeyHeld(Key key);

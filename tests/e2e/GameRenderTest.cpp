@@ -12,35 +12,17 @@
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
 #include "src/Prototype/Manager.h"
+#include "tests/support/ScreenPixels.h"
 #include "tests/support/TempDirectory.h"
 
 using namespace engine;
 
 namespace {
 
-struct Pixels {
-    std::vector<std::uint8_t> rgba;
-    int width = 0, height = 0;
-    // Colour at screen point (origin bottom-left, like the camera's screen points).
-    [[nodiscard]] Color32 At(Vec2 screen) const {
-        const int x = std::clamp(static_cast<int>(screen.x * static_cast<float>(width) / static_cast<float>(Screen::width())), 0, width - 1);
-        const int y = std::clamp(height - 1 - static_cast<int>(screen.y * static_cast<float>(height) / static_cast<float>(Screen::height())), 0, height - 1);
-        const std::uint8_t* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
-        return {p[0], p[1], p[2], p[3]};
-    }
-    // Bright, nearly white pixels in a rectangle of the image (fractions of its size, top-left
-    // origin): the label's glyphs.
-    [[nodiscard]] int BrightIn(float left, float top, float right, float bottom) const {
-        int count = 0;
-        for (int y = static_cast<int>(top * height); y < static_cast<int>(bottom * height); ++y) {
-            for (int x = static_cast<int>(left * width); x < static_cast<int>(right * width); ++x) {
-                const std::uint8_t* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
-                count += p[0] > 235 && p[1] > 235 && p[2] > 235;
-            }
-        }
-        return count;
-    }
-};
+using Pixels = testing_support::ScreenPixels;
+
+// Bright, nearly white: the label's glyphs.
+bool Bright(Color32 c) { return c.r > 235 && c.g > 235 && c.b > 235; }
 
 Vec2 ToScreen(Vec3 world) {
     const Vec3 p = Camera::Main()->WorldToScreenPoint(world);
@@ -88,8 +70,8 @@ struct WindowGame {
         ASSERT_EQ(session.manager().state(), Olvarn::Prototype::Manager::State::Game);
     }
     Pixels Shot() {
-        Pixels shot;
-        EXPECT_TRUE(session.world().System<RenderSystem>().ReadPixels(shot.rgba, shot.width, shot.height));
+        Pixels shot = Pixels::Read(session.world().System<RenderSystem>());
+        EXPECT_FALSE(shot.rgba.empty());
         return shot;
     }
     MorvanePuzzle::Level& level() { return dynamic_cast<MorvanePuzzle::Level&>(*session.manager().currentLevel()); }
@@ -116,8 +98,8 @@ TEST(GameRender, LevelOneShowsTheBoardThePiecesAndTheLabel) {
         GTEST_SKIP() << "no display: " << error.what();
     }
     for (int i = 0; i < 40; ++i) host->RunFrame();  // the level has slid in
-    Pixels shot;
-    ASSERT_TRUE(session.world().System<RenderSystem>().ReadPixels(shot.rgba, shot.width, shot.height));
+    const Pixels shot = Pixels::Read(session.world().System<RenderSystem>());
+    ASSERT_FALSE(shot.rgba.empty());
 
     auto& level = dynamic_cast<MorvanePuzzle::Level&>(*session.manager().currentLevel());
     // An island cell left of the gap is green, and the gap blue.
@@ -132,8 +114,8 @@ TEST(GameRender, LevelOneShowsTheBoardThePiecesAndTheLabel) {
     EXPECT_GT(int{piece.r}, 180) << "piece";
     EXPECT_GT(int{piece.g}, 180) << "piece";
     // The label "关卡 1" at the top centre puts white glyph pixels there and none at the sides.
-    EXPECT_GT(shot.BrightIn(0.3f, 0.02f, 0.7f, 0.11f), 150);
-    EXPECT_EQ(shot.BrightIn(0.0f, 0.2f, 0.2f, 0.3f), 0);
+    EXPECT_GT(shot.In(0.3f, 0.02f, 0.7f, 0.11f, Bright), 150);
+    EXPECT_EQ(shot.In(0.0f, 0.2f, 0.2f, 0.3f, Bright), 0);
     host.reset();
 }
 

@@ -10,45 +10,14 @@
 #include "engine/input/Camera.h"
 #include "engine/input/Screen.h"
 #include "engine/render/RenderSystem.h"
+#include "tests/support/ScreenPixels.h"
 #include "tests/support/TempDirectory.h"
 
 using namespace engine;
 
 namespace {
 
-struct Shot {
-    std::vector<std::uint8_t> rgba;
-    int width = 0, height = 0;
-    // Colour at a screen point (origin bottom-left, like the camera's screen points).
-    [[nodiscard]] Color32 At(Vec2 screen) const {
-        const int x = std::clamp(static_cast<int>(screen.x * static_cast<float>(width) / static_cast<float>(Screen::width())), 0, width - 1);
-        const int y = std::clamp(height - 1 - static_cast<int>(screen.y * static_cast<float>(height) / static_cast<float>(Screen::height())), 0, height - 1);
-        const std::uint8_t* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
-        return {p[0], p[1], p[2], p[3]};
-    }
-    // Pixels of the image in a rectangle (fractions of its size, top-left origin) that pass `test`.
-    template <class Test>
-    [[nodiscard]] int In(float left, float top, float right, float bottom, Test test) const {
-        int count = 0;
-        for (int y = static_cast<int>(top * static_cast<float>(height)); y < static_cast<int>(bottom * static_cast<float>(height)); ++y) {
-            for (int x = static_cast<int>(left * static_cast<float>(width)); x < static_cast<int>(right * static_cast<float>(width)); ++x) {
-                const std::uint8_t* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
-                count += test(Color32{p[0], p[1], p[2], p[3]});
-            }
-        }
-        return count;
-    }
-    // Pixels within `radius` screen pixels of a world point that pass `test`.
-    template <class Test>
-    [[nodiscard]] int Around(Vec3 world, float radius, Test test) const {
-        const Vec3 centre = Camera::Main()->WorldToScreenPoint(world);
-        int count = 0;
-        for (float dy = -radius; dy <= radius; dy += 1) {
-            for (float dx = -radius; dx <= radius; dx += 1) count += test(At({centre.x + dx, centre.y + dy}));
-        }
-        return count;
-    }
-};
+using Shot = testing_support::ScreenPixels;
 
 class ShowcaseRender : public testing::Test {
 protected:
@@ -80,8 +49,8 @@ protected:
             host->RunFrame();
             host->RunFrame();
         }
-        Shot shot;
-        EXPECT_TRUE(session->world().System<RenderSystem>().ReadPixels(shot.rgba, shot.width, shot.height));
+        Shot shot = Shot::Read(session->world().System<RenderSystem>());
+        EXPECT_FALSE(shot.rgba.empty());
         return shot;
     }
 

@@ -4,7 +4,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/input/Screen.h"
 #include "sdk/attribution/AttributionSdk.h"
 #include "sdk/mediation/MediationSdk.h"
 #include "src/Kit/Ads/HiddenCommand.h"
@@ -193,39 +192,15 @@ void ScalabilityAdWrapper::UpdateEngagement() {
 
 void ScalabilityAdWrapper::UpdateDebuggerGesture() {
     if (!_openMediationDebugger) return;
-    const int touches = engine::Input::touchCount();
-    if (touches != 4) {
+    if (!engine::Input::FourCornersTouched()) {
         _debuggerTime = 0;
         return;
     }
-    const int width = engine::Screen::width();
-    const int height = engine::Screen::height();
-    const auto qw = static_cast<float>(width / 4);
-    const auto qh = static_cast<float>(height / 4);
-    const auto w = static_cast<float>(width);
-    const auto h = static_cast<float>(height);
-    bool upperLeft = false, upperRight = false, lowerLeft = false, lowerRight = false;
-    for (int i = 0; i < touches; ++i) {
-        const engine::Vec2 p = engine::Input::GetTouch(i).position;
-        if (p.x <= qw && p.y >= h - qh) {
-            upperLeft = true;
-        } else if (p.x >= w - qw && p.y >= h - qh) {
-            upperRight = true;
-        } else if (p.x <= qw && p.y <= qh) {
-            lowerLeft = true;
-        } else if (p.x >= w - qw && p.y <= qh) {
-            lowerRight = true;
-        }
+    _debuggerTime += world().time().deltaTime;
+    if (_debuggerTime > kDebuggerHoldSeconds) {
+        _debuggerTime = 0;
+        mediation().ShowMediationDebugger();
     }
-    if (upperLeft && upperRight && lowerLeft && lowerRight) {
-        _debuggerTime += world().time().deltaTime;
-        if (_debuggerTime > kDebuggerHoldSeconds) {
-            _debuggerTime = 0;
-            mediation().ShowMediationDebugger();
-        }
-        return;
-    }
-    _debuggerTime = 0;
 }
 
 }  // namespace Harlune

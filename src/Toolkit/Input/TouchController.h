@@ -14,7 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/input/Key.h"
 #include "engine/input/PointerHandlers.h"
-#include "src/Toolkit/Input/Event.h"
+#include "src/Toolkit/Core/Event.h"
 
 namespace Olvarn {
 
@@ -54,8 +54,8 @@ public:
     ENGINE_COMPONENT(TouchController)
     static constexpr int kVirtualPointerIdOffset = 1073741824;  // 2^30
 
-    using PointerEventDelegate = Event<TouchController, engine::PointerEventData&>;
-    using PinchEvent = Event<TouchController, float>;
+    using PointerEventDelegate = Event<engine::PointerEventData&>;
+    using PinchEvent = Event<float>;
 
     PointerEventDelegate onPointerDownEvent;
     PointerEventDelegate onBeginDragEvent;

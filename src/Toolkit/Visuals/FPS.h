@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "src/Toolkit/Visuals/Event.h"
+#include "src/Toolkit/Core/Event.h"
 
 namespace Olvarn {
 

@@ -105,7 +105,7 @@ TEST_F(FPSFixture, TheWatcherReportsTruncatedAveragesOfItsCount) {
         for (const int figure : c.figures) FPS::onUpdateFPS.Raise(figure);
         EXPECT_EQ(reported, c.reported) << "count " << c.count;
     }
-    EXPECT_FALSE(FPS::onUpdateFPS.hasSubscribers()) << "watchers let go when they are destroyed";
+    EXPECT_TRUE(FPS::onUpdateFPS.empty()) << "watchers let go when they are destroyed";
 }
 
 TEST_F(FPSFixture, TheViewShowsTheInitialFigureFirstThenTheMeasuredOne) {

@@ -1,6 +1,6 @@
 #pragma once
-// A multicast event that only its owner raises: anyone may subscribe, and subscribers are
-// called in the order they subscribed. Subscribing returns a token that unsubscribes exactly
+// A multicast event: subscribers are called in the order they subscribed, by whoever raises it
+// (by convention the object that holds it). Subscribing returns a token that unsubscribes exactly
 // that subscriber. A raise calls the subscribers present when it began, minus any removed
 // during it. An error a subscriber throws ends the raise and reaches the raiser.
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace Olvarn {
 
-template <class Owner, class... Args>
+template <class... Args>
 class Event {
 public:
     using Token = std::uint64_t;
@@ -36,13 +36,6 @@ public:
         return true;
     }
 
-private:
-    friend Owner;
-    struct Entry {
-        Token token;
-        std::function<void(Args...)> call;
-    };
-
     void Raise(Args... args) {
         struct Depth {
             Event& event;
@@ -57,6 +50,12 @@ private:
             if (_subscribers[i].call) std::function<void(Args...)>(_subscribers[i].call)(args...);
         }
     }
+private:
+    struct Entry {
+        Token token;
+        std::function<void(Args...)> call;
+    };
+
     void Compact() {
         std::erase_if(_subscribers, [](const Entry& entry) { return !entry.call; });
     }
