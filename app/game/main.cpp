@@ -71,17 +71,25 @@ constexpr int kShowcaseFramesPerPage = 150;
 template <class Host>
 int RunShowcase(Host& host, game::GameSession& session, const engine::HostOptions& options, bool untilClosed) {
     engine::World& world = session.world();
-    auto* found = world.FindObjectOfType<Showcase::ShowcasePages>(true);
-    if (!found) throw engine::InvalidOperationError("the scene has no showcase pages");
-    Showcase::ShowcasePages& pages = *found;
+    // Looked up again after a scene reload (the debug page's reload key) replaced them.
+    engine::Handle<Showcase::ShowcasePages> current;
+    auto pagesNow = [&world, &current]() -> Showcase::ShowcasePages& {
+        if (!current.IsAlive()) {
+            auto* found = world.FindObjectOfType<Showcase::ShowcasePages>(true);
+            if (!found) throw engine::InvalidOperationError("the scene has no showcase pages");
+            current = engine::Handle<Showcase::ShowcasePages>(found);
+        }
+        return *current;
+    };
     std::optional<Showcase::ShowcaseBot> bot;
     if (options.autoplay) bot.emplace(world, host.UseScriptedPointers());
-    if (options.page > pages.pageCount()) {
-        std::fprintf(stderr, "morvane: --page %d: the showcase has %d pages\n", options.page, pages.pageCount());
+    if (options.page > pagesNow().pageCount()) {
+        std::fprintf(stderr, "morvane: --page %d: the showcase has %d pages\n", options.page, pagesNow().pageCount());
         return 2;
     }
-    if (options.page > 0) pages.Show(options.page - 1);
-    auto report = [&pages] {
+    if (options.page > 0) pagesNow().Show(options.page - 1);
+    auto report = [&pagesNow] {
+        Showcase::ShowcasePages& pages = pagesNow();
         std::printf("[%d/%d] %s\n", pages.pageIndex() + 1, pages.pageCount(), pages.page(pages.pageIndex()).name().c_str());
         std::fflush(stdout);
     };
@@ -93,22 +101,23 @@ int RunShowcase(Host& host, game::GameSession& session, const engine::HostOption
         if constexpr (requires { host.quitRequested(); }) {
             if (host.quitRequested()) break;
         }
-        const int before = pages.pageIndex();
+        const int before = pagesNow().pageIndex();
         host.RunFrame();
-        if (pages.pageIndex() != before) {
+        const bool reloaded = !current.IsAlive();
+        if (reloaded || pagesNow().pageIndex() != before) {
             report();
             ++shown;
             onPage = 0;
         }
         if (options.autoplay && ++onPage == kShowcaseFramesPerPage) {
-            if (shown == pages.pageCount()) break;
+            if (shown == pagesNow().pageCount()) break;
             bot->Tap(1);
         }
     }
-    std::printf("showcase: %d of %d pages shown in %lld frames\n", shown, pages.pageCount(),
+    std::printf("showcase: %d of %d pages shown in %lld frames\n", shown, pagesNow().pageCount(),
                 static_cast<long long>(host.framesRun()));
     if (!options.screenshotPath.empty()) world.System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
-    return options.autoplay && shown < pages.pageCount() ? 1 : 0;
+    return options.autoplay && shown < pagesNow().pageCount() ? 1 : 0;
 }
 
 int RunHeadless(const engine::HostOptions& options) {

@@ -7,9 +7,17 @@
 
 namespace Showcase {
 
-ShowcaseBot::ShowcaseBot(engine::World& world, engine::ScriptedInputSource& input)
-    : _world(world), _input(input), _pages(world.FindObjectOfType<ShowcasePages>(true)) {
-    if (!_pages) throw engine::InvalidOperationError("the scene has no showcase pages");
+ShowcaseBot::ShowcaseBot(engine::World& world, engine::ScriptedInputSource& input) : _world(world), _input(input) {
+    (void)pages();
+}
+
+ShowcasePages& ShowcaseBot::pages() const {
+    if (!_pages.IsAlive()) {
+        auto* found = _world.FindObjectOfType<ShowcasePages>(true);
+        if (!found) throw engine::InvalidOperationError("the scene has no showcase pages");
+        _pages = engine::Handle<ShowcasePages>(found);
+    }
+    return *_pages;
 }
 
 engine::Vec2 ShowcaseBot::ButtonCentre(int step) const {

@@ -2,13 +2,13 @@
 // Turns the showcase's pages the way a finger would: a tap at the screen position of the "next"
 // button, through the scripted pointer input. Used by --autoplay and the end-to-end tests.
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "app/showcase/ShowcasePages.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/core/World.h"
 
 namespace Showcase {
 
-class ShowcasePages;
-class ShowcasePageButton;
 
 class ShowcaseBot {
 public:
@@ -16,7 +16,8 @@ public:
     // scene has none.
     ShowcaseBot(engine::World& world, engine::ScriptedInputSource& input);
 
-    [[nodiscard]] ShowcasePages& pages() const noexcept { return *_pages; }
+    // The scene's pages (found again after a scene reload replaced them).
+    [[nodiscard]] ShowcasePages& pages() const;
     // Screen pixels (origin lower left) of the centre of the button that turns by `step`.
     [[nodiscard]] engine::Vec2 ButtonCentre(int step) const;
     // Queues a tap on that button.
@@ -25,7 +26,7 @@ public:
 private:
     engine::World& _world;
     engine::ScriptedInputSource& _input;
-    ShowcasePages* _pages = nullptr;
+    mutable engine::Handle<ShowcasePages> _pages;
 };
 
 }  // namespace Showcase

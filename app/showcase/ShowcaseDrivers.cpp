@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Camera.h"
 #include "engine/input/PointerEventData.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/EdgeCollider2D.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshRenderer.h"
@@ -94,10 +95,15 @@ void BallDropper::OnFrame() {
     const float sweep[] = {-1.2f, 0.f, 1.2f, 0.6f, -0.6f};
     ball.transform().SetPosition({sweep[_droppedInternal % 5], _dropHeight, 0});
     ball.transform().SetLocalScale(engine::Vec3(0.5f));
-    auto& shape = ball.AddComponent<engine::EdgeCollider2D>();
-    shape.SetPoints({{0, 0}});
-    shape.SetEdgeRadius(0.25f);
-    ball.AddComponent<engine::RigidBody2D>();
+    if (_solid) {
+        ball.AddComponent<engine::SphereCollider>();
+        ball.AddComponent<engine::RigidBody>();
+    } else {
+        auto& shape = ball.AddComponent<engine::EdgeCollider2D>();
+        shape.SetPoints({{0, 0}});
+        shape.SetEdgeRadius(0.25f);
+        ball.AddComponent<engine::RigidBody2D>();
+    }
     auto& look = ball.AddComponent<engine::MeshRenderer>();
     look.SetPrimitive(engine::PrimitiveType::Sphere);
     look.SetSharedMaterial(engine::Resources::Load<engine::Material>("Showcase/Materials/Ball"));
@@ -109,6 +115,7 @@ void BallDropper::VisitFields(engine::FieldVisitor& v) {
     v("_interval", _interval);
     v("_dropHeight", _dropHeight);
     v("_floor", _floor);
+    v("_solid", _solid);
 }
 
 void DragHandle::Follow(const engine::PointerEventData& pointer) {

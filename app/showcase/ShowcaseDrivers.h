@@ -68,9 +68,9 @@ private:
     bool _fallenInternal = false;
 };
 
-// Drops a ball (a one-point 2D collider with a radius) every `_interval` seconds from
-// `_dropHeight`, at x positions that sweep across the page; balls that fell below `_floor` are
-// removed. A line drawn on the page catches them.
+// Drops a ball every `_interval` seconds from `_dropHeight`, at x positions that sweep across the
+// page: a one-point 2D collider with a radius, or with `_solid` a 3D sphere with a rigid body.
+// Balls that fell below `_floor` are removed.
 class BallDropper final : public engine::Component {
 public:
     ENGINE_COMPONENT(BallDropper)
@@ -83,6 +83,7 @@ private:
     float _interval = 2.5f;
     float _dropHeight = 4.f;
     float _floor = -8.f;
+    bool _solid = false;
     float _untilNextInternal = 0;
     int _droppedInternal = 0;
 };
