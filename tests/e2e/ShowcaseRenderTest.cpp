@@ -1,4 +1,4 @@
-// Three showcase pages drawn in a real window by the OpenGL back end, checked by their pixels.
+// Four showcase pages drawn in a real window by the OpenGL back end, checked by their pixels.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,10 +6,12 @@
 #include "app/game/GameSession.h"
 #include "app/showcase/ShowcaseDrivers.h"
 #include "app/showcase/ShowcasePages.h"
+#include "app/showcase/ShowcaseVisualDrivers.h"
 #include "engine/host/WindowHost.h"
 #include "engine/input/Camera.h"
 #include "engine/input/Screen.h"
 #include "engine/render/RenderSystem.h"
+#include "src/Toolkit/Visuals/PowerOf2.h"
 #include "tests/support/ScreenPixels.h"
 #include "tests/support/TempDirectory.h"
 
@@ -94,4 +96,17 @@ TEST_F(ShowcaseRender, ParticlesRagdollAndArrowPagesDrawTheirPieces) {
         return c.r > 180 && std::abs(c.r - c.g) < 12 && std::abs(c.g - c.b) < 12;
     }), 30) << "strip";
     EXPECT_GT(arrow.Around(to, 5, [](Color32 c) { return c.r > 150 && c.g < 140 && c.b < 90; }), 20) << "handle";
+}
+
+TEST_F(ShowcaseRender, TheLabelsPageDrawsWhiteDigitsAndPowersOfTwoInTheirExponentsColour) {
+    auto* driver = session->world().FindObjectOfType<Showcase::LabelShowcase>(true);
+    ASSERT_NE(driver, nullptr);
+    const Shot labels = ShowAndShoot(6, 30);
+    const Color want = Olvarn::PowerOf2::GetColor(driver->exponent());
+    // The counter's row (canvas y 170 of 960 above the middle) and the power's (60 below it).
+    EXPECT_GT(labels.In(0.3f, 0.28f, 0.7f, 0.36f, [](Color32 c) { return c.r > 220 && c.g > 220 && c.b > 220; }), 150) << "digits";
+    EXPECT_GT(labels.In(0.2f, 0.52f, 0.8f, 0.60f, [&](Color32 c) {
+        return std::abs(c.r / 255.f - want.r) < 0.12f && std::abs(c.g / 255.f - want.g) < 0.12f && std::abs(c.b / 255.f - want.b) < 0.12f;
+    }), 150) << "the power's digits in the colour of exponent " << driver->exponent();
+    EXPECT_EQ(labels.In(0.3f, 0.38f, 0.7f, 0.45f, [](Color32 c) { return c.r > 220 && c.g > 220 && c.b > 220; }), 0) << "nothing between the rows";
 }
