@@ -12,6 +12,8 @@
 // argument of another type its invalid-cast error.
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "engine/animation/AnimationClip.h"
 #include "engine/core/Component.h"

@@ -38,7 +38,7 @@ using testing_support::SetField;
 
 namespace {
 
-// Writes every message it handles, with its argument when that is a text, to a shared journal.
+// Writes every message it handles, with its argument when it has one, to a shared journal.
 class MessageLog final : public Component {
 public:
     ENGINE_COMPONENT(MessageLog)
@@ -46,9 +46,21 @@ public:
     bool HandleMessageWithArgument(std::string_view message, const MessageArgument& argument) override {
         std::string line(message);
         if (const auto* text = std::get_if<std::string>(&argument)) line += " " + *text;
+        if (const auto* number = std::get_if<std::int32_t>(&argument)) line += Str(" ", *number);
+        if (const auto* number = std::get_if<float>(&argument)) line += Str(" ", *number, "f");
         if (journal) journal->push_back(line);
         return true;
     }
+};
+
+// Receivers of the other parameter types an animation event carries, as a game would add them.
+class AnimationEventWithIntReceiver final : public Olvarn::AnimationEventReceiver<std::int32_t> {
+public:
+    ENGINE_COMPONENT(AnimationEventWithIntReceiver)
+};
+class AnimationEventWithFloatReceiver final : public Olvarn::AnimationEventReceiver<float> {
+public:
+    ENGINE_COMPONENT(AnimationEventWithFloatReceiver)
 };
 
 struct DebugComponents : testing::Test {
@@ -56,6 +68,8 @@ struct DebugComponents : testing::Test {
         RegisterAnimationTypes();
         Olvarn::RegisterVisualsTypes();
         ComponentTypes::Register<MessageLog>();
+        ComponentTypes::Register<AnimationEventWithIntReceiver>();
+        ComponentTypes::Register<AnimationEventWithFloatReceiver>();
     }
     DebugComponents() {
         world.time().maximumDeltaTime = 100;  // long frames count in full
@@ -381,8 +395,8 @@ struct EventReceivers : DebugComponents {
         return Read(Str(R"({"name": "Dancer", "components": [
             {"type": "Animator", "fields": {"_controller": {"layers": [{"name": "Base", "states": [
               {"name": "Dance", "clip": {"name": "Dance", "events": [
-                {"time": 0.1, "functionName": "OnEvent", "stringParameter": "left"},
-                {"time": 0.3, "functionName": "OnEvent", "stringParameter": "right"},
+                {"time": 0.1, "functionName": "OnEvent", "stringParameter": "left", "intParameter": 4, "floatParameter": 0.5},
+                {"time": 0.3, "functionName": "OnEvent", "stringParameter": "right", "intParameter": -7, "floatParameter": 2.25},
                 {"time": 0.5, "functionName": "Done"}]}}]}]}}},
             {"type": ")", receiver, R"(", "fields": {
               "_callback": {"calls": [{"target": {"ref": "Dancer/Log"}, "message": "Heard"}]}}}],
@@ -418,6 +432,26 @@ TEST_F(EventReceivers, TheStringReceiverPassesEachEventsStringOn) {
     (void)dancer.SendMessage("OnEvent", std::int32_t{3});
     EXPECT_TRUE(log.Contains(LogLevel::Exception, "OnEvent on 'Dancer': the argument is not of the receiver's type"));
     EXPECT_EQ(journal.size(), 2u) << "nothing raised by the refused calls";
+}
+
+TEST_F(EventReceivers, ReceiversOfOtherTypesPassTheEventsParameterOfTheirType) {
+    struct Case {
+        const char* receiver;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"AnimationEventWithIntReceiver", {"Heard 4", "Heard -7"}},
+        {"AnimationEventWithFloatReceiver", {"Heard 0.5f", "Heard 2.25f"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.receiver);
+        journal.clear();
+        SceneObject& dancer = Dancer(c.receiver);
+        Frames(40);
+        EXPECT_EQ(journal, c.heard);
+        world.Destroy(dancer);
+        Frames(1);
+    }
 }
 
 TEST_F(EventReceivers, AReceiverBringsTheAnimatorItNeedsButKeepsOneThereIs) {
