@@ -76,13 +76,29 @@ void AutoplayBot::StartLevel(MorvanePuzzle::Level& level) {
     _levelStartTime = _world.time().time;
     _levelName = level.sceneObject().name();
     const MorvanePuzzle::LevelBoard board = MorvanePuzzle::ParseLevelBoard(LevelText(_levelName), _levelName);
-    const auto solution = MorvanePuzzle::BoardSolver(board).Solve();
-    if (!solution) {
+    const MorvanePuzzle::BoardSolver solver(board);
+    const MorvanePuzzle::SolverReport report = solver.Solve();
+    using MorvanePuzzle::SolverVerdict;
+    if (report.verdict == SolverVerdict::TooLargeToCheck) {
+        // The bot plays only what the solver can answer; the level checker refuses such a level.
+        _failure = engine::Str("level '", _levelName, "' is too large for the solver to check (",
+                               report.placementsTried, " placements tried); the bot cannot play it");
+        return;
+    }
+    if (!report.solution) {
         _failure = "level '" + _levelName + "' has no solution";
         return;
     }
-    for (std::size_t i = 0; i < solution->placements.size(); ++i) {
-        if (solution->placements[i]) _plan.emplace_back(static_cast<int>(i), *solution->placements[i]);
+    if (report.verdict == SolverVerdict::SolvableWithoutPieces) {
+        // Walkers set off when a piece lands: any piece anywhere it fits starts them.
+        for (int piece = 0; piece < static_cast<int>(board.pieceMaps.size()) && _plan.empty(); ++piece) {
+            if (!solver.CandidateOrigins(piece).empty()) _plan.emplace_back(piece, solver.CandidateOrigins(piece).front());
+        }
+        if (_plan.empty()) _failure = "level '" + _levelName + "' needs no piece, and no piece fits to set the walkers off";
+        return;
+    }
+    for (std::size_t i = 0; i < report.solution->placements.size(); ++i) {
+        if (report.solution->placements[i]) _plan.emplace_back(static_cast<int>(i), *report.solution->placements[i]);
     }
 }
 

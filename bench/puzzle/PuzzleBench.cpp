@@ -1,10 +1,13 @@
 // The puzzle's hot paths in the shipped game, headless: a drop that fits, a frame of play with
-// six placed pieces and eight walkers walking, and a level's load.
+// six placed pieces and eight walkers walking, a level's load, and the solver on a shipped level
+// and on big boards.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <tuple>
 
 #include "app/game/GameSession.h"
 #include "engine/assets/Resources.h"
@@ -12,7 +15,9 @@
 #include "engine/host/HeadlessHost.h"
 #include "engine/input/Camera.h"
 #include "engine/input/PointerEventData.h"
+#include "src/Puzzle/BoardSolver.h"
 #include "src/Puzzle/Level.h"
+#include "src/Puzzle/LevelAssessment.h"
 #include "src/Puzzle/LevelBuilder.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
@@ -168,5 +173,64 @@ void BM_LevelLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
+
+std::string LevelFile(const std::string& name) {
+    std::ifstream in(Resources::Root() / "Levels" / (name + ".level"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The solver's verdict and every needed-pieces solution (up to the checker's count) on `text`:
+// the work behind each line of the level checker and each change in the level editor.
+void SolveAndCount(benchmark::State& state, const std::string& text) {
+    const LevelBoard board = ParseLevelBoard(text, "Bench");
+    SolverReport report;
+    for (auto _ : state) {
+        report = BoardSolver(board).Solve(LevelAssessment::kSolutionLimit);
+        benchmark::DoNotOptimize(report);
+    }
+    state.counters["placements_tried"] = static_cast<double>(report.placementsTried);
+    state.counters["solutions"] = report.solutionCount;
+}
+
+// The shipped level whose search tries the most placements.
+void BM_SolveShippedLevel(benchmark::State& state) {
+    std::string hardest;
+    std::int64_t most = -1;
+    for (const auto& entry : std::filesystem::directory_iterator(Resources::Root() / "Levels")) {
+        const std::string name = entry.path().stem().string();
+        const auto tried = BoardSolver(ParseLevelBoard(LevelFile(name), name)).Solve(LevelAssessment::kSolutionLimit).placementsTried;
+        if (tried > most) std::tie(most, hardest) = std::tie(tried, name);
+    }
+    state.SetLabel(hardest);
+    SolveAndCount(state, LevelFile(hardest));
+}
+BENCHMARK(BM_SolveShippedLevel)->Unit(benchmark::kMicrosecond);
+
+// A 40 x 40 gap, six pieces: one-cell pieces that can never cross it, or bars that cross it
+// only in one straight line.
+std::string WideGap(const std::string& piece) {
+    std::string text = "board:\n0" + std::string(40, '~') + "a\n";
+    for (int row = 1; row < 40; ++row) text += "#" + std::string(40, '~') + "#\n";
+    for (int i = 0; i < 6; ++i) text += "piece:\n" + piece + "\n";
+    return text;
+}
+void BM_SolveWideGapOfOneCellPieces(benchmark::State& state) { SolveAndCount(state, WideGap("1")); }
+BENCHMARK(BM_SolveWideGapOfOneCellPieces)->Unit(benchmark::kMicrosecond);
+void BM_SolveWideGapOfBars(benchmark::State& state) { SolveAndCount(state, WideGap("1,1,1,1,1,1,1")); }
+BENCHMARK(BM_SolveWideGapOfBars)->Unit(benchmark::kMicrosecond);
+
+// A 40 x 40 gap with the goal on an island eleven cells out, and twelve cells of pieces: solvable
+// in many ways.
+void BM_SolveWideGapSolvable(benchmark::State& state) {
+    std::string text = "board:\n";
+    for (int row = 0; row < 40; ++row) {
+        std::string line = "#" + std::string(40, '~') + "#";
+        if (row == 20) line[0] = '0', line[12] = 'a';
+        text += line + "\n";
+    }
+    text += "piece:\n1,1,1\npiece:\n1,1,1\npiece:\n1,1,1\npiece:\n1\npiece:\n1,1\n";
+    SolveAndCount(state, text);
+}
+BENCHMARK(BM_SolveWideGapSolvable)->Unit(benchmark::kMillisecond);
 
 }  // namespace

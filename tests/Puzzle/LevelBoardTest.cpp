@@ -102,9 +102,10 @@ TEST(BoardSolver, FindsTheBridgeAndRefusesWhatDoesNotFit) {
     BoardSolver solver(board);
     // The 2 x 1 piece fits only exactly over the gap.
     ASSERT_EQ(solver.CandidateOrigins(0), (std::vector<engine::IVec2>{{-1, -8}}));
-    const auto solution = solver.Solve();
-    ASSERT_TRUE(solution);
-    EXPECT_EQ(solution->placements[0], engine::IVec2(-1, -8));
+    const SolverReport report = solver.Solve();
+    EXPECT_EQ(report.verdict, SolverVerdict::Solvable);
+    ASSERT_TRUE(report.solution);
+    EXPECT_EQ(report.solution->placements[0], engine::IVec2(-1, -8));
     EXPECT_FALSE(solver.AllWalkersArrive({{std::nullopt}}));
     EXPECT_FALSE(solver.AllWalkersArrive({{engine::IVec2{0, -8}}}));  // half over an island
 }
@@ -122,16 +123,86 @@ piece:
 )",
                                              "Share.txt");
     BoardSolver solver(board);
-    const auto solution = solver.Solve();
-    ASSERT_TRUE(solution);
-    EXPECT_EQ(solution->placedCount(), 2);
-    EXPECT_FALSE(solution->placements[2]);  // the decoy is too long for the gap
+    const SolverReport report = solver.Solve(10);
+    ASSERT_TRUE(report.solution);
+    EXPECT_EQ(report.solution->placedCount(), 2);
+    EXPECT_FALSE(report.solution->placements[2]);  // the decoy is too long for the gap
     EXPECT_TRUE(solver.CandidateOrigins(2).empty());
     EXPECT_FALSE(solver.AllWalkersArrive({{engine::IVec2{-2, -8}, engine::IVec2{-2, -8}, std::nullopt}}));
-    EXPECT_EQ(solver.CountSolutions(10), 2);  // 2+1 or 1+2
+    EXPECT_EQ(report.solutionCount, 2);  // 2+1 or 1+2
+    EXPECT_TRUE(report.exhaustive);
 }
 
-TEST(BoardSolver, ReportsAnUnsolvableBoard) {
-    const LevelBoard board = ParseLevelBoard("board:\n#0~~~a#\npiece:\n1,1\n", "Short.txt");
-    EXPECT_FALSE(BoardSolver(board).Solve());
+// A 40 x 40 gap between the walker's island and the goal's, and six pieces of one shape: too few
+// cells to cross it, with a thousand places to try each (the search must see that at once).
+std::string WideGap(const std::string& pieces) {
+    std::string text = "board:\n0" + std::string(40, '~') + "a\n";
+    for (int row = 1; row < 40; ++row) text += "#" + std::string(40, '~') + "#\n";
+    for (int i = 0; i < 6; ++i) text += "piece:\n" + pieces + "\n";
+    return text;
+}
+
+struct VerdictCase {
+    const char* name;
+    std::string text;
+    SolverVerdict verdict;
+    int piecesUsed;         // by the first solution
+    int solutions;          // distinct solutions in which every placed piece is needed
+    std::int64_t maxTried;  // placements the search may try at most
+};
+
+class BoardSolverVerdicts : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(BoardSolverVerdicts, SayWhetherAndHowTheLevelIsSolved) {
+    const VerdictCase& c = GetParam();
+    const LevelBoard board = ParseLevelBoard(c.text, c.name);
+    const BoardSolver solver(board);
+    const SolverReport report = solver.Solve(100);
+    EXPECT_EQ(report.verdict, c.verdict) << VerdictName(report.verdict);
+    EXPECT_TRUE(report.exhaustive);
+    EXPECT_EQ(report.solutionCount, c.solutions);
+    EXPECT_LE(report.placementsTried, c.maxTried);
+    ASSERT_EQ(report.solution.has_value(), c.piecesUsed >= 0);
+    if (!report.solution) return;
+    EXPECT_EQ(report.solution->placedCount(), c.piecesUsed);
+    EXPECT_TRUE(solver.AllWalkersArrive(*report.solution));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardSolverVerdicts,
+    ::testing::Values(
+        VerdictCase{"TooShort", "board:\n#0~~~a#\npiece:\n1,1\n", SolverVerdict::Unsolvable, -1, 0, 0},
+        VerdictCase{"NeedsNoPiece", "board:\n#0#a#\n~~~~~\npiece:\n1\n", SolverVerdict::SolvableWithoutPieces, 0, 1, 0},
+        // Pieces of one shape are interchangeable: filling the gap with them is one solution, not two.
+        VerdictCase{"TwinPieces", "board:\n#0~~a#\npiece:\n1\npiece:\n1\n", SolverVerdict::Solvable, 2, 1, 10},
+        // The two-cell piece fits the far gap but is never needed: placing it there is no new solution.
+        VerdictCase{"IdleDecoy", "board:\n#0~a#~~\npiece:\n1\npiece:\n1,1\n", SolverVerdict::Solvable, 1, 1, 10},
+        // The walker goes to the first goal of its code, out over the gap, not to the one beside it.
+        VerdictCase{"FirstGoalOfTheCode", "board:\na~#0#a\npiece:\n1\n", SolverVerdict::Solvable, 1, 1, 10},
+        // Each colour needs its own bridge: one piece is not enough, two are.
+        VerdictCase{"TwoColoursOnePiece", "board:\n#0~a#\n.....\n#1~b#\npiece:\n1\n", SolverVerdict::Unsolvable, -1, 0, 10},
+        VerdictCase{"TwoColoursTwoPieces", "board:\n#0~a#\n.....\n#1~b#\npiece:\n1\npiece:\n1\n", SolverVerdict::Solvable, 2, 1, 10},
+        VerdictCase{"WideGapOfOneCellPieces", WideGap("1"), SolverVerdict::Unsolvable, -1, 0, 0},
+        // Six six-cell bars: 36 cells for a 40-cell crossing.
+        VerdictCase{"WideGapOfBars", WideGap("1,1,1,1,1,1"), SolverVerdict::Unsolvable, -1, 0, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(BoardSolver, GivesUpAtItsBudgetAndSaysTheLevelIsTooLargeToCheck) {
+    const LevelBoard board = ParseLevelBoard("board:\n#0~~~~a#\n#~~~~~~#\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\n",
+                                             "Budget.txt");
+    const SolverReport full = BoardSolver(board).Solve();
+    ASSERT_EQ(full.verdict, SolverVerdict::Solvable);
+    ASSERT_GT(full.placementsTried, 3);
+
+    const SolverReport cut = BoardSolver(board, 3).Solve();
+    EXPECT_EQ(cut.verdict, SolverVerdict::TooLargeToCheck);
+    EXPECT_EQ(cut.placementsTried, 3);
+    EXPECT_FALSE(cut.solution);
+    EXPECT_FALSE(cut.exhaustive);
+    EXPECT_STREQ(VerdictName(cut.verdict), "too large to check");
+
+    // A search that found a solution before the budget ran out is solvable, counted partly.
+    const SolverReport counting = BoardSolver(board, full.placementsTried).Solve(1000);
+    EXPECT_EQ(counting.verdict, SolverVerdict::Solvable);
+    EXPECT_FALSE(counting.exhaustive);
 }

@@ -50,7 +50,7 @@ TEST(Game, AutoplayCompletesEveryShippedLevelAndReportsTheLoopAtTheEndOfTheFirst
     WriteKeysWithLoopToken(data.path());
     Game game(data.path());
     const std::size_t levels = game.manager().levels().size();
-    ASSERT_GE(levels, 20u);
+    ASSERT_GE(levels, 50u);
     game::AutoplayBot bot(game.session.world(), game.manager(), *game.input);
     const bool done = game.RunUntil(
         [&] { return !bot.Update() || bot.completed().size() == levels; }, 60 * 60 * 60);
@@ -178,13 +178,13 @@ TEST(Game, TwoWalkersOfOneCodeGoToTheFirstGoalOfThatCode) {
     {
         // Start at the level with two walkers and two goals of code 0.
         StoredSettings::SetDataDirectory(data.path());
-        StoredSettings::SetInt("PrototypeLevelIndex", 15);
+        StoredSettings::SetInt("PrototypeLevelIndex", 3);
         StoredSettings::Flush();
         StoredSettings::Close();
     }
     Game game(data.path(), false);
     game.WaitForPlay();
-    ASSERT_EQ(game.level().sceneObject().name(), "Level16");
+    ASSERT_EQ(game.level().sceneObject().name(), "Level04");
     ASSERT_EQ(game.level().movers().size(), 2u);
     game.DragPiece(0, -1, -6);
     const Vec3 firstGoal = game.level().goals().front()->transform().position();
@@ -206,7 +206,7 @@ TEST(Game, ABrokenLevelIsReportedByNameAndTheGameGoesOnWithoutIt) {
         LogCapture log;
         Game game(data.path());
         EXPECT_EQ(log.Count(LogLevel::Error, "Level00.level:4: piece cell 'x' is neither 0 nor 1"), 1);
-        EXPECT_EQ(game.manager().levels().size(), 22u);
+        EXPECT_EQ(game.manager().levels().size(), 51u);
         game.WaitForPlay();
         EXPECT_EQ(game.level().sceneObject().name(), "Level01");
     }
@@ -217,13 +217,13 @@ TEST(Game, TwoFingersDragTwoPiecesAtOnceEachWithItsOwnPreview) {
     testing_support::TempDirectory data;
     {
         StoredSettings::SetDataDirectory(data.path());
-        StoredSettings::SetInt("PrototypeLevelIndex", 3);  // Level04: two gaps, two single cells
+        StoredSettings::SetInt("PrototypeLevelIndex", 12);  // Level13: two gaps, two single cells
         StoredSettings::Flush();
         StoredSettings::Close();
     }
     Game game(data.path(), false);
     game.WaitForPlay();
-    ASSERT_EQ(game.level().sceneObject().name(), "Level04");
+    ASSERT_EQ(game.level().sceneObject().name(), "Level13");
     auto& pieces = game.level().morvanes();
     ASSERT_EQ(pieces.size(), 2u);
     const Vec3 a = pieces[0]->floors().front()->transform().position();
@@ -312,13 +312,13 @@ TEST(Game, APieceLandsOnTheDrawnCellUnderTheFingerWhereItIsDrawnAndPreviewed) {
     testing_support::TempDirectory data;
     {
         StoredSettings::SetDataDirectory(data.path());
-        StoredSettings::SetInt("PrototypeLevelIndex", 4);
+        StoredSettings::SetInt("PrototypeLevelIndex", 14);
         StoredSettings::Flush();
         StoredSettings::Close();
     }
     Game game(data.path(), false);
     game.WaitForPlay();
-    ASSERT_EQ(game.level().sceneObject().name(), "Level05");
+    ASSERT_EQ(game.level().sceneObject().name(), "Level15");
     MorvanePuzzle::Morvane& bent = *game.level().morvanes().at(1);
     MorvanePuzzle::Floor& grabbed = *bent.floors().front();  // the cell of the upper row
     Transform* gapCell = game.level().transform().Find("Board/Gap 5,2");  // world cell (0, -6)

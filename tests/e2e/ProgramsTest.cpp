@@ -50,6 +50,45 @@ TEST(LevelCheck, EachLevelIsReplayedAsItselfWhateverFailedBeforeIt) {
     EXPECT_TRUE(HasLine(run.out, "5 levels, 2 passed, 3 failed")) << run.out;
 }
 
+// A 40 x 40 gap with six one-cell pieces (1.9 KB), and a wide gap whose pieces leave the solver
+// too many ways to try: the checker and the bot both end at once, each with its reason.
+std::string WideGap(int width, const std::string& piece) {
+    std::string text = "board:\n0" + std::string(static_cast<std::size_t>(width), '~') + "a\n";
+    for (int row = 1; row < 40; ++row) text += "#" + std::string(static_cast<std::size_t>(width), '~') + "#\n";
+    for (int i = 0; i < 6; ++i) text += "piece:\n" + piece + "\n";
+    return text;
+}
+
+TEST(LevelCheck, HugeLevelsEndQuicklyInTheCheckerAndInAutoplay) {
+    struct Case {
+        const char* name;
+        std::string level;
+        const char* checked;  // the checker's line
+        const char* played;   // the bot's failure
+    };
+    const Case cases[] = {
+        {"too few cells", WideGap(40, "1"), "[1/1] Level01.level: FAILED, unsolvable",
+         "morvane: autoplay failed: level 'Level01' has no solution"},
+        {"too many ways", WideGap(39, "1,1,1,1,1,1,1"),
+         "[1/1] Level01.level: FAILED, too large to check: the solver gave up after 200000 placements",
+         "morvane: autoplay failed: level 'Level01' is too large for the solver to check (200000 placements tried); "
+         "the bot cannot play it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDirectory assets;
+        testing_support::TempDirectory data;
+        WriteAssets(assets.path(), {{"Level01", c.level}});
+        const ProgramRun checked = RunProgram("MORVANE_ASSETS=" + Quoted(assets.path()) + " '" LEVELCHECK "'");
+        EXPECT_EQ(checked.exitCode, 1) << checked.out;
+        EXPECT_TRUE(HasLine(checked.out, c.checked)) << checked.out;
+        const ProgramRun played = RunProgram("MORVANE_ASSETS=" + Quoted(assets.path()) + " '" MORVANE_GAME
+                                             "' --headless --autoplay --data-dir " + Quoted(data.path()));
+        EXPECT_EQ(played.exitCode, 1) << played.out;
+        EXPECT_TRUE(HasLine(played.out, c.played)) << played.out;
+    }
+}
+
 // Every level broken, by its own file or by a part that all levels are made of: the game names
 // what is wrong, says that no level can be played and exits non-zero, headless or in a window.
 TEST(GameProgram, WithNoPlayableLevelItSaysSoAndExitsNonZero) {

@@ -85,7 +85,7 @@ TEST(WindowAutoplay, TheGameClosesWhenAskedWhileTheBotPlays) {
     ASSERT_TRUE(ended) << "the game did not close when asked\n" << text;
     ASSERT_TRUE(WIFEXITED(status)) << text;
     EXPECT_EQ(WEXITSTATUS(status), 0) << text;
-    EXPECT_NE(text.find("autoplay: stopped after 1 of 22 levels: the window was closed"), std::string::npos) << text;
+    EXPECT_NE(text.find("autoplay: stopped after 1 of 51 levels: the window was closed"), std::string::npos) << text;
 }
 
 TEST(WindowAutoplay, TheBotClosesTheInterstitialsAsAPlayerWouldAndTheWindowKeepsItsEvents) {

@@ -20,7 +20,7 @@
 #include "engine/host/HeadlessHost.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInputSource.h"
-#include "src/Puzzle/BoardSolver.h"
+#include "src/Puzzle/LevelAssessment.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/LevelBoard.h"
 
@@ -29,6 +29,10 @@ using namespace MorvanePuzzle;
 
 namespace {
 
+// How much easier than the level two places before it a level may be (in difficulty points):
+// the difficulty rises over the list, with room for a breather between two harder levels.
+constexpr double kEasierMargin = 10;
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -36,18 +40,11 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
-// An empty string when the level is good, else the reason.
-std::string Check(const fs::path& path, std::string& summary) {
+// An empty string when the level's board is good, else the reason; `assessment` is filled either way.
+std::string Check(const fs::path& path, LevelAssessment& assessment) {
     try {
-        const LevelBoard board = ParseLevelBoard(ReadFile(path), path.filename().string());
-        const BoardSolver solver(board);
-        BoardSolution none{std::vector<std::optional<engine::IVec2>>(board.pieceMaps.size())};
-        if (solver.AllWalkersArrive(none)) return "solvable without placing any piece";
-        const auto solution = solver.Solve();
-        if (!solution) return "unsolvable: no placement of its pieces lets every walker reach its goal";
-        summary = std::to_string(solution->placedCount()) + " of " + std::to_string(board.pieceMaps.size()) +
-                  " pieces, " + std::to_string(solver.CountSolutions(100)) + " solution(s)";
-        return {};
+        assessment = AssessLevel(ParseLevelBoard(ReadFile(path), path.filename().string()));
+        return assessment.problem;
     } catch (const LevelFormatError& error) {
         return std::string("malformed: ") + error.what();
     }
@@ -105,12 +102,23 @@ int main(int argc, char**) {
     std::sort(levels.begin(), levels.end());
     game::GameSession::RegisterTypes();
     int failures = 0;
+    std::vector<double> difficulties;  // of the levels whose board passed, in order
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        std::string summary;
-        std::string problem = Check(levels[i], summary);
+        LevelAssessment assessment;
+        std::string problem = Check(levels[i], assessment);
+        std::string summary = assessment.Describe();
+        if (problem.empty() && difficulties.size() >= 2 &&
+            assessment.difficulty < difficulties[difficulties.size() - 2] - kEasierMargin) {
+            char why[160];
+            std::snprintf(why, sizeof why, "easier than two levels before (difficulty %.1f against %.1f, by more than %.0f)",
+                          assessment.difficulty, difficulties[difficulties.size() - 2], kEasierMargin);
+            problem = why;
+        }
+        if (problem.empty()) difficulties.push_back(assessment.difficulty);
         if (problem.empty()) problem = Replay(levels[i].stem().string(), data, summary);
         std::printf("[%zu/%zu] %s: %s\n", i + 1, levels.size(), levels[i].filename().c_str(),
                     problem.empty() ? ("ok, " + summary).c_str() : ("FAILED, " + problem).c_str());
+        std::fflush(stdout);
         if (!problem.empty()) ++failures;
     }
     std::error_code ignored;
