@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <span>
 
 // The implementations live in libstb; these are the declarations only.
 #include <stb_image.h>
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+#include <vorbis/vorbisfile.h>
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
@@ -178,32 +179,127 @@ private:
     std::size_t _at = 0;
 };
 
-// An Ogg Vorbis file decoded as it plays, from its bytes in memory.
-class VorbisStream final : public AudioStream {
-public:
-    VorbisStream(std::shared_ptr<const std::string> bytes, stb_vorbis* decoder, int channels)
-        : _bytes(std::move(bytes)), _decoder(decoder), _channels(channels) {}
-    ~VorbisStream() override { stb_vorbis_close(_decoder); }
-    VorbisStream(const VorbisStream&) = delete;
-    VorbisStream& operator=(const VorbisStream&) = delete;
-    std::size_t Read(std::span<std::int16_t> out) override {
-        const int frames = stb_vorbis_get_samples_short_interleaved(_decoder, _channels, out.data(),
-                                                                    static_cast<int>(out.size()));
-        return frames > 0 ? static_cast<std::size_t>(frames) : 0;
+// True unless a page of a second logical stream (a chained or multiplexed file) appears.
+// libvorbisfile leaks memory on damaged headers of a later link, and a clip is one stream, so
+// such files are refused before the library sees them. Any "OggS" counts, as the library too
+// looks for pages everywhere.
+bool OneLogicalStream(const std::string& bytes) {
+    constexpr std::size_t kSerialAt = 14;
+    std::optional<std::uint32_t> serial;
+    for (std::size_t at = bytes.find("OggS"); at != std::string::npos && at + kSerialAt + 4 <= bytes.size();
+         at = bytes.find("OggS", at + 1)) {
+        const std::uint32_t page = ReadU32(reinterpret_cast<const unsigned char*>(bytes.data()) + at + kSerialAt);
+        if (serial && page != *serial) return false;
+        serial = page;
     }
-    void Seek(std::size_t frame) override { stb_vorbis_seek(_decoder, static_cast<unsigned>(frame)); }
+    return true;
+}
+
+// An Ogg Vorbis file of one logical stream read by libvorbisfile from its bytes in memory. The
+// library reports damaged pages, headers and packets as (negative) error codes; this class adds
+// the checks it leaves to its caller.
+class VorbisFile {
+public:
+    // Codes of the checks made here, beside the library's own.
+    static constexpr int kUnsupportedFormat = -1000;  // the mixer plays mono or stereo
+    static constexpr int kManyStreams = -1001;
+
+    explicit VorbisFile(std::shared_ptr<const std::string> bytes) : _bytes(std::move(bytes)) {}
+    ~VorbisFile() {
+        if (_open) ov_clear(&_file);  // a failed open has cleared itself
+    }
+    VorbisFile(const VorbisFile&) = delete;
+    VorbisFile& operator=(const VorbisFile&) = delete;
+
+    // 0, or a negative error code (ErrorText says what it means).
+    int Open() {
+        if (!OneLogicalStream(*_bytes)) return kManyStreams;
+        const ov_callbacks callbacks{&ReadBytes, &SeekBytes, nullptr, &TellBytes};
+        if (const int result = ov_open_callbacks(this, &_file, nullptr, 0, callbacks); result != 0) return result;
+        _open = true;
+        const vorbis_info* info = ov_info(&_file, -1);
+        if (!info) return OV_EBADHEADER;
+        _channels = info->channels;
+        _rate = static_cast<int>(std::clamp(info->rate, 0L, 1L << 30));
+        return _channels < 1 || _channels > 2 || _rate < 1 || _rate > 384000 ? kUnsupportedFormat : 0;
+    }
+    [[nodiscard]] int channels() const noexcept { return _channels; }
+    [[nodiscard]] int rate() const noexcept { return _rate; }
+    // The clip's length in frames as its last page says, or a negative error code.
+    [[nodiscard]] std::int64_t frames() { return ov_pcm_total(&_file, -1); }
+
+    // Fills `out` with interleaved 16-bit frames: the frames read (fewer only at the end), 0 at
+    // the end, or a negative error code when nothing could be read.
+    long Read(std::span<std::int16_t> out) {
+        const std::size_t frameSize = static_cast<std::size_t>(_channels);
+        const std::size_t wanted = out.size() / frameSize * frameSize;
+        std::size_t filled = 0;
+        while (filled < wanted) {
+            const long got = ov_read(&_file, reinterpret_cast<char*>(out.data() + filled),
+                                     static_cast<int>((wanted - filled) * sizeof(std::int16_t)), 0, 2, 1, nullptr);
+            if (got == OV_HOLE) continue;  // a gap in the pages: play on after it
+            if (got == 0) break;
+            if (got < 0) return filled ? static_cast<long>(filled / frameSize) : got;
+            filled += static_cast<std::size_t>(got) / sizeof(std::int16_t);
+        }
+        return static_cast<long>(filled / frameSize);
+    }
+    void Seek(std::size_t frame) { (void)ov_pcm_seek(&_file, static_cast<ogg_int64_t>(frame)); }
+
+    [[nodiscard]] std::string ErrorText(long code) const {
+        switch (code) {
+            case OV_ENOTVORBIS: return "not an Ogg Vorbis stream";
+            case OV_EVERSION: return "an unsupported Vorbis version";
+            case OV_EBADHEADER: return "damaged Vorbis headers";
+            case OV_EBADLINK: return "a damaged link in the stream";
+            case OV_ENOSEEK: return "a stream that cannot be searched";
+            case kUnsupportedFormat:
+                return Str(_channels, " channels at ", _rate, " Hz (mono or stereo at 1 to 384000 Hz is played)");
+            case kManyStreams: return "more than one logical stream (chained or multiplexed)";
+            default: return Str("damaged Ogg Vorbis data (decoder error ", code, ")");
+        }
+    }
 
 private:
-    std::shared_ptr<const std::string> _bytes;  // the decoder reads from them
-    stb_vorbis* _decoder;
-    int _channels;
+    static std::size_t ReadBytes(void* into, std::size_t size, std::size_t count, void* self) {
+        auto& file = *static_cast<VorbisFile*>(self);
+        if (size == 0) return 0;
+        const std::size_t given = std::min(count, (file._bytes->size() - file._at) / size) * size;
+        std::memcpy(into, file._bytes->data() + file._at, given);
+        file._at += given;
+        return given / size;
+    }
+    static int SeekBytes(void* self, ogg_int64_t offset, int whence) {
+        auto& file = *static_cast<VorbisFile*>(self);
+        const auto size = static_cast<ogg_int64_t>(file._bytes->size());
+        const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(file._at) : size;
+        if (offset < -base || offset > size - base) return -1;
+        file._at = static_cast<std::size_t>(base + offset);
+        return 0;
+    }
+    static long TellBytes(void* self) { return static_cast<long>(static_cast<VorbisFile*>(self)->_at); }
+
+    std::shared_ptr<const std::string> _bytes;
+    std::size_t _at = 0;
+    OggVorbis_File _file{};
+    bool _open = false;
+    int _channels = 0;
+    int _rate = 0;
 };
 
-stb_vorbis* OpenVorbis(const std::string& bytes) {
-    int error = 0;
-    return stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                  static_cast<int>(bytes.size()), &error, nullptr);
-}
+// A long Ogg Vorbis clip decoded as it plays; damage met while playing ends it.
+class VorbisStream final : public AudioStream {
+public:
+    explicit VorbisStream(std::unique_ptr<VorbisFile> file) : _file(std::move(file)) {}
+    std::size_t Read(std::span<std::int16_t> out) override {
+        const long frames = _file->Read(out);
+        return frames > 0 ? static_cast<std::size_t>(frames) : 0;
+    }
+    void Seek(std::size_t frame) override { _file->Seek(frame); }
+
+private:
+    std::unique_ptr<VorbisFile> _file;
+};
 
 bool IsLong(std::size_t frames, int rate) {
     return static_cast<double>(frames) > static_cast<double>(AudioClipData::kStreamAboveSeconds) * rate;
@@ -221,37 +317,35 @@ std::shared_ptr<AudioClipData> StreamedOrWhole(int channels, int rate, std::vect
 }
 
 std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName, std::string bytes) {
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        Refuse(fileName, "audio clip", "the file is too large");
-    }
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    auto file = std::make_unique<VorbisFile>(shared);
+    if (const int error = file->Open(); error != 0) Refuse(fileName, "audio clip", file->ErrorText(error));
+    const int channels = file->channels(), rate = file->rate();
+    const std::int64_t length = file->frames();
+    if (length < 0) Refuse(fileName, "audio clip", file->ErrorText(length));
+    const auto frames = static_cast<std::size_t>(length);
     // Long music stays encoded and is decoded while it plays.
-    if (stb_vorbis* probe = OpenVorbis(bytes)) {
-        const stb_vorbis_info info = stb_vorbis_get_info(probe);
-        const std::size_t frames = stb_vorbis_stream_length_in_samples(probe);
-        stb_vorbis_close(probe);
-        if (info.channels > 0 && info.sample_rate > 0 && IsLong(frames, static_cast<int>(info.sample_rate))) {
-            auto shared = std::make_shared<const std::string>(std::move(bytes));
-            const int channels = info.channels;
-            return std::make_shared<AudioClipData>(
-                channels, static_cast<int>(info.sample_rate), frames, [shared, channels]() -> std::unique_ptr<AudioStream> {
-                    stb_vorbis* decoder = OpenVorbis(*shared);
-                    if (!decoder) return nullptr;
-                    return std::make_unique<VorbisStream>(shared, decoder, channels);
-                });
+    if (IsLong(frames, rate)) {
+        return std::make_shared<AudioClipData>(channels, rate, frames, [shared]() -> std::unique_ptr<AudioStream> {
+            auto stream = std::make_unique<VorbisFile>(shared);
+            if (stream->Open() != 0) return nullptr;
+            return std::make_unique<VorbisStream>(std::move(stream));
+        });
+    }
+    // A short clip is decoded whole, up to the length its pages give: a damaged file that decodes
+    // to more is refused rather than allowed to fill memory.
+    const std::size_t frameSize = static_cast<std::size_t>(channels);
+    std::vector<std::int16_t> samples;
+    std::vector<std::int16_t> block(4096 * frameSize);
+    for (long got; (got = file->Read(block)) != 0;) {
+        if (got < 0) Refuse(fileName, "audio clip", file->ErrorText(got));
+        const std::size_t count = static_cast<std::size_t>(got) * frameSize;
+        if (samples.size() + count > frames * frameSize) {
+            Refuse(fileName, "audio clip", "the stream holds more sound than its length says");
         }
+        samples.insert(samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count));
     }
-    int channels = 0, rate = 0;
-    short* output = nullptr;
-    const int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), &channels, &rate,
-                                                &output);
-    if (frames < 0 || !output || channels <= 0) {
-        std::free(output);
-        Refuse(fileName, "audio clip", "not a readable Ogg Vorbis stream");
-    }
-    const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
-    std::vector<std::int16_t> samples(output, output + count);
-    std::free(output);
+    if (samples.empty()) Refuse(fileName, "audio clip", "the Ogg Vorbis stream holds no sound");
     return std::make_shared<AudioClipData>(channels, rate, std::move(samples));
 }
 

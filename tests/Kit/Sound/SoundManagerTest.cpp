@@ -47,6 +47,8 @@ protected:
         WriteClip("blip", Square(0.5f));
         for (const char* name : {"a", "b", "c"}) WriteClip(name, Square(0.5f));
         Write("Sounds/note.txt", "not a sound");
+        std::ifstream damaged(std::string(MORVANE_SOURCE_DIR) + "/tests/assets/fixtures/damaged/setup-codebooks-garbled.ogg", std::ios::binary);
+        Write("Sounds/damaged.ogg", std::string(std::istreambuf_iterator<char>(damaged), {}));
     }
     void TearDown() override {
         Resources::UnloadAll();
@@ -417,7 +419,8 @@ TEST_P(SoundManagerFailureTest, AFailedLoadIsReportedOnceAndNeverRetried) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, SoundManagerFailureTest,
     ::testing::Values(FailureCase{"Missing", "nowhere", "can't load asset name=nowhere"},
-                      FailureCase{"NotAClip", "note", "the asset is not AudioClip type=TextAsset"}),
+                      FailureCase{"NotAClip", "note", "the asset is not AudioClip type=TextAsset"},
+                      FailureCase{"DamagedOgg", "damaged", "can't load asset name=damaged"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
