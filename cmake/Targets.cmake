@@ -12,6 +12,16 @@ if(MORVANE_SANITIZE)
     -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(morvane_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(MORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "MORVANE_FUZZ needs clang (the fuzz preset chooses it)")
+  endif()
+  # Coverage for libFuzzer's guidance in every library a target links; the sanitizers catch
+  # memory errors, leaks and undefined behaviour as crashes.
+  target_compile_options(morvane_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(morvane_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # morvane_library(NAME SOURCES ... DEPS ...): a static library whose public headers sit at
 # the repository root paths (#include "engine/core/SceneObject.h").

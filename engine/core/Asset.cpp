@@ -42,9 +42,10 @@ std::shared_ptr<Asset> AssetConversions::Convert(const std::shared_ptr<Asset>& s
     Registry& r = registry();
     Converter converter;
     const std::pair key{source.get(), std::type_index(to)};
+    const Asset& sourceAsset = *source;
     {
         const std::lock_guard lock(r.mutex);
-        const auto found = r.converters.find({std::type_index(typeid(*source)), std::type_index(to)});
+        const auto found = r.converters.find({std::type_index(typeid(sourceAsset)), std::type_index(to)});
         if (found == r.converters.end()) return nullptr;
         // A cached result counts only while its source is the same live asset (addresses recur).
         if (const auto made = r.made.find(key); made != r.made.end()) {
