@@ -287,18 +287,28 @@ private:
     int _rate = 0;
 };
 
-// A long Ogg Vorbis clip decoded as it plays; damage met while playing ends it.
+// A long Ogg Vorbis clip decoded as it plays; damage met while playing ends it, and so does the
+// clip's length, so that a damaged file never plays past it.
 class VorbisStream final : public AudioStream {
 public:
-    explicit VorbisStream(std::unique_ptr<VorbisFile> file) : _file(std::move(file)) {}
+    VorbisStream(std::unique_ptr<VorbisFile> file, std::size_t frames) : _file(std::move(file)), _frames(frames) {}
     std::size_t Read(std::span<std::int16_t> out) override {
-        const long frames = _file->Read(out);
-        return frames > 0 ? static_cast<std::size_t>(frames) : 0;
+        const std::size_t channels = static_cast<std::size_t>(_file->channels());
+        const std::size_t wanted = std::min(out.size() / channels, _frames - _at);
+        const long frames = _file->Read(out.first(wanted * channels));
+        const std::size_t read = frames > 0 ? static_cast<std::size_t>(frames) : 0;
+        _at += read;
+        return read;
     }
-    void Seek(std::size_t frame) override { _file->Seek(frame); }
+    void Seek(std::size_t frame) override {
+        _at = std::min(frame, _frames);
+        _file->Seek(_at);
+    }
 
 private:
     std::unique_ptr<VorbisFile> _file;
+    std::size_t _frames;
+    std::size_t _at = 0;
 };
 
 bool IsLong(std::size_t frames, int rate) {
@@ -326,10 +336,10 @@ std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName, std::strin
     const auto frames = static_cast<std::size_t>(length);
     // Long music stays encoded and is decoded while it plays.
     if (IsLong(frames, rate)) {
-        return std::make_shared<AudioClipData>(channels, rate, frames, [shared]() -> std::unique_ptr<AudioStream> {
+        return std::make_shared<AudioClipData>(channels, rate, frames, [shared, frames]() -> std::unique_ptr<AudioStream> {
             auto stream = std::make_unique<VorbisFile>(shared);
             if (stream->Open() != 0) return nullptr;
-            return std::make_unique<VorbisStream>(std::move(stream));
+            return std::make_unique<VorbisStream>(std::move(stream), frames);
         });
     }
     // A short clip is decoded whole, up to the length its pages give: a damaged file that decodes

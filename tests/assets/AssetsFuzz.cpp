@@ -1,6 +1,7 @@
 #include "tests/assets/AssetsFuzz.h"
 
 #include <functional>
+#include <vector>
 
 #include "engine/assets/DataFile.h"
 #include "engine/assets/ResourceDecoders.h"
@@ -31,6 +32,23 @@ std::string CheckLog(const LogCapture& log, bool refused, std::string_view what)
     if (!refused && errors != 0) return Str(what, ": accepted with ", errors, " error lines");
     for (const auto& line : log.lines()) {
         if (line.message.find('\n') != std::string::npos) return Str(what, ": a message spans lines: ", line.message);
+    }
+    return {};
+}
+
+// Reads a streamed clip as a source plays it: through, then from halfway, then again from the
+// start; it may end early on damage, never after its length.
+std::string PlayStream(const AudioClipData& clip) {
+    auto stream = clip.OpenStream();
+    if (!stream) return {};  // refused when opened to play: the source logs it
+    std::vector<std::int16_t> block(4096 * static_cast<std::size_t>(clip.channels()));
+    for (const std::size_t start : {std::size_t{0}, clip.frames() / 2, std::size_t{0}}) {
+        stream->Seek(start);
+        std::size_t frames = start;
+        for (std::size_t got; (got = stream->Read(block)) > 0;) {
+            frames += got;
+            if (frames > clip.frames()) return Str("a stream played past the clip's ", clip.frames(), " frames");
+        }
     }
     return {};
 }
@@ -92,6 +110,9 @@ std::string FuzzAudioClip(std::string_view input) {
             const auto clip = decode("Fuzz.clip", bytes);
             if (!clip || clip->channels() <= 0 || clip->samples().size() % static_cast<std::size_t>(clip->channels()) != 0) {
                 return "a decoded clip is not whole frames";
+            }
+            if (clip->streamed()) {
+                if (std::string broken = PlayStream(*clip); !broken.empty()) return broken;
             }
         } catch (const InvalidArgumentError& error) {
             if (!std::string_view(error.what()).starts_with("audio clip 'Fuzz.clip': ")) {

@@ -13,7 +13,8 @@ namespace assets_test {
 [[nodiscard]] std::string FuzzDataFile(std::string_view input, bool* templateAccepted = nullptr);
 
 // Feeds `input` to the WAV and Ogg decoders: each either refuses it with one line naming the file
-// or gives a clip whose sample count is a whole number of frames. Returns "" or the broken rule.
+// or gives a clip whose sample count is a whole number of frames; a streamed clip is played
+// through and from halfway, never past its length. Returns "" or the broken rule.
 [[nodiscard]] std::string FuzzAudioClip(std::string_view input);
 
 }  // namespace assets_test

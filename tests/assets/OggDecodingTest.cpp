@@ -11,6 +11,7 @@
 //   leak-second-link-headers  found by fuzz_audio_clip: libvorbisfile leaks on a second link's
 //                             damaged headers
 //   length-understated        the last page's granule position set to 100
+//   long-length-understated   long.ogg's last granule position set to 161000 (20.125 s)
 //   cut-in-audio              long.ogg cut in half
 //   audio-garbled             every third byte of 300 in the audio page changed
 #include <gtest/gtest.h>
@@ -93,6 +94,15 @@ TEST(OggDecoding, LongClipsStreamFromTheirBytesAndSeek) {
     EXPECT_TRUE(std::equal(block.begin(), block.end(), all.begin() + static_cast<std::ptrdiff_t>(music->frames() / 2)))
         << "a seek lands on the same samples as reading through";
     EXPECT_NE(music->OpenStream(), nullptr) << "every source opens a stream of its own";
+
+    // A long clip whose last page understates its length plays only that length.
+    const auto understated = DecodeOgg("long.ogg", Fixture("damaged/long-length-understated.ogg"));
+    ASSERT_TRUE(understated->streamed());
+    EXPECT_EQ(understated->frames(), 161000u);
+    stream = understated->OpenStream();
+    std::size_t frames = 0;
+    for (std::size_t got; (got = stream->Read(block)) > 0;) frames += got;
+    EXPECT_EQ(frames, 161000u);
 }
 
 TEST(OggDecoding, DamagedClipsAreRefusedNamingTheFileAndTheDamage) {
@@ -139,19 +149,23 @@ TEST(OggDecoding, DamagedAudioPagesPlayWhatTheyHold) {
     }
 }
 
-// What the libFuzzer target checks, over every cut through the headers and many beyond, and
-// changed bytes likewise.
+// What the libFuzzer target checks, over every cut through the short clip's headers and many
+// beyond, and changed bytes likewise; the long clip, played through at each, more sparsely.
 TEST(OggDecoding, CutsAndChangedBytesOfValidClipsKeepTheRules) {
-    for (const char* name : {"tone.ogg", "long.ogg"}) {
-        const std::string valid = Fixture(name);
-        for (std::size_t length = 0; length < valid.size(); length += length < 600 ? 1 : 61) {
-            ASSERT_EQ(assets_test::FuzzAudioClip(std::string_view(valid).substr(0, length)), "") << name << " cut at " << length;
+    struct Case {
+        const char* file;
+        std::size_t everyByteUpTo, cutStep, changeStep;
+    };
+    for (const Case& c : {Case{"tone.ogg", 600, 61, 37}, Case{"long.ogg", 0, 997, 499}}) {
+        const std::string valid = Fixture(c.file);
+        for (std::size_t length = 0; length < valid.size(); length += length < c.everyByteUpTo ? 1 : c.cutStep) {
+            ASSERT_EQ(assets_test::FuzzAudioClip(std::string_view(valid).substr(0, length)), "") << c.file << " cut at " << length;
         }
-        for (std::size_t at = 0; at < valid.size(); at += at < 600 ? 1 : 37) {
+        for (std::size_t at = 0; at < valid.size(); at += at < c.everyByteUpTo ? 1 : c.changeStep) {
             for (const char value : {'\0', '\xff', '\x55'}) {
                 std::string changed = valid;
                 changed[at] = value;
-                ASSERT_EQ(assets_test::FuzzAudioClip(changed), "") << name << " byte " << at;
+                ASSERT_EQ(assets_test::FuzzAudioClip(changed), "") << c.file << " byte " << at;
             }
         }
     }
