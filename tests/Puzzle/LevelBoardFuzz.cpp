@@ -24,15 +24,34 @@ std::optional<LevelBoard> Read(std::string_view input, std::string& broken) {
     }
 }
 
-// About how many steps solving takes: every placement it may visit (each piece left in its slot
-// or on a candidate), once per number of pieces it allows, and a walk per walker and goal at each.
-double SolvingSteps(const LevelBoard& board, const BoardSolver& solver) {
-    double steps = static_cast<double>(board.pieceMaps.size() + 2) * static_cast<double>(board.cells.size()) *
-                   static_cast<double>(board.walkers.size()) * static_cast<double>(board.goals.size() + 1);
-    for (std::size_t piece = 0; piece < board.pieceMaps.size(); ++piece) {
-        steps *= static_cast<double>(solver.CandidateOrigins(static_cast<int>(piece)).size() + 1);
-    }
-    return steps;
+// Enough for the boards a fuzzer makes to be searched through in milliseconds; a search past it
+// says the level is too large to check.
+constexpr std::int64_t kPlacementBudget = 20'000;
+// Boards with at most this many ways to leave or place the pieces are also tried every way.
+constexpr double kEveryWayUpTo = 4096;
+
+// The fewest pieces any placement needs to let every walker arrive, trying every placement
+// (each piece left in its slot or on one of its candidates); none when no placement does.
+std::optional<int> FewestPiecesByTryingEveryWay(const BoardSolver& solver, std::size_t pieces) {
+    BoardSolution current{std::vector<std::optional<engine::IVec2>>(pieces)};
+    std::optional<int> fewest;
+    const auto visit = [&](const auto& self, std::size_t piece) -> void {
+        if (piece == pieces) {
+            if (solver.AllWalkersArrive(current) && (!fewest || current.placedCount() < *fewest)) {
+                fewest = current.placedCount();
+            }
+            return;
+        }
+        current.placements[piece].reset();
+        self(self, piece + 1);
+        for (const engine::IVec2& origin : solver.CandidateOrigins(static_cast<int>(piece))) {
+            current.placements[piece] = origin;
+            self(self, piece + 1);
+        }
+        current.placements[piece].reset();
+    };
+    visit(visit, 0);
+    return fewest;
 }
 
 }  // namespace
@@ -77,11 +96,14 @@ std::string FuzzBoardSolver(std::string_view input) {
     std::string broken;
     const std::optional<LevelBoard> board = Read(input, broken);
     if (!board) return broken;
-    const BoardSolver solver(*board);
+    const BoardSolver solver(*board, kPlacementBudget);
     const std::size_t pieces = board->pieceMaps.size();
+    double ways = 1;
     for (std::size_t piece = 0; piece < pieces; ++piece) {
         const auto cells = PieceCellOffsets(board->pieceMaps[piece]);
-        for (const engine::IVec2& origin : solver.CandidateOrigins(static_cast<int>(piece))) {
+        const auto& candidates = solver.CandidateOrigins(static_cast<int>(piece));
+        ways *= static_cast<double>(candidates.size() + 1);
+        for (const engine::IVec2& origin : candidates) {
             for (const engine::IVec2& cell : cells) {
                 int column = 0, row = 0;
                 if (!board->CellAtWorld(origin.x + cell.x, origin.y + cell.y, column, row) ||
@@ -91,19 +113,40 @@ std::string FuzzBoardSolver(std::string_view input) {
             }
         }
     }
-    // The search tries every placement; the fuzzer keeps to boards it finishes in milliseconds.
-    if (SolvingSteps(*board, solver) > 2e7) return {};
-    const std::optional<BoardSolution> solution = solver.Solve();
-    if (!solution) return {};
-    if (solution->placements.size() != pieces) return "a solution does not place every piece or leave it";
-    for (std::size_t piece = 0; piece < pieces; ++piece) {
-        const auto& origin = solution->placements[piece];
-        const auto& candidates = solver.CandidateOrigins(static_cast<int>(piece));
-        if (origin && std::find(candidates.begin(), candidates.end(), *origin) == candidates.end()) {
-            return Str("piece ", piece, " is placed off its candidates");
+    constexpr int kLimit = 3;
+    const SolverReport report = solver.Solve(kLimit);
+    if (report.placementsTried > kPlacementBudget) return Str("the search tried ", report.placementsTried, " placements");
+    if (report.solutionCount < 0 || report.solutionCount > kLimit) return Str(report.solutionCount, " solutions counted");
+    const bool solvable = report.verdict == SolverVerdict::Solvable || report.verdict == SolverVerdict::SolvableWithoutPieces;
+    if (solvable != report.solution.has_value() || solvable != (report.solutionCount > 0)) {
+        return Str("the verdict '", VerdictName(report.verdict), "' disagrees with the solutions found");
+    }
+    if (report.verdict == SolverVerdict::Unsolvable && !report.exhaustive) return "unsolvable, but the search did not end";
+    if (report.verdict == SolverVerdict::TooLargeToCheck && report.exhaustive) return "too large to check, but the search ended";
+    if (report.solution) {
+        const BoardSolution& solution = *report.solution;
+        if (solution.placements.size() != pieces) return "a solution does not place every piece or leave it";
+        for (std::size_t piece = 0; piece < pieces; ++piece) {
+            const auto& origin = solution.placements[piece];
+            const auto& candidates = solver.CandidateOrigins(static_cast<int>(piece));
+            if (origin && std::find(candidates.begin(), candidates.end(), *origin) == candidates.end()) {
+                return Str("piece ", piece, " is placed off its candidates");
+            }
+        }
+        if (!solver.AllWalkersArrive(solution)) return "a solution leaves a walker short of its goal";
+        if ((report.verdict == SolverVerdict::SolvableWithoutPieces) != (solution.placedCount() == 0)) {
+            return Str("'", VerdictName(report.verdict), "' with ", solution.placedCount(), " pieces placed");
         }
     }
-    if (!solver.AllWalkersArrive(*solution)) return "a solution leaves a walker short of its goal";
+    // The search prunes; trying every way must agree with it wherever it came to an answer.
+    if (ways > kEveryWayUpTo || report.verdict == SolverVerdict::TooLargeToCheck) return {};
+    const std::optional<int> fewest = FewestPiecesByTryingEveryWay(solver, pieces);
+    if (fewest.has_value() != solvable) {
+        return Str("the search says '", VerdictName(report.verdict), "', trying every way ", fewest ? "solves it" : "does not");
+    }
+    if (fewest && report.solution->placedCount() != *fewest) {
+        return Str("the search's solution places ", report.solution->placedCount(), " pieces, ", *fewest, " are enough");
+    }
     return {};
 }
 

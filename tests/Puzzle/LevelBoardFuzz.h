@@ -11,9 +11,10 @@ namespace level_test {
 // each walker with a goal of its code. Returns "" or the broken rule.
 [[nodiscard]] std::string FuzzLevelBoard(std::string_view input);
 
-// Solves a level file that reads: every candidate origin rests on gap cells, and a solution found
-// lets every walker arrive with pieces on their candidates. Boards whose search is larger than
-// the fuzzer can explore quickly are skipped. Returns "" or the broken rule.
+// Solves a level file that reads, with a small budget: every candidate origin rests on gap cells,
+// the verdict agrees with the solutions found, a solution lets every walker arrive with pieces on
+// their candidates, and on boards small enough, trying every placement finds the same answer
+// with the same fewest pieces. Returns "" or the broken rule.
 [[nodiscard]] std::string FuzzBoardSolver(std::string_view input);
 
 }  // namespace level_test
