@@ -1,7 +1,7 @@
 # Shared compile settings and the helpers every module's CMakeLists.txt uses.
 add_library(morvane_options INTERFACE)
 target_compile_options(morvane_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow
-  -Wnon-virtual-dtor -Woverloaded-virtual)
+  -Wnon-virtual-dtor -Woverloaded-virtual -Wconversion -Wsign-conversion)
 if(MORVANE_WERROR)
   target_compile_options(morvane_options INTERFACE -Werror)
 endif()

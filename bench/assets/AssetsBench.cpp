@@ -36,7 +36,7 @@ void BM_ReadTemplate(benchmark::State& state) {
         world.Destroy(root);
         world.RunFrame(0.f);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * static_cast<std::int64_t>(text.size())));
 }
 BENCHMARK(BM_ReadTemplate)->Arg(6)->Arg(24);
 

@@ -34,7 +34,7 @@ void BM_RaycastEngine(benchmark::State& state) {
     for (int x = 0; x < kBoard; ++x) {
         for (int z = 0; z < kBoard; ++z) {
             SceneObject& cell = world.CreateObject("Cell");
-            cell.transform().SetPosition({x + 0.5f, -0.1f, z + 0.5f});
+            cell.transform().SetPosition({static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f});
             cell.AddComponent<BoxCollider>().SetSize({0.96f, 0.2f, 0.96f});
         }
     }
@@ -64,7 +64,7 @@ void BM_RaycastBulletDirect(benchmark::State& state) {
             auto object = std::make_unique<btCollisionObject>();
             object->setCollisionShape(&box);
             object->setWorldTransform(
-                btTransform(btQuaternion::getIdentity(), btVector3(x + 0.5f, -0.1f, z + 0.5f)));
+                btTransform(btQuaternion::getIdentity(), btVector3(static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f)));
             world.addCollisionObject(object.get());
             objects.push_back(std::move(object));
         }
@@ -93,7 +93,7 @@ void BM_RaycastEngineAfterAMove(benchmark::State& state) {
     for (int x = 0; x < kBoard; ++x) {
         for (int z = 0; z < kBoard; ++z) {
             SceneObject& cell = world.CreateObject("Cell");
-            cell.transform().SetPosition({x + 0.5f, -0.1f, z + 0.5f});
+            cell.transform().SetPosition({static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f});
             cell.AddComponent<BoxCollider>().SetSize({0.96f, 0.2f, 0.96f});
             cells.push_back(&cell.transform());
         }

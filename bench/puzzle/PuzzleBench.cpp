@@ -140,7 +140,7 @@ void BM_FrameOfPlay(benchmark::State& state) {
     }
     game.host->RunFrames(60);  // bounces settle, walkers under way
     std::vector<double> micros;
-    micros.reserve(state.max_iterations);
+    micros.reserve(static_cast<std::size_t>(state.max_iterations));
     testing_support::AllocationScope allocations;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -23,9 +23,10 @@ struct Scene {
     World world;
     std::vector<Transform*> objects;
     explicit Scene(int count = kTweens) {
-        objects.reserve(count);
+        objects.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) objects.push_back(&world.CreateObject("Mover").transform());
     }
+    Transform& At(int i) { return *objects[static_cast<std::size_t>(i)]; }
     static Vec3 EndOf(int i) { return {static_cast<float>(i % 100), 1, static_cast<float>(i / 100)}; }
 };
 
@@ -41,7 +42,7 @@ void Report(benchmark::State& state, std::uint64_t allocations, int count = kTwe
 void StepPositionTweens(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
     Scene scene(count);
-    for (int i = 0; i < count; ++i) DOMove(*scene.objects[i], Scene::EndOf(i), 1e6f);
+    for (int i = 0; i < count; ++i) DOMove(scene.At(i), Scene::EndOf(i), 1e6f);
     scene.world.RunFrame(kDelta);
     const testing_support::AllocationScope allocations;
     for (auto _ : state) scene.world.RunFrame(kDelta);
@@ -59,14 +60,14 @@ void StepPlainLoop(benchmark::State& state) {
         float duration = 1e6f;
     };
     std::vector<Motion> motions;
-    for (int i = 0; i < count; ++i) motions.push_back({scene.objects[i]->position(), Scene::EndOf(i)});
+    for (int i = 0; i < count; ++i) motions.push_back({scene.At(i).position(), Scene::EndOf(i)});
     const testing_support::AllocationScope allocations;
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {
-            Motion& m = motions[i];
+            Motion& m = motions[static_cast<std::size_t>(i)];
             m.elapsed += kDelta;
             const float e = EaseValue(kDefaultEase, m.elapsed / m.duration);
-            scene.objects[i]->SetPosition(m.start + (m.end - m.start) * e);
+            scene.At(i).SetPosition(m.start + (m.end - m.start) * e);
         }
         benchmark::ClobberMemory();
     }
@@ -81,7 +82,7 @@ void StartAndComplete(benchmark::State& state) {
     std::vector<Tween> tweens(kTweens);
     const auto round = [&] {
         for (int i = 0; i < kTweens; ++i) {
-            tweens[i] = DOMove(*scene.objects[i], Scene::EndOf(i), 0.5f)
+            tweens[static_cast<std::size_t>(i)] = DOMove(scene.At(i), Scene::EndOf(i), 0.5f)
                             .SetEase(Ease::OutBounce)
                             .OnComplete([&completed] { ++completed; });
         }
@@ -99,7 +100,7 @@ BENCHMARK(StartAndComplete)->Unit(benchmark::kMicrosecond);
 void StartAndRunToTheEnd(benchmark::State& state) {
     Scene scene;
     const auto round = [&] {
-        for (int i = 0; i < kTweens; ++i) DOMove(*scene.objects[i], Scene::EndOf(i), 0.5f);
+        for (int i = 0; i < kTweens; ++i) DOMove(scene.At(i), Scene::EndOf(i), 0.5f);
         for (int f = 0; f < 31; ++f) scene.world.RunFrame(kDelta);
     };
     round();

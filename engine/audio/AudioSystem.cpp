@@ -111,7 +111,7 @@ struct AudioMixer {
         auto frames = static_cast<std::size_t>(std::max(0.0, target - renderedFrames));
         renderedFrames = target;
         // A stalled frame mixes at most the longest frame the clocks count; the rest is skipped.
-        frames = std::min(frames, static_cast<std::size_t>(maximumFrameSeconds * sampleRate) + 1);
+        frames = std::min(frames, static_cast<std::size_t>(static_cast<double>(maximumFrameSeconds) * sampleRate) + 1);
         if (mix.size() < frames * kMixChannels) mix.resize(frames * kMixChannels);
         mixFrames = frames;
         if (frames > 0) renderSamples(device, mix.data(), static_cast<ALCsizei>(frames));

@@ -26,7 +26,8 @@ void AppendBox(const std::array<Vec3, 8>& corner, std::vector<Vec3>& out) {
     Vec3 middle{0, 0, 0};
     for (const Vec3& c : corner) middle += c * 0.125f;
     for (const auto& face : kFaces) {
-        Vec3 a = corner[face[0]], b = corner[face[1]], c = corner[face[2]], d = corner[face[3]];
+        const auto at = [&corner](int index) { return corner[static_cast<std::size_t>(index)]; };
+        Vec3 a = at(face[0]), b = at(face[1]), c = at(face[2]), d = at(face[3]);
         const Vec3 faceMiddle = (a + b + c + d) * 0.25f;
         if (glm::dot(glm::cross(b - a, c - a), faceMiddle - middle) < 0) std::swap(b, d);
         out.insert(out.end(), {a, b, c, a, c, d});

@@ -957,7 +957,7 @@ void SequenceInsert(TweenId sequenceId, float atTime, TweenId tweenId, const cha
 void SequenceAppend(TweenId sequence, TweenId tween) {
     const TweenSlot* slot = Lookup(sequence);
     if (!slot) return;
-    SequenceInsert(sequence, slot->duration, tween, "Sequence::Append");
+    SequenceInsert(sequence, static_cast<float>(slot->duration), tween, "Sequence::Append");
 }
 
 void SequenceJoin(TweenId sequence, TweenId tween) {
@@ -1001,7 +1001,7 @@ void SequenceInsertCallback(TweenId id, float atTime, TweenCallback callback, co
 void SequenceAppendCallback(TweenId id, TweenCallback callback) {
     const TweenSlot* slot = Lookup(id);
     if (!slot) return;
-    SequenceInsertCallback(id, slot->duration, std::move(callback), "Sequence::AppendCallback");
+    SequenceInsertCallback(id, static_cast<float>(slot->duration), std::move(callback), "Sequence::AppendCallback");
 }
 
 }  // namespace detail

@@ -29,7 +29,7 @@ void LayoutGroup::Layout() {
     const float left = area.x + _padding.x, right = area.x + area.width - _padding.y;
     const float top = area.y + area.height - _padding.z, bottom = area.y + _padding.w;
     // Fractions along x (0 left .. 1 right) and y (0 bottom .. 1 top) where the block sits.
-    const Vec2 place{column * 0.5f, 1.f - row * 0.5f};
+    const Vec2 place{static_cast<float>(column) * 0.5f, 1.f - static_cast<float>(row) * 0.5f};
     const Vec2 lo{left, bottom}, hi{right, top};
     // The main axis runs left to right, or top to bottom.
     float pen = main == 0 ? lo.x + (hi.x - lo.x - length) * place.x : hi.y - (hi.y - lo.y - length) * (1 - place.y);

@@ -240,7 +240,7 @@ TEST_F(ManagerTest, BannerShowsForThreeSecondsOfGameTimeAndIsMadeOnce) {
     const auto* title = banner->GetComponentInChildren<engine::Text>();
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), "关卡完成!");
-    const float shownAt = game.world.time().time;
+    const double shownAt = game.world.time().time;
     game.RunUntil([&] { return game.manager->nextLevelCalls == 1; }, 400);
     EXPECT_NEAR(game.world.time().time - shownAt, 3.f, 2.f / 60.f);
     EXPECT_FALSE(banner->activeSelf());

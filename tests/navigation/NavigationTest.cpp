@@ -43,7 +43,7 @@ struct Board {
     BoxCollider& Cell(int x, int z, int layer = kGroundLayer) {
         SceneObject& cell = world.CreateObject("Cell", &level.transform());
         cell.SetLayer(layer);
-        cell.transform().SetPosition({x + 0.5f, -0.1f, z + 0.5f});
+        cell.transform().SetPosition({static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f});
         auto& box = cell.AddComponent<BoxCollider>();
         box.SetSize({1, 0.2f, 1});
         return box;
@@ -203,7 +203,7 @@ TEST(NavigationSurface, WholeSceneCollectionAndBadSettings) {
     SceneObject& cells = world.CreateObject("Cells");
     for (int x = 0; x < 3; ++x) {
         SceneObject& cell = world.CreateObject("Cell", &cells.transform());
-        cell.transform().SetPosition({x + 0.5f, -0.1f, 0.5f});
+        cell.transform().SetPosition({static_cast<float>(x) + 0.5f, -0.1f, 0.5f});
         cell.AddComponent<BoxCollider>().SetSize({1, 0.2f, 1});
     }
     auto& surface = world.CreateObject("Surface").AddComponent<NavigationSurface>();
@@ -305,8 +305,8 @@ TEST(NavigationAgent, WalkingAllocatesNothingPerFrame) {
     board.surface.Build();
     std::vector<NavigationAgent*> agents;
     for (int i = 0; i < 8; ++i) {
-        NavigationAgent& agent = board.Walker({0.5f + i, 0, 0.5f});
-        ASSERT_TRUE(agent.SetDestination({11.5f - i, 0, 19.5f}));
+        NavigationAgent& agent = board.Walker({0.5f + static_cast<float>(i), 0, 0.5f});
+        ASSERT_TRUE(agent.SetDestination({11.5f - static_cast<float>(i), 0, 19.5f}));
         agents.push_back(&agent);
     }
     board.Run(0.5f);  // paths planned, buffers grown

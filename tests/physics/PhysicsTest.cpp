@@ -244,7 +244,7 @@ TEST(Contacts, TriggerBeginsOncePerContactWithAKinematicWalker) {
 
     // Walk through the goal and out the other side, moved by the transform only.
     for (int frame = 0; frame < 120; ++frame) {
-        walker.transform().SetPosition({-1 + frame * 0.06f, 0.5f, 0});
+        walker.transform().SetPosition({-1 + static_cast<float>(frame) * 0.06f, 0.5f, 0});
         world.RunFrame(kFrame);
     }
     EXPECT_EQ(walkerLog.triggerBegins, 1);

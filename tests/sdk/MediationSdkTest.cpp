@@ -276,7 +276,7 @@ TEST_F(MediationSdkTest, NoFillIsRetriedInTheBackground) {
 
 // The same seed gives the same latencies and fills; another seed gives others.
 TEST(MediationSdkSeed, SameSeedSameNetwork) {
-    auto run = [](std::uint64_t seed) {
+    auto run = [](std::int32_t seed) {
         engine::World world;
         MediationSdk& sdk = world.System<MediationSdk>();
         NetworkSettings settings;

@@ -66,9 +66,11 @@ std::vector<engine::Transform*> GridPlacer::GenerateList() const {
 std::vector<engine::Transform*> RandomPlacer::Param::Place() const {
     constexpr int kTries = 100;
     const engine::IVec3 grid = glm::max(_grid, engine::IVec3(0));
-    std::vector<char> taken(static_cast<std::size_t>(grid.x) * grid.y * grid.z, 0);
-    auto slot = [&grid](engine::IVec3 cell) {
-        return (static_cast<std::size_t>(cell.x) * grid.y + cell.y) * grid.z + cell.z;
+    const glm::vec<3, std::size_t> size(grid);
+    std::vector<char> taken(size.x * size.y * size.z, 0);
+    auto slot = [&size](engine::IVec3 cell) {
+        const glm::vec<3, std::size_t> at(cell);
+        return (at.x * size.y + at.y) * size.z + at.z;
     };
     std::vector<engine::Transform*> result;
     const int count = engine::Random::Range(_min, _max);

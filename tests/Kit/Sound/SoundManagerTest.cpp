@@ -30,7 +30,7 @@ std::vector<std::int16_t> Square(float seconds, float amplitude = 0.5f, int peri
     const auto frames = static_cast<std::size_t>(seconds * kRate);
     std::vector<std::int16_t> samples(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto value = static_cast<std::int16_t>(std::lround((i / (period / 2)) % 2 ? amplitude * 32767 : -amplitude * 32767));
+        const auto value = static_cast<std::int16_t>(std::lround((i / static_cast<std::size_t>(period / 2)) % 2 ? amplitude * 32767 : -amplitude * 32767));
         samples[2 * i] = samples[2 * i + 1] = value;
     }
     return samples;
