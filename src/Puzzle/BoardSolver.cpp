@@ -36,8 +36,9 @@ void Flood(const std::vector<int>& starts, const std::vector<char>& walkable, in
 
 struct KeyHash {
     std::size_t operator()(const std::vector<int>& key) const noexcept {
-        std::size_t hash = 1469598103934665603ull;
-        for (int v : key) hash = (hash ^ static_cast<std::size_t>(v + 1)) * 1099511628211ull;
+        constexpr std::size_t kOffset = 1469598103934665603u, kPrime = 1099511628211u;
+        std::size_t hash = kOffset;
+        for (int v : key) hash = (hash ^ static_cast<std::size_t>(v + 1)) * kPrime;
         return hash;
     }
 };
