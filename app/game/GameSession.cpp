@@ -83,6 +83,10 @@ GameSession::GameSession(const engine::HostOptions& options, Start start) {
     }
     _sceneName = options.scene;
     _world = std::make_unique<engine::World>();
+    // A paused app may be killed in the background without another word: commit progress now.
+    _world->AddPauseListener([](bool paused) {
+        if (paused) engine::StoredSettings::Flush();
+    });
     // The capture cursor lives on an object of its own, across scene loads.
     if (options.capture) {
         engine::SceneObject& cursor = _world->CreateObject("Capture Cursor");

@@ -105,6 +105,15 @@ struct AudioMixer {
         return true;
     }
 
+    // While the game is paused the device plays nothing; the memory mix has nothing to show
+    // (the unscaled clock stands, so nothing is mixed until the game resumes).
+    void SetPaused(bool paused) const {
+        if (output == AudioOutput::Memory) return;
+        if (!alcIsExtensionPresent(device, "ALC_SOFT_pause_device")) return;
+        const char* name = paused ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT";
+        if (auto call = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, name))) call(device);
+    }
+
     // Mixes the frames that bring the memory mix level with `unscaledTime`.
     void Render(double unscaledTime, float maximumFrameSeconds) {
         const double target = std::floor(unscaledTime * sampleRate);
@@ -131,6 +140,11 @@ AudioSystem::AudioSystem(World& world) : _world(world), _mixer(std::make_unique<
     }
     // After the per-frame and after-all hooks, so what they started is heard this frame.
     world.AddFrameStep(FramePhase::AfterFrame, [this] { Step(); });
+    world.AddPauseListener([this](bool paused) {
+        if (!available()) return;
+        _mixer->SetPaused(paused);
+        if (paused) _mixer->mixFrames = 0;
+    });
 }
 
 AudioSystem::~AudioSystem() = default;

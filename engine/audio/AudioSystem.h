@@ -44,7 +44,7 @@ public:
     [[nodiscard]] int sampleRate() const noexcept;
 
     // Memory output: the samples mixed during the last frame, interleaved stereo in [-1, 1];
-    // empty for device output.
+    // empty for device output and while the world is paused (which pauses the device too).
     [[nodiscard]] std::span<const float> lastMix() const noexcept;
     // Root mean square of lastMix() (0 when empty).
     [[nodiscard]] float lastMixRms() const noexcept;

@@ -239,7 +239,9 @@ void World::CompactList(std::vector<Component*>& list, bool afterFrame) {
 
 void World::RunFrame(float unscaledDelta) {
     if (_shutDown) throw InvalidOperationError("World::RunFrame: the world has been shut down");
-    unscaledDelta = std::max(0.f, unscaledDelta);
+    const bool pausedAtStart = paused();
+    unscaledDelta = pausedAtStart ? 0.f : std::max(0.f, unscaledDelta);
+    const Time clocksBefore = _time;
     _time.unscaledDeltaTime = unscaledDelta;
     _time.deltaTime = std::min(unscaledDelta, _time.maximumDeltaTime) * _time.timeScale;
     _time.time += _time.deltaTime;
@@ -249,12 +251,15 @@ void World::RunFrame(float unscaledDelta) {
     _inFrame = true;
     for (int p = 0; p < static_cast<int>(FramePhase::Count); ++p) {
         _phase = static_cast<FramePhase>(p);
+        if (_phase != FramePhase::Input && paused() && _phase != FramePhase::Render) continue;
         if (_phase == FramePhase::FirstFrame) RunFirstFrameHooks();
         if (_phase == FramePhase::Frame) RunFrameHooks<false>(_frameList);
         if (_phase == FramePhase::AfterFrame) RunFrameHooks<true>(_afterFrameList);
         for (std::size_t i = 0; i < _steps[p].size(); ++i) {
             GuardedCall(nullptr, _steps[p][i]);
         }
+        // Paused by what the Input phase heard: this frame is not game time.
+        if (_phase == FramePhase::Input && paused() && !pausedAtStart) GiveBackFrameTime(clocksBefore);
     }
     _inFrame = false;
     _phase = FramePhase::Input;
@@ -268,6 +273,27 @@ void World::RunFrame(float unscaledDelta) {
     if (_afterFrameListDirty) CompactList(_afterFrameList, true);
     _frameListDirty = _afterFrameListDirty = false;
     FlushDestroyed();
+}
+
+void World::GiveBackFrameTime(const Time& before) {
+    _time.time = before.time;
+    _time.unscaledTime = before.unscaledTime;
+    _time.deltaTime = _time.unscaledDeltaTime = 0;
+}
+
+void World::SetPaused(PauseReason reason, bool held) {
+    const bool wasPaused = paused();
+    const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(reason));
+    _pauseReasons = held ? (_pauseReasons | bit) : (_pauseReasons & ~bit);
+    if (paused() == wasPaused) return;
+    LogInfo(paused() ? "game paused" : "game resumed");
+    for (std::size_t i = 0; i < _pauseListeners.size(); ++i) {
+        GuardedCall(nullptr, [&] { _pauseListeners[i](paused()); });
+    }
+}
+
+void World::AddPauseListener(std::function<void(bool paused)> listener) {
+    _pauseListeners.push_back(std::move(listener));
 }
 
 void World::FlushDestroyed() {
@@ -314,6 +340,7 @@ void World::Shutdown() {
     }
     _systemOrder.clear();
     for (auto& steps : _steps) steps.clear();
+    _pauseListeners.clear();
     _pendingFirstFrame.clear();
     _frameList.clear();
     _afterFrameList.clear();

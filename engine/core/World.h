@@ -1,6 +1,7 @@
 #pragma once
 // The world: every scene, the clocks, the frame loop and the engine systems (physics, tweens,
 // routines, ...) that modules attach to it. One world is current at a time.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,10 @@ enum class FramePhase {
     Count
 };
 [[nodiscard]] const char* FramePhaseName(FramePhase phase) noexcept;
+
+// Why the game is held (it runs while nothing holds it): the window lost focus or was
+// minimised, or the app went to the background.
+enum class PauseReason : std::uint8_t { Unfocused, Minimised, Background };
 
 // Base of engine systems attached to a world; made on first use by World::System<S>().
 class WorldSystem {
@@ -132,7 +137,17 @@ public:
     void AddFrameStep(FramePhase phase, std::function<void()> step);
 
     // One frame of `unscaledDelta` seconds (clamped to the maximum delta), in FramePhase order.
+    // While paused a frame runs only the Input phase (which can resume it) and Render, and no
+    // clock moves; a frame that pauses in its Input phase gives its time back.
     void RunFrame(float unscaledDelta);
+
+    // Holds or releases the game for one reason; it pauses with the first reason and resumes
+    // when none is left, telling the pause listeners each time.
+    void SetPaused(PauseReason reason, bool held);
+    [[nodiscard]] bool paused() const noexcept { return _pauseReasons != 0; }
+    // Called with true as the game pauses and false as it resumes, in the order added; systems
+    // add theirs when made (they go with the systems at Shutdown).
+    void AddPauseListener(std::function<void(bool paused)> listener);
     [[nodiscard]] bool inFrame() const noexcept { return _inFrame; }
     // Changes whenever an object is deactivated or anything is destroyed, so systems that hold
     // components can skip re-checking them while it stays the same.
@@ -167,6 +182,7 @@ private:
     void RunFrameHooks(std::vector<Component*>& list);
     void CompactList(std::vector<Component*>& list, bool afterFrame);
     void FlushDestroyed();
+    void GiveBackFrameTime(const Time& before);
     void DoLoadScene(int buildIndex);
     void ReplaceActiveScene(int buildIndex, std::string name);
 
@@ -177,6 +193,8 @@ private:
     std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> _systems;
     std::vector<WorldSystem*> _systemOrder;
     std::vector<std::function<void()>> _steps[static_cast<int>(FramePhase::Count)];
+    std::vector<std::function<void(bool)>> _pauseListeners;
+    std::uint8_t _pauseReasons = 0;  // bit per PauseReason
 
     std::vector<Component*> _pendingFirstFrame;
     std::vector<Component*> _pendingSwap;

@@ -1,8 +1,20 @@
 #pragma once
 // Where input comes from: a device back end (SDL) or a script (tests, the autoplay bot).
+#include <cstdint>
+
 namespace engine {
 
 class InputSystem;
+
+// What the platform says about the window and the app; each holds or releases the game.
+enum class AppEvent : std::uint8_t {
+    FocusLost,
+    FocusGained,
+    Minimised,
+    Restored,
+    WillEnterBackground,
+    DidEnterForeground,
+};
 
 class InputSource {
 public:

@@ -39,6 +39,17 @@ void InputSystem::QueueKey(Key key, bool down) {
     Queue({down ? InputEventKind::KeyDown : InputEventKind::KeyUp, static_cast<int>(key), {}});
 }
 
+void InputSystem::ReportAppEvent(AppEvent event) {
+    switch (event) {
+        case AppEvent::FocusLost: _world.SetPaused(PauseReason::Unfocused, true); break;
+        case AppEvent::FocusGained: _world.SetPaused(PauseReason::Unfocused, false); break;
+        case AppEvent::Minimised: _world.SetPaused(PauseReason::Minimised, true); break;
+        case AppEvent::Restored: _world.SetPaused(PauseReason::Minimised, false); break;
+        case AppEvent::WillEnterBackground: _world.SetPaused(PauseReason::Background, true); break;
+        case AppEvent::DidEnterForeground: _world.SetPaused(PauseReason::Background, false); break;
+    }
+}
+
 const PointerState* InputSystem::FindPointer(int id) const noexcept {
     for (const PointerState& p : _pointers) {
         if (p.id == id) return &p;

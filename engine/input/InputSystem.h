@@ -72,6 +72,9 @@ public:
     using Observer = std::function<void(std::span<const InputEvent>)>;
     void SetObserver(Observer observer) { _observer = std::move(observer); }
 
+    // Applied at once, not queued: pauses or resumes the world (World::SetPaused).
+    void ReportAppEvent(AppEvent event);
+
     // --- This frame ---
     // Every pointer: the mouse (once seen) and the touches down or released this frame, in the
     // order they appeared.

@@ -36,6 +36,9 @@ ScriptedInputSource& ScriptedInputSource::KeyDown(Key key) {
 ScriptedInputSource& ScriptedInputSource::KeyUp(Key key) {
     return Add({.kind = StepKind::KeyUp, .key = key});
 }
+ScriptedInputSource& ScriptedInputSource::SendAppEvent(AppEvent event) {
+    return Add({.kind = StepKind::AppEvent, .appEvent = event});
+}
 ScriptedInputSource& ScriptedInputSource::Wait(int frames) {
     return frames > 0 ? Add({.kind = StepKind::Wait, .frames = frames}) : *this;
 }
@@ -83,6 +86,9 @@ void ScriptedInputSource::Run(Step& step, InputSystem& input) {
             break;
         case StepKind::KeyUp:
             input.QueueKey(step.key, false);
+            break;
+        case StepKind::AppEvent:
+            input.ReportAppEvent(step.appEvent);
             break;
         case StepKind::Call:
             step.action(*this);

@@ -35,6 +35,8 @@ public:
     ScriptedInputSource& Tap(int pointerId, Vec2 screenPoint);
     ScriptedInputSource& KeyDown(Key key);
     ScriptedInputSource& KeyUp(Key key);
+    // What the platform would say about the window or the app (focus, minimised, background).
+    ScriptedInputSource& SendAppEvent(AppEvent event);
     // The steps after this one run `frames` frames later.
     ScriptedInputSource& Wait(int frames);
     // Runs `action` when the timeline gets there (e.g. to look up where to press next).
@@ -48,13 +50,14 @@ public:
     void Poll(InputSystem& input) override;
 
 private:
-    enum class StepKind { Press, Move, Glide, Release, KeyDown, KeyUp, Wait, Call };
+    enum class StepKind { Press, Move, Glide, Release, KeyDown, KeyUp, AppEvent, Wait, Call };
     struct Step {
         StepKind kind;
         int pointerId = 0;
         Vec2 point{0, 0};
         int frames = 0;
         Key key = Key::None;
+        AppEvent appEvent = AppEvent::FocusGained;
         std::function<void(ScriptedInputSource&)> action{};
     };
     struct Glide {

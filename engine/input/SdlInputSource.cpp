@@ -112,6 +112,12 @@ void SdlInputSource::Poll(InputSystem& input) {
             case SDL_QUIT:
                 _quitRequested = true;
                 break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                input.ReportAppEvent(AppEvent::WillEnterBackground);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                input.ReportAppEvent(AppEvent::DidEnterForeground);
+                break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     // The screen is the window's pixels, which high-density displays multiply.
@@ -120,6 +126,15 @@ void SdlInputSource::Poll(InputSystem& input) {
                         SDL_GetWindowSizeInPixels(window, &width, &height);
                     }
                     if (width > 0 && height > 0) Screen::SetSize(width, height);
+                } else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    input.ReportAppEvent(AppEvent::Minimised);
+                } else if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    input.ReportAppEvent(AppEvent::Restored);
+                } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !_pointerSource) {
+                    // A script playing the game needs no focus (the player is elsewhere).
+                    input.ReportAppEvent(AppEvent::FocusLost);
+                } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    input.ReportAppEvent(AppEvent::FocusGained);
                 } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
                     _mouseLeftWindow = event.window.windowID;
                 } else if (event.window.event == SDL_WINDOWEVENT_ENTER) {

@@ -18,6 +18,8 @@
 // A pointer source (the autoplay bot's script) can stand in for the mouse and the fingers: while
 // one is set, SDL's pointer events are not reported and the pointer source is polled after the
 // events, while window events (close, resize) and the keyboard are read as always.
+// Losing focus, minimising and the platform's background events pause the world
+// (InputSystem::ReportAppEvent); losing focus does not while a pointer source plays.
 #include <cstdint>
 #include <functional>
 #include <memory>

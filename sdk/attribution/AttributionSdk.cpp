@@ -40,6 +40,10 @@ AttributionSdk::AttributionSdk(engine::World& world) {
     world.AddFrameStep(engine::FramePhase::Input, [this] {
         if (!_pending.empty()) WritePending();
     });
+    // The app may be killed in the background: write what is kept before it goes there.
+    world.AddPauseListener([this](bool paused) {
+        if (paused && !_pending.empty()) WritePending();
+    });
 }
 
 AttributionSdk::~AttributionSdk() {

@@ -4,8 +4,8 @@
 // One per world: world.System<sdk::attribution::AttributionSdk>(). It never throws at its caller
 // and never waits (tracking must not stop or stall the game): a record the store cannot take now
 // (another writer holds it, or a write failed) is kept, in order, and written at the start of a
-// later frame once the store takes it; refusals and storage failures are logged, once for each
-// spell. Tokens appear in logs only masked.
+// later frame, or as the game pauses, once the store takes it; refusals and storage failures are
+// logged, once for each spell. Tokens appear in logs only masked.
 #include <chrono>
 #include <cstdint>
 #include <deque>

@@ -1,0 +1,147 @@
+// Losing focus, minimising and going to the background hold the game where it is: no clock
+// moves, no hook, routine or tween runs, no sound plays; the event that undoes it lets all of it
+// go on from there. Sent through the scripted input source, as the platform would send them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/host/HeadlessHost.h"
+#include "engine/input/ScriptedInputSource.h"
+#include "engine/routine/Routine.h"
+#include "engine/tween/TweenShortcuts.h"
+
+using namespace engine;
+
+namespace {
+
+class FrameCounter final : public Component {
+public:
+    ENGINE_COMPONENT(FrameCounter)
+    void OnFrame() override { ++frames; }
+    int frames = 0;
+};
+
+Routine CountSteps(int& steps) {
+    for (;;) {
+        ++steps;
+        co_await NextFrame{};
+    }
+}
+
+// Everything that moves with the game, and a record of what the pause listeners were told.
+struct Moving {
+    explicit Moving(World& world) : object(world.CreateObject("Moving")) {
+        counter = &object.AddComponent<FrameCounter>();
+        StartRoutine(*counter, CountSteps(routineSteps));
+        DOLocalMove(object.transform(), {10, 0, 0}, 2.f);
+        sound = &object.AddComponent<AudioSource>();
+        sound->SetClip(std::make_shared<AudioClip>(1, 8000, std::vector<std::int16_t>(8000 * 4, 8000)));
+        sound->Play();
+        world.AddPauseListener([this](bool paused) { told.push_back(paused); });
+    }
+    struct Snapshot {
+        double time, unscaledTime;
+        int frames, routineSteps;
+        float x, soundTime;
+    };
+    Snapshot Take(const World& world) const {
+        return {world.time().time, world.time().unscaledTime, counter->frames, routineSteps,
+                object.transform().localPosition().x, sound->time()};
+    }
+
+    SceneObject& object;
+    FrameCounter* counter = nullptr;
+    AudioSource* sound = nullptr;
+    int routineSteps = 0;
+    std::vector<bool> told;
+};
+
+void ExpectHeld(const Moving::Snapshot& now, const Moving::Snapshot& before) {
+    EXPECT_EQ(now.time, before.time);
+    EXPECT_EQ(now.unscaledTime, before.unscaledTime);
+    EXPECT_EQ(now.frames, before.frames);
+    EXPECT_EQ(now.routineSteps, before.routineSteps);
+    EXPECT_EQ(now.x, before.x);
+    EXPECT_EQ(now.soundTime, before.soundTime);
+}
+
+struct PauseCase {
+    const char* name;
+    AppEvent away;
+    AppEvent back;
+};
+
+class PausingEvent : public testing::TestWithParam<PauseCase> {};
+
+TEST_P(PausingEvent, HoldsClocksHooksRoutinesTweensAndSoundUntilTheEventThatUndoesIt) {
+    const PauseCase c = GetParam();
+    World world;
+    HeadlessHost host(world, HostOptions{});
+    ScriptedInputSource& input = host.UseScriptedPointers();
+    Moving moving(world);
+    host.RunFrames(10);
+    ASSERT_GT(world.System<AudioSystem>().lastMixRms(), 0.1f);
+    const Moving::Snapshot before = moving.Take(world);
+
+    input.SendAppEvent(c.away);
+    host.RunFrame();  // the event's frame gives its time back
+    EXPECT_TRUE(world.paused());
+    ExpectHeld(moving.Take(world), before);
+    const std::int64_t framesBegun = world.time().frameCount;
+    host.RunFrames(30);
+    ExpectHeld(moving.Take(world), before);
+    EXPECT_EQ(world.time().deltaTime, 0.f);
+    EXPECT_EQ(world.System<AudioSystem>().lastMixRms(), 0.f);
+    EXPECT_EQ(world.time().frameCount, framesBegun + 30);
+
+    input.SendAppEvent(c.back);
+    host.RunFrames(10);
+    EXPECT_FALSE(world.paused());
+    // The frame that resumes counts no time of its own: nine frames of game time since.
+    const Moving::Snapshot after = moving.Take(world);
+    EXPECT_NEAR(after.time - before.time, 9 * host.fixedDelta(), 1e-6);
+    EXPECT_NEAR(after.unscaledTime - before.unscaledTime, 9 * host.fixedDelta(), 1e-6);
+    EXPECT_EQ(after.frames, before.frames + 10);
+    EXPECT_EQ(after.routineSteps, before.routineSteps + 10);
+    EXPECT_GT(after.x, before.x);
+    EXPECT_NEAR(after.soundTime - before.soundTime, 9 * host.fixedDelta(), 0.005f);
+    EXPECT_GT(world.System<AudioSystem>().lastMixRms(), 0.1f);
+    EXPECT_EQ(moving.told, (std::vector<bool>{true, false}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, PausingEvent,
+                         testing::Values(PauseCase{"Focus", AppEvent::FocusLost, AppEvent::FocusGained},
+                                         PauseCase{"Minimise", AppEvent::Minimised, AppEvent::Restored},
+                                         PauseCase{"Background", AppEvent::WillEnterBackground,
+                                                   AppEvent::DidEnterForeground}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Pause, TheGameResumesOnlyWhenEveryReasonToHoldItHasGone) {
+    World world;
+    HeadlessHost host(world, HostOptions{});
+    ScriptedInputSource& input = host.UseScriptedPointers();
+    Moving moving(world);
+    host.RunFrames(2);
+    // Minimised windows lose their focus too; restoring one may come before the focus.
+    input.SendAppEvent(AppEvent::Minimised).SendAppEvent(AppEvent::FocusLost).Wait(5);
+    input.SendAppEvent(AppEvent::Restored).Wait(5);
+    input.SendAppEvent(AppEvent::FocusGained);
+    host.RunFrames(7);
+    EXPECT_TRUE(world.paused());
+    EXPECT_EQ(moving.told, std::vector<bool>{true});
+    host.RunFrames(5);
+    EXPECT_FALSE(world.paused());
+    EXPECT_EQ(moving.told, (std::vector<bool>{true, false}));
+    // A foreground event with nothing held changes nothing.
+    input.SendAppEvent(AppEvent::DidEnterForeground);
+    host.RunFrames(2);
+    EXPECT_EQ(moving.told, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
