@@ -39,7 +39,8 @@ float InputReplay::nextDelta() const noexcept {
 }
 
 void InputReplay::Feed(InputSystem& input) {
-    if (finished()) return;
+    // While the game is held its frames are not the recording's (a minimised replay window).
+    if (finished() || _world.paused()) return;
     const RecordedFrame& frame = _recording.frames[static_cast<std::size_t>(_played)];
     Vec2 scale{1, 1};
     if (_followScreen) {

@@ -66,13 +66,14 @@ public:
     void QueueKey(Key key, bool down);
     void Queue(const InputEvent& event) { _queue.push_back(event); }
 
-    // Sees, once per frame, every event reported for it (queued since the last frame and by
+    // Sees, once per frame that is not paused, every event reported for it (queued since the last frame and by
     // the source), in order, before they are applied: how input is recorded. Events that
     // waited for this frame are not repeated. An empty function removes the observer.
     using Observer = std::function<void(std::span<const InputEvent>)>;
     void SetObserver(Observer observer) { _observer = std::move(observer); }
 
-    // Applied at once, not queued: pauses or resumes the world (World::SetPaused).
+    // Applied at once, not queued: pauses or resumes the world (World::SetPaused). Input queued
+    // while the world is paused waits for the first frame after it resumes.
     void ReportAppEvent(AppEvent event);
 
     // --- This frame ---

@@ -12,6 +12,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/host/HeadlessHost.h"
+#include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/routine/Routine.h"
 #include "engine/tween/TweenShortcuts.h"
@@ -142,6 +143,40 @@ TEST(Pause, TheGameResumesOnlyWhenEveryReasonToHoldItHasGone) {
     input.SendAppEvent(AppEvent::DidEnterForeground);
     host.RunFrames(2);
     EXPECT_EQ(moving.told, (std::vector<bool>{true, false}));
+}
+
+// A finger that goes down and up while the game is away is neither lost nor seen by a frame
+// that does not run: it reaches the game (and what records its input) in the first frame back.
+TEST(Pause, InputThatComesWhileHeldWaitsForTheFirstFrameBack) {
+    World world;
+    HeadlessHost host(world, HostOptions{});
+    ScriptedInputSource& input = host.UseScriptedPointers();
+    InputSystem& system = world.System<InputSystem>();
+    std::vector<std::vector<InputEventKind>> observed;
+    system.SetObserver([&](std::span<const InputEvent> events) {
+        observed.emplace_back();
+        for (const InputEvent& e : events) observed.back().push_back(e.kind);
+    });
+    host.RunFrames(2);
+    input.SendAppEvent(AppEvent::WillEnterBackground).Press(1, {10, 10}).Wait(3);
+    input.Release(1).Wait(3).SendAppEvent(AppEvent::DidEnterForeground);
+    host.RunFrames(6);
+    ASSERT_TRUE(world.paused());
+    EXPECT_EQ(observed.size(), 2u) << "held frames were observed";
+    EXPECT_TRUE(system.pointers().empty());
+
+    host.RunFrame();
+    ASSERT_FALSE(world.paused());
+    ASSERT_EQ(observed.size(), 3u);
+    EXPECT_EQ(observed.back(), (std::vector<InputEventKind>{InputEventKind::PointerDown, InputEventKind::PointerUp}));
+    ASSERT_EQ(system.pointers().size(), 1u);
+    EXPECT_TRUE(system.pointers()[0].wentDown);
+    // Down and up in one frame would be no press at all: the release follows a frame later
+    // (and is not observed twice).
+    host.RunFrame();
+    EXPECT_TRUE(observed.back().empty());
+    ASSERT_EQ(system.pointers().size(), 1u);
+    EXPECT_TRUE(system.pointers()[0].wentUp);
 }
 
 }  // namespace
