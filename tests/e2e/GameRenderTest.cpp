@@ -51,7 +51,7 @@ struct WindowGame {
     bool Open() {
         try {
             host = std::make_unique<WindowHost>(session.world(), options,
-                                                WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0});
+                                                WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0, .visible = false});
         } catch (const InvalidOperationError&) {
             return false;
         }
@@ -93,7 +93,7 @@ TEST(GameRender, LevelOneShowsTheBoardThePiecesAndTheLabel) {
     game::GameSession session(options);
     std::unique_ptr<WindowHost> host;
     try {
-        host = std::make_unique<WindowHost>(session.world(), options, WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0});
+        host = std::make_unique<WindowHost>(session.world(), options, WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0, .visible = false});
     } catch (const InvalidOperationError& error) {
         GTEST_SKIP() << "no display: " << error.what();
     }

@@ -29,7 +29,7 @@ protected:
         options.scene = "showcase";
         session = std::make_unique<game::GameSession>(options, game::GameSession::Start::WorldOnly);
         try {
-            host = std::make_unique<WindowHost>(session->world(), options, WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0});
+            host = std::make_unique<WindowHost>(session->world(), options, WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0, .visible = false});
         } catch (const InvalidOperationError& error) {
             GTEST_SKIP() << "no display: " << error.what();
         }
