@@ -32,7 +32,8 @@ function(morvane_library name)
   target_link_libraries(${name} PUBLIC morvane_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# morvane_test(NAME SOURCES ... DEPS ... [LABEL unit|e2e|render] [TIMEOUT s])
+# morvane_test(NAME SOURCES ... DEPS ... [LABEL unit|e2e|render] [TIMEOUT s]). Render tests run
+# twice: on the default OpenGL 3.3 core context and, suffixed ".es3", on OpenGL ES 3.0.
 function(morvane_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -46,6 +47,10 @@ function(morvane_test name)
     morvane_test_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABEL STREQUAL "render")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_SUFFIX .es3
+      PROPERTIES LABELS render TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT MORVANE_GL=es3)
+  endif()
 endfunction()
 
 # morvane_bench(NAME SOURCES ... DEPS ...)

@@ -74,6 +74,11 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
         } else if (arg == "--page") {
             options.page = ParseNumber<int>(arg, value());
             if (options.page < 1) throw InvalidArgumentError("option --page: pages count from 1");
+        } else if (arg == "--gl") {
+            options.gl = value();
+            if (options.gl != "core33" && options.gl != "es3") {
+                throw InvalidArgumentError(Str("option --gl: '", options.gl, "' is neither core33 nor es3"));
+            }
         } else if (arg == "--screenshot") {
             options.screenshotPath = value();
         } else if (arg == "--delta") {
@@ -97,7 +102,8 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
 std::string HostUsage() {
     return "options: --headless  --autoplay  --frames N  --levels N  --seed N  --data-dir DIR  "
            "--fresh  --screenshot FILE.png  --capture  --record FILE.mp4|DIR/  --record-fps 30|60  "
-           "--record-size WxH  --delta SECONDS  --record-input FILE  --replay FILE  --scene NAME  --page N";
+           "--record-size WxH  --delta SECONDS  --record-input FILE  --replay FILE  --scene NAME  --page N  "
+           "--gl core33|es3";
 }
 
 }  // namespace engine

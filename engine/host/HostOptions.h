@@ -26,12 +26,13 @@ struct HostOptions {
     std::string replayPath;         // play a recorded run back instead of taking input
     std::string scene;              // scene of the build list to open by name; "": the first
     int page = 0;                   // first page to show, in scenes that have pages (from 1; 0: the first)
+    std::string gl;                 // the window's OpenGL: "core33", "es3" or "" (GlWindowSettings::api)
     std::vector<std::string> rest;  // arguments no host option claimed
 };
 
 // Parses --headless, --autoplay, --frames N, --levels N, --seed N, --data-dir DIR, --fresh,
 // --screenshot FILE, --capture, --record FILE.mp4|DIR/, --record-fps 30|60, --record-size WxH,
-// --delta SECONDS, --record-input FILE, --replay FILE, --scene NAME and --page N. Unknown options
+// --delta SECONDS, --record-input FILE, --replay FILE, --scene NAME, --page N and --gl core33|es3. Unknown options
 // starting with "--" are kept in `rest`.
 // InvalidArgumentError names the option whose value is missing or malformed.
 [[nodiscard]] HostOptions ParseHostOptions(const std::vector<std::string>& arguments);

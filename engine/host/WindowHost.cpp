@@ -52,7 +52,8 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
                                                                        .resizable = true,
                                                                        .minimumWidth = settings.minimumWidth,
                                                                        .minimumHeight = settings.minimumHeight,
-                                                                       .vsync = _settings.vsync});
+                                                                       .vsync = _settings.vsync,
+                                                                       .api = ParseGlApi(options.gl)});
     const IVec2 drawable = backend->targetSize();
     Screen::SetSize(drawable.x, drawable.y);
     _backend = backend.get();

@@ -7,6 +7,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <cmath>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "engine/core/Errors.h"
@@ -37,8 +38,7 @@ struct DriverScope {
 };
 #endif
 
-constexpr const char* kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+constexpr const char* kLitVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
@@ -54,8 +54,7 @@ void main() {
 }
 )";
 
-constexpr const char* kLitFragment = R"(#version 330 core
-in vec3 vNormal;
+constexpr const char* kLitFragment = R"(in vec3 vNormal;
 in vec2 vUv;
 uniform vec4 uColor;
 uniform vec3 uEmission;
@@ -71,8 +70,7 @@ void main() {
 }
 )";
 
-constexpr const char* kFlatVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+constexpr const char* kFlatVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
@@ -85,17 +83,33 @@ void main() {
 }
 )";
 
-constexpr const char* kFlatFragment = R"(#version 330 core
-in vec2 vUv;
+constexpr const char* kFlatFragment = R"(in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
-GLuint CompileShader(GLenum kind, const char* source) {
+// What every shader starts with: the language version of the context's API and, on ES, full
+// float precision, so that both APIs compute the same pixels from the same source.
+const char* ShaderPrelude(GlApi api) noexcept {
+    return api == GlApi::Es3 ? "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\n"
+                             : "#version 330 core\n";
+}
+
+// The API MORVANE_GL names, if it names one (a wrong name is reported and left aside).
+std::optional<GlApi> ApiFromEnvironment() {
+    const char* name = std::getenv("MORVANE_GL");
+    if (!name || !*name) return std::nullopt;
+    const std::optional<GlApi> api = ParseGlApi(name);
+    if (!api) LogWarning(Str("MORVANE_GL='", name, "' is neither core33 nor es3; it is left aside"));
+    return api;
+}
+
+GLuint CompileShader(GLenum kind, GlApi api, const char* source) {
     const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* sources[] = {ShaderPrelude(api), source};
+    glShaderSource(shader, 2, sources, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -108,9 +122,9 @@ GLuint CompileShader(GLenum kind, const char* source) {
     return shader;
 }
 
-GLuint LinkProgram(const char* vertex, const char* fragment) {
-    const GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex);
-    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment);
+GLuint LinkProgram(GlApi api, const char* vertex, const char* fragment) {
+    const GLuint vs = CompileShader(GL_VERTEX_SHADER, api, vertex);
+    const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, api, fragment);
     const GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
@@ -162,6 +176,7 @@ struct GlRenderBackend::Impl {
     SDL_GLContext context = nullptr;
     bool videoStarted = false;
     bool vsync = false;
+    GlApi api = GlApi::Core33;
     std::string renderer;
 
     LitProgram lit;
@@ -183,6 +198,31 @@ struct GlRenderBackend::Impl {
     void* imguiContext = nullptr;
 
     void MakeCurrent() const { SDL_GL_MakeCurrent(window, context); }
+
+    // Makes a context of `wanted` for the window, or leaves none and says why in `whyNot`.
+    void CreateContext(GlApi wanted, std::string& whyNot) {
+        const bool es = wanted == GlApi::Es3;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        const char* name = es ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
+        context = SDL_GL_CreateContext(window);
+        if (!context) {
+            whyNot += Str(whyNot.empty() ? "" : "; ", "no ", name, " context (", SDL_GetError(), ")");
+            return;
+        }
+        MakeCurrent();
+        // Drivers may give a later version than asked for, never an earlier one that works.
+        const int version = epoxy_gl_version();
+        if (epoxy_is_desktop_gl() == es || version < (es ? 30 : 33)) {
+            whyNot += Str(whyNot.empty() ? "" : "; ", "the driver offers ", epoxy_is_desktop_gl() ? "OpenGL " : "OpenGL ES ",
+                          version / 10, ".", version % 10, " where ", name, " is needed");
+            SDL_GL_DeleteContext(context);
+            context = nullptr;
+            return;
+        }
+        api = wanted;
+    }
 
     void Release() {
         if (context) {
@@ -219,7 +259,7 @@ struct GlRenderBackend::Impl {
     }
 
     void CreateObjects(int wantedSamples) {
-        lit.program = LinkProgram(kLitVertex, kLitFragment);
+        lit.program = LinkProgram(api, kLitVertex, kLitFragment);
         auto u = [&](const char* name) { return glGetUniformLocation(lit.program, name); };
         lit.model = u("uModel");
         lit.viewProjection = u("uViewProjection");
@@ -231,7 +271,7 @@ struct GlRenderBackend::Impl {
         lit.lightColor = u("uLightColor");
         lit.ambient = u("uAmbient");
         lit.texture = u("uTexture");
-        flat.program = LinkProgram(kFlatVertex, kFlatFragment);
+        flat.program = LinkProgram(api, kFlatVertex, kFlatFragment);
         flat.viewProjection = glGetUniformLocation(flat.program, "uViewProjection");
         flat.texture = glGetUniformLocation(flat.program, "uTexture");
 
@@ -460,9 +500,6 @@ GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::
                                             "); run with a display, under xvfb-run, or headless"));
         }
         gl.videoStarted = true;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         // No high-DPI drawable: input arrives in window points, so pixels and points stay one.
@@ -486,15 +523,11 @@ GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::
         if (settings.minimumWidth > 0 || settings.minimumHeight > 0) {
             SDL_SetWindowMinimumSize(gl.window, std::max(1, settings.minimumWidth), std::max(1, settings.minimumHeight));
         }
-        gl.context = SDL_GL_CreateContext(gl.window);
-        if (!gl.context) {
-            throw InvalidOperationError(Str("OpenGL back end: no OpenGL 3.3 core context (", SDL_GetError(), ")"));
-        }
-        gl.MakeCurrent();
-        if (epoxy_gl_version() < 33) {
-            throw InvalidOperationError(Str("OpenGL back end: the driver offers OpenGL ", epoxy_gl_version() / 10,
-                                            ".", epoxy_gl_version() % 10, ", 3.3 is needed"));
-        }
+        const std::optional<GlApi> asked = settings.api ? settings.api : ApiFromEnvironment();
+        std::string whyNot;
+        if (!asked || asked == GlApi::Core33) gl.CreateContext(GlApi::Core33, whyNot);
+        if (!gl.context && asked != GlApi::Core33) gl.CreateContext(GlApi::Es3, whyNot);
+        if (!gl.context) throw InvalidOperationError(Str("OpenGL back end: ", whyNot));
         if (settings.vsync) {
             // Adaptive vsync first, then plain vsync; without either the host paces frames.
             gl.vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
@@ -502,7 +535,9 @@ GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::
             SDL_GL_SetSwapInterval(0);
         }
         const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        gl.renderer = Str(renderer ? renderer : "unknown", " (", SDL_GetCurrentVideoDriver(), ")");
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        gl.renderer = Str(renderer ? renderer : "unknown", ", ", gl.api == GlApi::Es3 ? "" : "OpenGL ",
+                          version ? version : "", " (", SDL_GetCurrentVideoDriver(), ")");
         gl.CreateObjects(settings.samples);
         gl.EnsureFramebuffer(targetSize());
     } catch (...) {
@@ -538,6 +573,8 @@ bool GlRenderBackend::vsync() const noexcept { return _impl->vsync; }
 
 const std::string& GlRenderBackend::rendererName() const noexcept { return _impl->renderer; }
 
+GlApi GlRenderBackend::api() const noexcept { return _impl->api; }
+
 void GlRenderBackend::PrepareImmediateGui() {
     const DriverScope driver;
     Impl& gl = *_impl;
@@ -545,7 +582,7 @@ void GlRenderBackend::PrepareImmediateGui() {
     if (!current) return;
     gl.MakeCurrent();
     if (gl.imguiContext != current) {
-        ImGui_ImplOpenGL3_Init("#version 330 core");
+        ImGui_ImplOpenGL3_Init(gl.api == GlApi::Es3 ? "#version 300 es" : "#version 330 core");
         gl.imguiContext = current;
     }
     ImGui_ImplOpenGL3_NewFrame();

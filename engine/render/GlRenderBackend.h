@@ -1,12 +1,15 @@
 #pragma once
-// The OpenGL 3.3 core back end: an SDL window with its GL context (through libepoxy). Frames
-// draw into an offscreen target of the window's drawable size, so screenshots work for hidden
-// windows too; Present() shows the last frame in the window.
+// The OpenGL back end: an SDL window with an OpenGL 3.3 core or OpenGL ES 3.0 context (through
+// libepoxy), one set of shaders for both. Frames draw into an offscreen target of the window's
+// drawable size, so screenshots work for hidden windows too; Present() shows the last frame in
+// the window.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/render/GlApi.h"
 #include "engine/render/RenderBackend.h"
 
 namespace engine {
@@ -26,12 +29,15 @@ struct GlWindowSettings {
     bool vsync = true;
     // Samples per pixel that smooth edges (0 or 1: none; capped at what the driver offers).
     int samples = 4;
+    // The context to make. Unset: the one MORVANE_GL names ("core33" or "es3") if it is set,
+    // else OpenGL 3.3 core, or OpenGL ES 3.0 where no core context can be had.
+    std::optional<GlApi> api{};
 };
 
 class GlRenderBackend final : public RenderBackend {
 public:
     // Opens the window and its context. InvalidOperationError says why when there is no display
-    // or no OpenGL 3.3 core context (the caller then falls back to the null back end).
+    // or no context of the API asked for (the caller then falls back to the null back end).
     explicit GlRenderBackend(const GlWindowSettings& settings = {});
     ~GlRenderBackend() override;
     GlRenderBackend(const GlRenderBackend&) = delete;
@@ -55,8 +61,11 @@ public:
     [[nodiscard]] IVec2 windowSize() const;
     [[nodiscard]] std::uint32_t windowId() const noexcept;
     void SetTitle(std::string_view title);
-    // The GL driver's renderer and SDL's video driver ("llvmpipe (LLVM 15.0.6, 256 bits) (x11)").
+    // The GL driver's renderer, the context's version and SDL's video driver
+    // ("llvmpipe (LLVM 15.0.6, 256 bits), OpenGL ES 3.2 Mesa 22.3.6 (x11)").
     [[nodiscard]] const std::string& rendererName() const noexcept;
+    // The API of the context it made.
+    [[nodiscard]] GlApi api() const noexcept;
 
     struct Impl;
 

@@ -12,6 +12,7 @@
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
 #include "src/Prototype/Manager.h"
+#include "tests/support/PixelDifference.h"
 #include "tests/support/ScreenPixels.h"
 #include "tests/support/TempDirectory.h"
 
@@ -117,6 +118,40 @@ TEST(GameRender, LevelOneShowsTheBoardThePiecesAndTheLabel) {
     EXPECT_GT(shot.In(0.3f, 0.02f, 0.7f, 0.11f, Bright), 150);
     EXPECT_EQ(shot.In(0.0f, 0.2f, 0.2f, 0.3f, Bright), 0);
     host.reset();
+}
+
+// Level 1 as it slides in, the same frame on a desktop's OpenGL 3.3 core and on a phone's OpenGL
+// ES 3.0 context: the two agree pixel for pixel within rounding.
+TEST(GameRender, LevelOneLooksTheSameOnCoreAndOnEs) {
+    auto draw = [](const char* api) {
+        testing_support::TempDirectory data;
+        HostOptions options;
+        options.dataDirectory = data.path().string();
+        options.fresh = true;
+        options.seed = 1;
+        options.gl = api;
+        game::GameSession session(options);
+        Pixels shot;
+        try {
+            WindowHost host(session.world(), options, WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0, .visible = false});
+            // Mid-slide, with fixed frame lengths: the same moment of the same level on both.
+            for (int i = 0; i < 10; ++i) host.RunFrame(1.f / 60);
+            EXPECT_TRUE(session.world().System<RenderSystem>().ReadPixels(shot.rgba, shot.width, shot.height));
+            KeepForViewing(session.world().System<RenderSystem>(), (std::string("level1-") + api + ".png").c_str());
+        } catch (const InvalidOperationError&) {
+            shot.rgba.clear();
+        }
+        return shot;
+    };
+    const Pixels core = draw("core33");
+    if (core.rgba.empty()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    const Pixels es = draw("es3");
+    if (es.rgba.empty()) GTEST_SKIP() << "no OpenGL ES 3.0 context here";
+    ASSERT_EQ(es.width, core.width);
+    ASSERT_EQ(es.height, core.height);
+    EXPECT_GT(core.In(0.3f, 0.02f, 0.7f, 0.11f, Bright), 150) << "the label is drawn";
+    const auto difference = testing_support::PixelDifference::Between(core.rgba, es.rgba, core.width);
+    EXPECT_LE(difference.largest, 2) << difference;
 }
 
 // Level 1's single cell held over the gap: the preview's rim shows around the landing cell (on

@@ -9,7 +9,7 @@ TEST(HostOptions, ParsesEveryOption) {
     const HostOptions o = ParseHostOptions({"--headless", "--autoplay", "--frames", "120", "--levels", "3",
                                             "--seed", "42", "--data-dir", "/tmp/x", "--fresh",
                                             "--screenshot", "shot.png", "--delta", "0.02", "--scene", "showcase",
-                                            "--page", "3", "--other"});
+                                            "--page", "3", "--gl", "es3", "--other"});
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.autoplay);
     EXPECT_EQ(o.frameBudget, 120);
@@ -21,6 +21,7 @@ TEST(HostOptions, ParsesEveryOption) {
     EXPECT_FLOAT_EQ(o.fixedDelta, 0.02f);
     EXPECT_EQ(o.scene, "showcase");
     EXPECT_EQ(o.page, 3);
+    EXPECT_EQ(o.gl, "es3");
     EXPECT_EQ(o.rest, (std::vector<std::string>{"--other"}));
 }
 
@@ -50,5 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOption{"PageZero", {"--page", "0"}, "option --page: pages count from 1"},
                       BadOption{"BadDelta", {"--delta", "0"}, "option --delta: '0' is not a positive number of seconds"},
                       BadOption{"InfiniteDelta", {"--delta", "inf"}, "option --delta: 'inf' is not a positive number of seconds"},
-                      BadOption{"EmptyDataDir", {"--data-dir", ""}, "option --data-dir: the directory must not be empty"}),
+                      BadOption{"EmptyDataDir", {"--data-dir", ""}, "option --data-dir: the directory must not be empty"},
+                      BadOption{"UnknownGl", {"--gl", "gles2"}, "option --gl: 'gles2' is neither core33 nor es3"}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -1,6 +1,8 @@
 // Real pixels from the OpenGL back end (run under Xvfb; skipped where no display exists).
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <stb_image.h>
+
 
 #include "engine/core/Errors.h"
 #include "engine/core/SceneObject.h"
@@ -10,11 +12,14 @@
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ImmediateGui.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "tests/support/PixelDifference.h"
 #include "tests/support/TempDirectory.h"
 
 using namespace engine;
@@ -22,6 +27,8 @@ using namespace engine;
 namespace {
 
 constexpr int kWidth = 160, kHeight = 120;
+// How far a channel of one pixel may differ between two contexts drawing the same frame.
+constexpr int kApiTolerance = 2;
 
 struct Pixels {
     std::vector<std::uint8_t> rgba;
@@ -158,4 +165,106 @@ TEST_F(GlRender, ImagesTintTheirRectangleOverTheScene) {
     EXPECT_GT(pixels.At(kWidth / 2 + 30, kHeight / 2).b, 0.9f);
     image.SetEnabled(false);
     EXPECT_GT(Screenshot().At(kWidth / 2, kHeight / 2).b, 0.9f) << "a disabled image is not drawn";
+}
+
+namespace {
+
+// A checker texture of four colours, so texturing and filtering show in the pixels.
+std::shared_ptr<Texture> Checker() {
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool odd = ((x / 2) + (y / 2)) % 2 != 0;
+            const std::uint8_t texel[4] = {odd ? std::uint8_t{250} : std::uint8_t{40}, static_cast<std::uint8_t>(x * 30),
+                                           static_cast<std::uint8_t>(y * 30), 255};
+            pixels.insert(pixels.end(), texel, texel + 4);
+        }
+    }
+    return std::make_shared<Texture>(8, 8, std::move(pixels));
+}
+
+// One frame with every kind of draw the back end makes, on a context of `api`: lit, textured,
+// emissive and see-through meshes, a world-space line, overlay images and text, and an
+// immediate-mode window. Empty when no such context can be made here.
+Pixels DrawEveryKindOfDraw(GlApi api) {
+    Screen::SetSize(kWidth, kHeight);
+    Pixels pixels;
+    {
+        World world;
+        try {
+            world.System<RenderSystem>().SetBackend(std::make_unique<GlRenderBackend>(GlWindowSettings{
+                .title = "api test", .width = kWidth, .height = kHeight, .visible = false, .api = api}));
+        } catch (const InvalidOperationError&) {
+            Screen::Reset();
+            return pixels;
+        }
+        SceneObject& cameraObject = world.CreateObject("Camera");
+        cameraObject.transform().SetPosition({0, 0, -6});
+        cameraObject.AddComponent<Camera>().SetClearColor({0.1f, 0.15f, 0.3f, 1});
+        SceneObject& sun = world.CreateObject("Sun");
+        sun.transform().SetEulerAngles({30, 40, 0});
+        sun.AddComponent<Light>();
+        auto& cube = world.CreateObject("Cube").AddComponent<MeshRenderer>();
+        cube.SetPrimitive(PrimitiveType::Cube);
+        cube.transform().SetEulerAngles({20, 35, 10});
+        cube.transform().SetPosition({-1.2f, 0.3f, 0});
+        cube.material()->SetMainTexture(Checker());
+        auto& glowing = world.CreateObject("Sphere").AddComponent<MeshRenderer>();
+        glowing.SetPrimitive(PrimitiveType::Sphere);
+        glowing.transform().SetPosition({1.3f, 0.4f, 0.5f});
+        glowing.material()->SetColor({0.2f, 0.3f, 0.9f, 1});
+        glowing.material()->SetColor(Material::kEmissionColor, {0.3f, 0.1f, 0, 1});
+        glowing.material()->EnableKeyword(Material::kEmissionKeyword);
+        auto& glass = world.CreateObject("Glass").AddComponent<MeshRenderer>();
+        glass.SetPrimitive(PrimitiveType::Quad);
+        glass.transform().SetPosition({0, -0.6f, -1});
+        glass.transform().SetLocalScale({3, 1, 1});
+        glass.material()->SetColor({1, 0.8f, 0.2f, 0.5f});
+        auto& line = world.CreateObject("Line").AddComponent<LineRenderer>();
+        const Vec3 points[] = {{-2.5f, -1.5f, 0}, {0, 1.6f, 0}, {2.5f, -1.5f, 0}};
+        line.SetPositions(points);
+        line.SetWidth(0.08f, 0.2f);
+        line.SetColor({1, 0, 1, 1}, {0, 1, 1, 0.6f});
+
+        SceneObject& canvasObject = world.CreateObject("Canvas");
+        canvasObject.AddComponent<Canvas>();
+        auto& panel = world.CreateObject("Panel", &canvasObject.transform()).AddComponent<Image>();
+        panel.SetColor({0.9f, 0.9f, 0.9f, 0.7f});
+        panel.rectTransform().SetSizeDelta({50, 20});
+        panel.rectTransform().SetAnchoredPosition({45, -40});
+        auto& label = world.CreateObject("Label", &canvasObject.transform()).AddComponent<Text>();
+        label.SetText("关卡 12");
+        label.SetFontSize(20);
+        label.rectTransform().SetSizeDelta({120, 30});
+        label.rectTransform().SetAnchoredPosition({0, 40});
+        world.System<ImmediateGui>().AddScreen([] {
+            ImGui::SetNextWindowPos(ImVec2(4, 70));
+            ImGui::Begin("Panel", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::Button("Close");
+            ImGui::End();
+        });
+        // Immediate-mode windows settle over their first frames.
+        for (int i = 0; i < 3; ++i) world.RunFrame(1.f / 60);
+        EXPECT_TRUE(world.System<RenderSystem>().ReadPixels(pixels.rgba, pixels.width, pixels.height));
+        world.Shutdown();
+    }
+    Screen::Reset();
+    return pixels;
+}
+
+}  // namespace
+
+// What a phone's OpenGL ES draws is what the desktop's OpenGL draws: the same shaders, the same
+// frame, pixel for pixel within rounding.
+TEST(GlRenderApis, EveryKindOfDrawLooksTheSameOnCoreAndOnEs) {
+    const Pixels core = DrawEveryKindOfDraw(GlApi::Core33);
+    if (core.rgba.empty()) GTEST_SKIP() << "no OpenGL 3.3 core context here";
+    const Pixels es = DrawEveryKindOfDraw(GlApi::Es3);
+    if (es.rgba.empty()) GTEST_SKIP() << "no OpenGL ES 3.0 context here";
+    ASSERT_EQ(es.width, core.width);
+    ASSERT_EQ(es.height, core.height);
+    // The frame holds something of each kind (not two blank screens that agree).
+    EXPECT_GT(core.CountBright(0, 0, kWidth, kHeight), 400);
+    const auto difference = testing_support::PixelDifference::Between(core.rgba, es.rgba, core.width);
+    EXPECT_LE(difference.largest, kApiTolerance) << difference;
 }
