@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Asset.h"
+#include "engine/core/Commands.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine {
@@ -117,6 +118,8 @@ class SettingsAsset : public Asset {
 public:
     [[nodiscard]] virtual const char* typeName() const noexcept = 0;
     virtual void VisitFields(FieldVisitor& visitor) = 0;
+    // Lists the commands designers can run on the asset (engine/core/Commands.h).
+    virtual void ListCommands(CommandList& commands) { (void)commands; }
     [[nodiscard]] const char* assetKind() const noexcept override { return "SettingsAsset"; }
 };
 

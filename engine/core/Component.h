@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/core/Commands.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Object.h"
 
@@ -44,6 +45,11 @@ public:
     [[nodiscard]] virtual std::unique_ptr<Component> CreateEmpty() const = 0;
     // Lists the saved settings; derived types call their base first.
     virtual void VisitFields(FieldVisitor& visitor) { (void)visitor; }
+    // Lists the commands designers can run (engine/core/Commands.h); derived types call their
+    // base first.
+    virtual void ListCommands(CommandList& commands) { (void)commands; }
+    // Draws the component's gizmos (engine::Gizmos) while the inspector shows them.
+    virtual void OnDrawGizmos() {}
     // A method invoked by name (messages, animation events). True when handled.
     virtual bool HandleMessage(std::string_view message) {
         (void)message;

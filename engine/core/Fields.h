@@ -4,6 +4,7 @@
 // and debug dumps.
 #include <cstdint>
 #include <array>
+#include <concepts>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,9 +114,30 @@ struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 
+// What an inspector shows with a field besides its value: the designers' words and how to draw
+// it. Every member may be left out.
+struct FieldInfo {
+    std::string_view heading = {};  // a line shown above the field (and the fields after it)
+    std::string_view label = {};    // shown in place of the field's name
+    std::string_view note = {};     // shown while the pointer rests on the field
+    bool flags = false;        // an enumeration whose values combine as flags: one check box per value
+};
+
+// Base of field attributes without data that change how a field is drawn: v("_mask", _mask,
+// SomeAttribute{}) or v("_mask", _mask, {.label = "..."}, SomeAttribute{}).
+class FieldDrawingAttribute {
+public:
+    virtual ~FieldDrawingAttribute() = default;
+    virtual void Apply(FieldInfo& info) const = 0;
+};
+
 class FieldVisitor {
 public:
     virtual ~FieldVisitor() = default;
+
+    // The words and drawing hints of the field visited next. Visitors that show no field (data
+    // files, instancing) keep this default and never see them.
+    virtual void Describe(const FieldInfo& info) { (void)info; }
 
     virtual void Visit(std::string_view name, bool& value) = 0;
     virtual void Visit(std::string_view name, std::int32_t& value) = 0;
@@ -140,6 +162,21 @@ public:
     // The one entry point component code uses: v("_levelRoot", _levelRoot).
     template <class T>
     void operator()(std::string_view name, T& value);
+    // The same, with what an inspector shows for the field: v("_code", _code, {.label = "..."}).
+    template <class T>
+    void operator()(std::string_view name, T& value, const FieldInfo& info) {
+        Describe(info);
+        (*this)(name, value);
+    }
+    template <class T, std::derived_from<FieldDrawingAttribute> Attribute>
+    void operator()(std::string_view name, T& value, const Attribute& attribute) {
+        (*this)(name, value, FieldInfo{}, attribute);
+    }
+    template <class T>
+    void operator()(std::string_view name, T& value, FieldInfo info, const FieldDrawingAttribute& attribute) {
+        attribute.Apply(info);
+        (*this)(name, value, info);
+    }
 };
 
 // A visitor that ignores every field: derive from it to act on a few fields only (for example to

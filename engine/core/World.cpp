@@ -71,6 +71,7 @@ void World::ComponentBecameActive(Component& component) {
         component._live = true;
         return;
     }
+    if (_editing) return;
     if (!component._created) {
         component._created = true;
         GuardedCall(&component, [&] { component.OnCreated(); });

@@ -136,6 +136,12 @@ public:
     // Adds a step that runs in `phase` of every frame, after the steps added before it.
     void AddFrameStep(FramePhase phase, std::function<void()> step);
 
+    // An editing world runs no component hooks: objects are active as their flags say, but
+    // nothing is created, enabled or started, as in an editor between runs (the scene-command
+    // tool works on its scene that way). Set it before anything is built.
+    void SetEditing(bool editing) noexcept { _editing = editing; }
+    [[nodiscard]] bool editing() const noexcept { return _editing; }
+
     // One frame of `unscaledDelta` seconds (clamped to the maximum delta), in FramePhase order.
     // While paused a frame runs only the Input phase (which can resume it) and Render, and no
     // clock moves; a frame that pauses in its Input phase gives its time back.
@@ -210,6 +216,7 @@ private:
     int _pendingSceneLoad = -1;
     std::uint64_t _deactivationEpoch = 0;
     bool _inFrame = false;
+    bool _editing = false;
     bool _shutDown = false;
     FramePhase _phase = FramePhase::Input;
     World* _previousCurrent = nullptr;

@@ -15,6 +15,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInputSource.h"
+#include "engine/inspector/Inspector.h"
 #include "engine/input/SdlInputSource.h"
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/RenderSystem.h"
@@ -80,6 +81,8 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
         ImGui::Text("frame %lld", static_cast<long long>(_world.time().frameCount));
         ImGui::End();
     });
+    // F2 opens the inspector over the game.
+    (void)world.System<Inspector>();
     _lastFrameSeconds = NowSeconds();
 }
 

@@ -584,6 +584,10 @@ void GlRenderBackend::PrepareImmediateGui() {
     if (gl.imguiContext != current) {
         ImGui_ImplOpenGL3_Init(gl.api == GlApi::Es3 ? "#version 300 es" : "#version 330 core");
         gl.imguiContext = current;
+    } else if (!ImGui::GetIO().Fonts->TexID) {
+        // The screens rebuilt their font (new characters): upload it again.
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
     }
     ImGui_ImplOpenGL3_NewFrame();
 }

@@ -6,6 +6,7 @@
 #include <stb_image_write.h>
 
 #include "engine/assets/Resources.h"
+#include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/Plane.h"
 #include "engine/core/SceneObject.h"
@@ -125,6 +126,7 @@ void RenderSystem::Render() {
     _frame.height = size.y;
     const float delta = _world.time().deltaTime;
     for (ParticleSystem* system : _particleSystems) system->Simulate(delta);
+    if (_gizmoDrawer) GuardedCall(nullptr, _gizmoDrawer);
     BuildCameraPasses();
     // Builders may add or remove overlays (a screen closing itself): walk a snapshot by index.
     for (std::size_t i = 0; i < _overlays.size(); ++i) _overlays[i].builder(_frame);

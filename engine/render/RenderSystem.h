@@ -39,6 +39,9 @@ public:
     using OverlayBuilder = std::function<void(RenderFrame& frame)>;
     int AddOverlay(int order, OverlayBuilder builder);
     void RemoveOverlay(int id);
+    // Called as every frame's render starts, before the world is drawn, to draw that frame's
+    // gizmos (engine::Gizmos): the inspector's overlay. An empty function draws none.
+    void SetGizmoDrawer(std::function<void()> draw) { _gizmoDrawer = std::move(draw); }
 
     // Builds and submits one frame now (the Render phase does this every frame).
     void Render();
@@ -95,6 +98,7 @@ private:
     std::vector<ParticleSystem*> _particleSystems;
     std::vector<Light*> _lights;
     std::vector<Overlay> _overlays;
+    std::function<void()> _gizmoDrawer;
     int _nextOverlayId = 1;
     RenderFrame _frame;
     std::vector<Camera*> _camerasInternal;

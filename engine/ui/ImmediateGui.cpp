@@ -24,7 +24,7 @@ public:
     ENGINE_COMPONENT(ImmediateGuiBlocker)
     void Raycast(const PointerEventData& pointer, std::vector<RaycastResult>& results) override {
         const auto* gui = world().FindSystem<ImmediateGui>();
-        if (!gui || !gui->takesPointerFromGame() || !gui->wantsPointer()) return;
+        if (!gui || !gui->takesPointerFromGame() || !gui->HoldsPointerAt(pointer.position())) return;
         RaycastResult hit;
         hit.object = &sceneObject();
         hit.worldPosition = Vec3(pointer.position(), 0.f);
@@ -36,6 +36,10 @@ public:
 // The immediate-mode overlay draws over the canvases.
 constexpr int kOverlayOrder = 1000;
 thread_local ImmediateGui* tBuilding = nullptr;
+
+// The screens' font: the one the text labels use, for its CJK characters.
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+constexpr float kFontPixels = 15.f;
 
 void RequireBuilding(const char* where) {
     if (!tBuilding) throw InvalidOperationError(Str(where, ": called outside an immediate-mode screen's draw callback"));
@@ -65,8 +69,8 @@ ImmediateGui::ImmediateGui(World& world) : _world(world), _render(&world.System<
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // no layout files next to the game
     io.LogFilename = nullptr;
-    io.Fonts->Build();
     _context = context;
+    RebuildFontIfNeeded();
     if (previous) ImGui::SetCurrentContext(previous);
     _overlayId = _render->AddOverlay(kOverlayOrder, [this](RenderFrame& frame) { BuildFrame(frame); });
 }
@@ -109,14 +113,67 @@ void ImmediateGui::RemoveScreen(ScreenId id) {
     if (!_building) std::erase_if(_screens, [](const auto& screen) { return screen->removed; });
 }
 
+bool ImmediateGui::HoldsPointerAt(Vec2 screenPoint) const {
+    if (!_builtLastFrame) return false;
+    const ImGuiContext& g = *static_cast<ImGuiContext*>(_context);
+    if (g.ActiveId != 0 || g.MovingWindow) return true;
+    const ImVec2 point(screenPoint.x, static_cast<float>(_lastFrameHeight) - screenPoint.y);
+    return std::any_of(g.Windows.begin(), g.Windows.end(), [&](const ImGuiWindow* window) {
+        return window->Active && !window->Hidden && !(window->Flags & ImGuiWindowFlags_NoInputs) &&
+               window->OuterRectClipped.Contains(point);
+    });
+}
+
+void ImmediateGui::UseGlyphsOf(std::string_view text) {
+    RequireBuilding("ImmediateGui::UseGlyphsOf");
+    ImmediateGui& gui = *tBuilding;
+    const ImFont* font = ImGui::GetFont();
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at < end) {
+        unsigned int c = 0;
+        at += ImTextCharFromUtf8(&c, at, end);
+        if (c < 0x80 || c > IM_UNICODE_CODEPOINT_MAX || font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
+        const auto place = std::lower_bound(gui._extraGlyphs.begin(), gui._extraGlyphs.end(), c);
+        if (place != gui._extraGlyphs.end() && *place == c) continue;  // asked for; the font lacks it
+        gui._extraGlyphs.insert(place, c);
+        gui._fontOutdated = true;
+    }
+}
+
+// The font atlas holds the default characters and every extra one asked for; rebuilt between
+// frames when a screen showed a new one, and handed to the back end afresh.
+void ImmediateGui::RebuildFontIfNeeded() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    if (!_fontOutdated && atlas.IsBuilt()) return;
+    _fontOutdated = false;
+    atlas.Clear();
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(atlas.GetGlyphRangesDefault());
+    for (const std::uint32_t c : _extraGlyphs) builder.AddChar(static_cast<ImWchar>(c));
+    ImVector<ImWchar> ranges;
+    builder.BuildRanges(&ranges);
+    ImFontConfig config;
+    config.OversampleH = 1;  // CJK glyphs are many: keep the atlas small
+    // The atlas copies the ranges only when it builds, so they must live until then.
+    if (!atlas.AddFontFromFileTTF(kFontFile, kFontPixels, &config, ranges.Data)) {
+        LogWarning(Str("immediate-mode screens: no font at '", kFontFile, "'; CJK text shows as '?'"));
+        atlas.AddFontDefault();
+    }
+    atlas.Build();
+    atlas.SetTexID(nullptr);  // the back end uploads the new atlas
+}
+
 void ImmediateGui::BuildFrame(RenderFrame& frame) {
     std::erase_if(_screens, [](const auto& screen) { return screen->removed || (screen->owned && !screen->owner.IsAlive()); });
     if (_screens.empty()) {
         _wantsPointer = false;
+        _builtLastFrame = false;
         return;
     }
     auto* context = static_cast<ImGuiContext*>(_context);
     ImGui::SetCurrentContext(context);
+    RebuildFontIfNeeded();
     _render->backend().PrepareImmediateGui();
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(frame.width), static_cast<float>(frame.height));
@@ -143,6 +200,8 @@ void ImmediateGui::BuildFrame(RenderFrame& frame) {
     _building = false;
     ImGui::Render();
     _wantsPointer = io.WantCaptureMouse;
+    _builtLastFrame = true;
+    _lastFrameHeight = frame.height;
     frame.drawImmediateGui = true;
     std::erase_if(_screens, [](const auto& screen) { return screen->removed; });
 }
@@ -152,6 +211,7 @@ bool ImmediateGui::Button(Rect area, std::string_view label) {
     bool clicked = false;
     if (BeginArea(area, label, "button")) {
         const std::string text(label);
+        UseGlyphsOf(label);
         clicked = ImGui::Button(text.c_str(), ImVec2(area.width, area.height));
     }
     ImGui::End();
@@ -161,6 +221,7 @@ bool ImmediateGui::Button(Rect area, std::string_view label) {
 void ImmediateGui::Label(Rect area, std::string_view text) {
     RequireBuilding("ImmediateGui::Label");
     // A label takes no input: the game below it keeps the pointer.
+    UseGlyphsOf(text);
     if (BeginArea(area, text, "label", ImGuiWindowFlags_NoInputs)) ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::End();
 }

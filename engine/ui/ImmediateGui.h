@@ -36,9 +36,13 @@ public:
 
     // Whether the last frame's screens hovered or held the pointer.
     [[nodiscard]] bool wantsPointer() const noexcept { return _wantsPointer; }
-    // When on, the pointer system delivers no events to the game below while the screens want
+    // Whether a pointer at `screenPoint` (pixels, origin at the lower left) lies on one of the
+    // windows the last frame drew (labels aside), or the screens hold a press begun on them. A
+    // finger's first touch counts, before any hover has been seen.
+    [[nodiscard]] bool HoldsPointerAt(Vec2 screenPoint) const;
+    // When on, the pointer system delivers no events to the game below while the screens hold
     // the pointer (a raycaster on the persistent object "Immediate GUI", made with the first
-    // screen, takes every pointer then). Off by default: the game keeps every pointer.
+    // screen, takes that pointer then). Off by default: the game keeps every pointer.
     [[nodiscard]] bool takesPointerFromGame() const noexcept { return _takesPointerFromGame; }
     void SetTakesPointerFromGame(bool takes) noexcept { _takesPointerFromGame = takes; }
 
@@ -48,6 +52,9 @@ public:
     static bool Button(Rect area, std::string_view label);
     // Text only; it takes no pointer input.
     static void Label(Rect area, std::string_view text);
+    // Makes sure the screens' font has every character of `text` (CJK included) from the next
+    // frame on; the wrappers do it for their own texts. Characters the font lacks show as '?'.
+    static void UseGlyphsOf(std::string_view text);
 
 private:
     struct Screen {
@@ -59,6 +66,7 @@ private:
     };
     void BuildFrame(RenderFrame& frame);
     void EnsureBlocker();
+    void RebuildFontIfNeeded();
 
     World& _world;
     RenderSystem* _render;
@@ -68,6 +76,11 @@ private:
     ScreenId _nextId = 1;
     bool _building = false;
     bool _wantsPointer = false;
+    bool _builtLastFrame = false;
+    int _lastFrameHeight = 0;
+    // Characters beyond the default set that the screens have shown, kept sorted.
+    std::vector<std::uint32_t> _extraGlyphs;
+    bool _fontOutdated = false;
     bool _takesPointerFromGame = false;
     int _overlayId = 0;
     Handle<SceneObject> _blocker;

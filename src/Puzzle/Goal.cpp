@@ -37,9 +37,9 @@ void Goal::OnEnter(Mover&) {
 }
 
 void Goal::VisitFields(engine::FieldVisitor& visitor) {
-    visitor("_code", _code);
-    visitor("_codeColor", _codeColor);
-    visitor("_coloredRenderers", _coloredRenderers);
+    visitor("_code", _code, {.label = "同じCodeを持つゴールに向かう"});
+    visitor("_codeColor", _codeColor, {.label = "Codeによって変える色"});
+    visitor("_coloredRenderers", _coloredRenderers, {.label = "Code Colorによって着色される色"});
     visitor("_scaleRoot", _scaleRoot);
     visitor("_level", _level);
 }

@@ -279,7 +279,7 @@ void Level::SetupInternal(Morvane& morvanePrefab, std::vector<std::string> morva
 
 void Level::VisitFields(engine::FieldVisitor& visitor) {
     visitor("_morvanePrefab", _morvanePrefab);
-    visitor("_morvaneMaps", _morvaneMaps);
+    visitor("_morvaneMaps", _morvaneMaps, {.label = "0が無、1が床。最大6個を用意可能。"});
 }
 
 }  // namespace MorvanePuzzle

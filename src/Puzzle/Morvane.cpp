@@ -2,6 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/DebugDraw.h"
 #include "src/Toolkit/Core/Utils.h"
 
 namespace MorvanePuzzle {
@@ -80,6 +81,11 @@ void Morvane::Restore() {
 }
 
 engine::Bounds Morvane::bounds() const { return Olvarn::Utils::Transform(_bounds, transform()); }
+
+void Morvane::OnDrawGizmos() {
+    engine::Gizmos::SetColor(engine::Color{1, 0, 0, 1});
+    engine::Gizmos::DrawWireCube(bounds().center, _bounds.size());
+}
 
 void Morvane::VisitFields(engine::FieldVisitor& visitor) { visitor("_floorPrefab", _floorPrefab); }
 

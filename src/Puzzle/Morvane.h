@@ -36,6 +36,8 @@ public:
     [[nodiscard]] bool isPlace() const noexcept { return _isPlace; }
 
     void VisitFields(engine::FieldVisitor& visitor) override;
+    // A red wire box of the footprint.
+    void OnDrawGizmos() override;
 
 private:
     void PrepareFloors();

@@ -3,6 +3,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/navigation/NavigationAgent.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/DebugDraw.h"
 #include "src/Puzzle/Goal.h"
 #include "src/Puzzle/Level.h"
 
@@ -41,10 +42,18 @@ void Mover::OnTriggerBegin(engine::Collider& other) {
 }
 
 void Mover::VisitFields(engine::FieldVisitor& visitor) {
-    visitor("_code", _code);
-    visitor("_codeColor", _codeColor);
-    visitor("_coloredRenderers", _coloredRenderers);
+    visitor("_code", _code, {.label = "同じCodeを持つゴールに向かう"});
+    visitor("_codeColor", _codeColor, {.label = "Codeによって変える色"});
+    visitor("_coloredRenderers", _coloredRenderers, {.label = "Code Colorによって着色される色"});
     visitor("_level", _level);
+}
+
+void Mover::OnDrawGizmos() {
+    const auto* pathAgent = sceneObject().GetComponent<engine::NavigationAgent>();
+    if (!pathAgent || !pathAgent->hasPath()) return;
+    const std::vector<engine::Vec3> corners = pathAgent->corners();
+    engine::Gizmos::SetColor(engine::Color{1, 0, 0, 1});
+    for (std::size_t i = 1; i < corners.size(); ++i) engine::Gizmos::DrawLine(corners[i - 1], corners[i]);
 }
 
 }  // namespace MorvanePuzzle

@@ -32,6 +32,8 @@ public:
 
     void OnTriggerBegin(engine::Collider& other) override;
     void VisitFields(engine::FieldVisitor& visitor) override;
+    // Red lines along the agent's path, while it has one.
+    void OnDrawGizmos() override;
 
 private:
     [[nodiscard]] engine::NavigationAgent& agent();

@@ -19,7 +19,7 @@ void ScalabilityAdWrapper::VisitFields(engine::FieldVisitor& v) {
     v("hiddenCommand", _hiddenCommand);
     v("engagementEventInterval", _engagementEventInterval);
     v("showInterstitial", _showInterstitial);
-    v("_openMediationDebugger", _openMediationDebugger);
+    v("_openMediationDebugger", _openMediationDebugger, {.heading = "画面の四隅10秒長押しでデバッグを表示"});
 }
 
 sdk::mediation::MediationSdk& ScalabilityAdWrapper::mediation() const {

@@ -19,7 +19,7 @@ class CharSpriteBundle final : public ObjectBundle<char, engine::Sprite>, public
 public:
     ENGINE_SETTINGS_ASSET(CharSpriteBundle)
 
-    // What an editor shows for NumberBundle, and where new bundles are made.
+    // The command that runs NumberBundle, and where an editor makes new bundles.
     static constexpr std::string_view kNumberBundleLabel = "Setup Number Bundle";
     static constexpr std::string_view kMenuEntry = "Sprite Bundle";
     static constexpr std::string_view kDefaultFileName = "SpriteBundle";
@@ -30,6 +30,9 @@ public:
     void NumberBundle();
 
     [[nodiscard]] std::shared_ptr<engine::Sprite> FindTextSprite(std::string_view name) const override;
+    void ListCommands(engine::CommandList& commands) override {
+        commands(kNumberBundleLabel, [this] { NumberBundle(); });
+    }
 };
 
 }  // namespace Olvarn

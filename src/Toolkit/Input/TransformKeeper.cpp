@@ -16,6 +16,10 @@ void TransformKeeper::Record::VisitFields(engine::FieldVisitor& v) {
 
 void TransformKeeper::VisitFields(engine::FieldVisitor& v) { v("_records", _records); }
 
+void TransformKeeper::ListCommands(engine::CommandList& commands) {
+    commands("子改装を保存", [this] { SaveChildren(); });
+}
+
 void TransformKeeper::SaveChildren() {
     std::vector<Record> records;
     for (engine::Transform* t : sceneObject().GetComponentsInChildren<engine::Transform>()) {

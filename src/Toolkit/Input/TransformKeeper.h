@@ -49,6 +49,8 @@ public:
 
     [[nodiscard]] const std::vector<Record>& records() const noexcept { return _records; }
     void VisitFields(engine::FieldVisitor& visitor) override;
+    // "子改装を保存": SaveChildren.
+    void ListCommands(engine::CommandList& commands) override;
 
 protected:
     std::vector<Record> _records;

@@ -75,9 +75,9 @@ void DoodleCollider2DMaker::OnEndDrag(engine::PointerEventData& pointer) {
 }
 
 void DoodleCollider2DMaker::VisitFields(engine::FieldVisitor& v) {
-    v("_linePrefab", _linePrefab);
+    v("_linePrefab", _linePrefab, {.heading = "The line template (a line renderer) that each drawn line copies"});
     v("_lineParent", _lineParent);
-    v("_lineColliderEdgeRadius", _lineColliderEdgeRadius);
+    v("_lineColliderEdgeRadius", _lineColliderEdgeRadius, {.heading = "コライダーの線の太さ"});
 }
 
 }  // namespace Olvarn

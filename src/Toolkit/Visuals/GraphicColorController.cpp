@@ -23,8 +23,12 @@ void GraphicColorController::FindSelfAndChildren() {
 }
 
 void GraphicColorController::VisitFields(engine::FieldVisitor& v) {
-    v("_targets", _targets);
+    v("_targets", _targets, {.heading = "一括で色を変えたいUI要素"});
     v("_color", _color);
+}
+
+void GraphicColorController::ListCommands(engine::CommandList& commands) {
+    commands("Find self and children", [this] { FindSelfAndChildren(); });
 }
 
 }  // namespace Olvarn::UI

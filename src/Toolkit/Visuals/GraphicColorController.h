@@ -21,6 +21,7 @@ public:
 
     [[nodiscard]] engine::Color color() const noexcept { return _color; }
     void VisitFields(engine::FieldVisitor& v) override;
+    void ListCommands(engine::CommandList& commands) override;
 
 private:
     // 一括で色を変えたいUI要素

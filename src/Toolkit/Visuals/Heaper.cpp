@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
+#include "engine/render/DebugDraw.h"
 #include "src/Toolkit/Core/Utils.h"
 #include "src/Toolkit/Core/UtilsGeometry.h"
 
@@ -17,6 +18,12 @@ engine::Transform& Heaper::GetHeapedRoot() const {
 engine::Bounds Heaper::GetBounds() const { return Utils::Transform(_heapBounds, GetHeapedRoot()); }
 
 void Heaper::Heap() { Heap(*_object, _amount); }
+
+void Heaper::OnDrawGizmos() {
+    const engine::Bounds box = GetBounds();
+    engine::Gizmos::SetColor(engine::Color{1, 0, 0, 1});
+    engine::Gizmos::DrawWireCube(box.center, box.size());
+}
 
 void Heaper::Heap(const engine::SceneObject& obj, int amount) {
     for (const auto& old : _heaped) {
@@ -50,15 +57,21 @@ void Heaper::Heap(const engine::SceneObject& obj, int amount) {
 }
 
 void Heaper::VisitFields(engine::FieldVisitor& v) {
-    v("_object", _object);
-    v("_headpedRoot", _headpedRoot);
-    v("_heapBounds", _heapBounds);
+    v("_object", _object,
+      {.heading = "オブジェクトを山盛りにするコンポーネント",
+       .note = "A template object from the project's assets (Resources), not an object of this scene."});
+    v("_headpedRoot", _headpedRoot, {.heading = "未指定ならこのコンポーネント以下に配置する"});
+    v("_heapBounds", _heapBounds, {.heading = "山盛りにしたいオブジェクトの原点の範囲"});
     v("_heapBoundsCurve", _heapBoundsCurve);
     v("_randomRotationMin", _randomRotationMin);
     v("_randomRotationMax", _randomRotationMax);
     v("_rotationCurve", _rotationCurve);
     v("_amount", _amount);
     v("_heaped", _heaped);
+}
+
+void Heaper::ListCommands(engine::CommandList& commands) {
+    commands("Heap", [this] { Heap(); });
 }
 
 }  // namespace Olvarn

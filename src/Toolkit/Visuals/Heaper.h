@@ -30,6 +30,9 @@ public:
     [[nodiscard]] engine::Bounds GetBounds() const;
 
     void VisitFields(engine::FieldVisitor& v) override;
+    void ListCommands(engine::CommandList& commands) override;
+    // A red wire box at GetBounds().
+    void OnDrawGizmos() override;
 
 private:
     // `_headpedRoot` when set, else the own transform.

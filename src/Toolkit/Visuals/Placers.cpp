@@ -33,6 +33,12 @@ engine::Transform& PlacementGrid::PlaceCopy(engine::IVec3 cell, const std::strin
     return copy.transform();
 }
 
+void PlacementGrid::DrawGizmos() const {
+    if (!_root.IsSet()) return;
+    const engine::Vec3 unit = UnitPerCell();
+    Utils::Foreach(_grid, [&](engine::IVec3 cell) { engine::Gizmos::DrawWireCube(CellPosition(cell), unit); });
+}
+
 void PlacementGrid::VisitFields(engine::FieldVisitor& v) {
     v("_bounds", _bounds);
     v("_grid", _grid);

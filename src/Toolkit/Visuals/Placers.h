@@ -12,6 +12,8 @@
 #include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
+#include "engine/render/DebugDraw.h"
+#include "src/Toolkit/Visuals/PowerOf2.h"
 
 namespace Olvarn {
 
@@ -38,9 +40,20 @@ struct PlacementGrid {
     // A copy of a random template under the root, named template name + `suffix`, at the
     // centre of `cell`.
     engine::Transform& PlaceCopy(engine::IVec3 cell, const std::string& suffix) const;
+    // One wire box per cell, in the gizmo colour; nothing without a root.
+    void DrawGizmos() const;
 
     void VisitFields(engine::FieldVisitor& v);
 };
+
+// Each record's cells, record i in PowerOf2::GetColor(i).
+template <class Param>
+void DrawPlacementGizmos(const std::vector<Param>& records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        engine::Gizmos::SetColor(PowerOf2::GetColor(static_cast<int>(i)));
+        records[i].DrawGizmos();
+    }
+}
 
 class GridPlacer final : public engine::Component {
 public:
@@ -59,6 +72,7 @@ public:
     // The records, for code that sets a placer up before its object is created.
     [[nodiscard]] std::vector<Param>& paramList() noexcept { return _paramList; }
     void VisitFields(engine::FieldVisitor& v) override { v("_paramList", _paramList); }
+    void OnDrawGizmos() override { DrawPlacementGizmos(_paramList); }
 
 private:
     std::vector<Param> _paramList;
@@ -83,6 +97,7 @@ public:
     [[nodiscard]] const std::vector<engine::Handle<engine::Transform>>& placed() const noexcept { return _placed; }
     [[nodiscard]] std::vector<Param>& paramList() noexcept { return _paramList; }
     void VisitFields(engine::FieldVisitor& v) override { v("_paramList", _paramList); }
+    void OnDrawGizmos() override { DrawPlacementGizmos(_paramList); }
 
 private:
     std::vector<Param> _paramList;

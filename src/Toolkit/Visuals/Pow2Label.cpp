@@ -31,4 +31,8 @@ void Pow2Label::VisitFields(engine::FieldVisitor& v) {
     _number = static_cast<std::uint64_t>(number);
 }
 
+void Pow2Label::ListCommands(engine::CommandList& commands) {
+    commands("Update Label", [this] { UpdateLabel(); });
+}
+
 }  // namespace Olvarn

@@ -20,6 +20,7 @@ public:
     // label's object by the short form.
     bool HandleMessageWithArgument(std::string_view message, const engine::MessageArgument& argument) override;
     void VisitFields(engine::FieldVisitor& v) override;
+    void ListCommands(engine::CommandList& commands) override;
 
 private:
     void UpdateLabelBySendMessage(int count);

@@ -54,4 +54,8 @@ void SpriteLabel::VisitFields(engine::FieldVisitor& v) {
     v("_offsetSizeRatio", _offsetSizeRatio);
 }
 
+void SpriteLabel::ListCommands(engine::CommandList& commands) {
+    commands("Update Image", [this] { UpdateImages(); });
+}
+
 }  // namespace Olvarn

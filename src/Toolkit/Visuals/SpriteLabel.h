@@ -33,6 +33,7 @@ public:
     [[nodiscard]] const std::vector<engine::Handle<engine::Image>>& images() const noexcept { return _images; }
 
     void VisitFields(engine::FieldVisitor& v) override;
+    void ListCommands(engine::CommandList& commands) override;
 
 private:
     // The bundle's dictionary, built on first use (later changes to the bundle are not seen).

@@ -11,10 +11,11 @@ public:
     ENGINE_COMPONENT(Tilter)
 
     void OnAfterFrame() override;
-    void VisitFields(engine::FieldVisitor& v) override { v("_tiltRotate", _tiltRotate); }
+    void VisitFields(engine::FieldVisitor& v) override {
+        v("_tiltRotate", _tiltRotate, {.heading = "傾けたい確度"});
+    }
 
 private:
-    // 傾けたい確度
     engine::Vec3 _tiltRotate{0, 0, 0};
 };
 
