@@ -27,6 +27,7 @@
 #include "src/Toolkit/Visuals/EnumFlagAttribute.h"
 #include "src/Toolkit/Visuals/GraphicColorController.h"
 #include "src/Toolkit/Visuals/Heaper.h"
+#include "src/Toolkit/Visuals/HiddenCommand.h"
 #include "src/Toolkit/Visuals/SiblingSetter.h"
 #include "src/Toolkit/Visuals/Tilter.h"
 #include "src/Toolkit/Visuals/TwoPointArrow.h"
@@ -163,6 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Hierarchy内での順番を固定するコンポーネント。負数を設定すると最後になる。"}},
         WordsCase{"ScalabilityAdWrapper", [](SceneObject& o) { o.AddComponent<Harlune::ScalabilityAdWrapper>(); },
                   {"画面の四隅10秒長押しでデバッグを表示"}},
+        WordsCase{"HiddenGesture", [](SceneObject& o) { o.AddComponent<Olvarn::HiddenCommand>(); },
+                  {"この秒数の間、画面の4隅を長押しし続けると隠しコマンドが発動する。",
+                   "隠しコマンドが実行された際に呼ばれるコールバック"}},
         WordsCase{"FlagsAttribute", [](SceneObject& o) { o.AddComponent<Sided>(); },
                   {"Sided._sides Left", "Sided._sides Right", "Sided._sides Top"}}),
     [](const testing::TestParamInfo<WordsCase>& row) { return row.param.name; });
