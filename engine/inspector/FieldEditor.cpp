@@ -116,7 +116,7 @@ void FieldEditor::Visit(std::string_view name, double& value) {
 
 void FieldEditor::Visit(std::string_view name, char& value) {
     Begin(name);
-    std::string text(value ? 1 : 0, value);
+    std::string text(value ? 1u : 0u, value);
     const bool edited = ImGui::InputText("##value", &text) && text.size() <= 1;
     if (edited) value = text.empty() ? '\0' : text[0];
     End(name, edited);
