@@ -1,5 +1,7 @@
 #include "src/Prototype/Manager.h"
 
+#include <limits>
+
 #include "engine/assets/Resources.h"
 #include "engine/assets/StoredSettings.h"
 #include "engine/core/Log.h"
@@ -19,6 +21,12 @@ constexpr std::string_view kLevelLabel = "关卡 ";
 // The level slides run in unscaled time, so a paused or slowed game still changes levels.
 void SlideRoot(engine::Transform& root, engine::Vec3 to, engine::TweenCallback arrived) {
     engine::DOLocalMove(root, to, Manager::kSlideSeconds).SetUnscaledTime().OnComplete(std::move(arrived));
+}
+
+// The next value of a stored counter. A counter read from a file may already stand at the top of
+// its range; it stays there rather than wrap to a negative number.
+std::int32_t Advanced(std::int32_t counter) {
+    return counter == std::numeric_limits<std::int32_t>::max() ? counter : counter + 1;
 }
 
 }  // namespace
@@ -92,7 +100,7 @@ void Manager::GameStart() {
 void Manager::UpdateLevelNumber() {
     if (!_levelNumberText) return;
     _levelNumberText->sceneObject().SetActive(true);
-    _levelNumberText->SetText(std::string(kLevelLabel) + std::to_string(_levelCompleteCount + 1));
+    _levelNumberText->SetText(std::string(kLevelLabel) + std::to_string(std::int64_t{_levelCompleteCount} + 1));
 }
 
 void Manager::HideLevelNumber() {
@@ -122,7 +130,7 @@ engine::Routine Manager::CoGameOver() {
         _levelComplete->SetActive(true);
         // The banner leads to NextLevel: store what it will store now, so that closing the game
         // during the banner keeps the win.
-        StoreProgress(_levelIndex + 1, _levelCompleteCount + 1);
+        StoreProgress(Advanced(_levelIndex), Advanced(_levelCompleteCount));
         co_await engine::WaitSeconds{kBannerSeconds};
         NextLevel(true);
     } else {
@@ -141,8 +149,8 @@ void Manager::SlideOutToNext(bool advanceIndex, bool withGameStart) {
         if (!self) return;
         Manager& m = *self;
         m._levelRoot->SetLocalPosition(m._levelSlideInPositon);
-        if (advanceIndex) ++m._levelIndex;
-        ++m._levelCompleteCount;
+        if (advanceIndex) m._levelIndex = Advanced(m._levelIndex);
+        m._levelCompleteCount = Advanced(m._levelCompleteCount);
         m.StoreProgress(advanceIndex ? std::optional(m._levelIndex) : std::nullopt, m._levelCompleteCount);
         m.Prepare();
         if (withGameStart) m.GameStart();

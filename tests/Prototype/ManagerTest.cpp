@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -324,6 +325,23 @@ TEST_F(ManagerTest, ANegativeStoredIndexCountsFromTheEndOfTheList) {
     EXPECT_EQ(game.currentLevelId(), 2);
     game.RunUntilCompleted(1);
     EXPECT_EQ(StoredSettings::GetInt(kIndexKey), 3);
+}
+
+// A stored count at the top of its range (written by hand, or by years of play) neither wraps to
+// a negative number nor shows one.
+TEST_F(ManagerTest, ACountAtTheTopOfItsRangeStaysThere) {
+    constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+    StoredSettings::SetInt(kCountKey, kTop);
+    Game game({});
+    game.RunUntilState(State::Game);
+    EXPECT_EQ(game.label->text(), "关卡 2147483648");
+    for (int level = 1; level <= 2; ++level) {
+        game.RunUntil([&] { return game.currentLevelId() == level && game.manager->state() == State::Game; });
+        EXPECT_EQ(StoredSettings::GetInt(kCountKey), kTop);
+        EXPECT_EQ(StoredSettings::GetInt(kIndexKey), level);
+        EXPECT_EQ(game.label->text(), "关卡 2147483648");
+    }
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(ManagerTest, WithoutSavingTheIndexEveryRunStartsAtTheFirstLevel) {
