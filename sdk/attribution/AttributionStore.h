@@ -3,7 +3,9 @@
 // written is committed before the call returns, so it survives the process being killed right
 // after. Writing never waits for another writer (a lock would stall the game's frame): while
 // another connection holds the store's write lock, TryAppend writes nothing and says so at once.
-// A file that is not a readable store is moved aside (with a warning) and a fresh one started.
+// A file that is not a store, or one with a damaged page (found when it is opened, or by a write),
+// is moved aside with a warning and a fresh store started with every record that can still be
+// read from it; recording goes on.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -52,7 +54,8 @@ public:
     enum class Mode {
         // Creates what is missing; a damaged file is moved aside and replaced.
         ReadWrite,
-        // For listing: the file must exist and is never changed.
+        // For listing: the file must exist; it is never written to. A read-only folder or a
+        // full disk does not stop the reading.
         ReadOnly,
     };
 
@@ -81,11 +84,20 @@ public:
                  std::string_view session = {}) const;
     [[nodiscard]] std::vector<Record> Read(std::string_view session = {}) const;
     [[nodiscard]] std::int64_t Count() const;
+    // False for a file whose schema was never written (the game stopped before it did): it
+    // holds no records.
+    [[nodiscard]] bool hasSchema() const noexcept;
 
     [[nodiscard]] const std::filesystem::path& file() const noexcept { return _file; }
 
 private:
     struct Connection;
+    // Opens the file for writing; a damaged one is recovered. Throws when neither works.
+    void OpenOrRecover();
+    // Moves the damaged store aside and starts a fresh one with every record that can still be
+    // read from it; `reason` says what was found. Throws when the file cannot be moved.
+    void Recover(const std::string& reason);
+
     std::filesystem::path _file;
     std::unique_ptr<Connection> _connection;
 };

@@ -1,5 +1,6 @@
 // attribution-log: lists what the attribution stand-in tracked, one JSON object per line,
-// oldest first. It opens the store read-only, so it can run while the game writes.
+// oldest first. It opens the store read-only, so it can run while the game writes, and reads one
+// in a read-only folder or on a full disk too.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -74,6 +75,10 @@ int main(int argc, char** argv) {
                 ? engine::StoredSettings::DataDirectory() / sdk::attribution::AttributionStore::kFileName
                 : std::filesystem::path(options.file);
         const sdk::attribution::AttributionStore store(file, sdk::attribution::AttributionStore::Mode::ReadOnly);
+        if (!store.hasSchema()) {
+            std::fprintf(stderr, "attribution-log: '%s' holds no records yet (the game stopped before it wrote its schema)\n",
+                         file.string().c_str());
+        }
 
         std::ofstream outputFile;
         if (!options.output.empty()) {
