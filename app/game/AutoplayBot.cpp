@@ -26,7 +26,8 @@ constexpr int kPointerId = 1;
 constexpr int kDragFrames = 24;
 
 std::string LevelText(const std::string& name) {
-    std::ifstream in(engine::Resources::Root() / "Levels" / (name + ".level"), std::ios::binary);
+    const std::string fileName = "Levels/" + name + ".level";
+    std::ifstream in(engine::ResolveInsideFolder(engine::Resources::Root(), fileName, fileName.c_str()), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

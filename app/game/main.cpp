@@ -120,11 +120,21 @@ int RunShowcase(Host& host, game::GameSession& session, const engine::HostOption
     return options.autoplay && shown < pagesNow().pageCount() ? 1 : 0;
 }
 
+// The option that needs a window (what it asks for are pixels, which a headless run never draws),
+// or nullptr. Such a run is refused headless rather than quietly done without it.
+const char* WindowOnlyOption(const engine::HostOptions& options) {
+    if (!options.recordPath.empty()) return "--record";
+    if (!options.screenshotPath.empty()) return "--screenshot";
+    return nullptr;
+}
+
+int RefuseHeadless(const char* option) {
+    std::fprintf(stderr, "morvane: %s needs a window (a headless run draws no pixels); run under xvfb-run -a\n", option);
+    return 1;
+}
+
 int RunHeadless(const engine::HostOptions& options) {
-    if (!options.recordPath.empty()) {
-        std::fprintf(stderr, "morvane: --record needs a window (a headless run draws no pixels); run under xvfb-run -a\n");
-        return 1;
-    }
+    if (const char* option = WindowOnlyOption(options)) return RefuseHeadless(option);
     game::GameSession session(options);
     engine::HeadlessHost host(session.world(), options);
     if (session.sceneIndex() != 0) return RunShowcase(host, session, options, false);
@@ -188,6 +198,7 @@ int RunReplay(const engine::HostOptions& given) {
             std::fprintf(stderr, "morvane: no window (%s); replaying headless\n", error.what());
         }
     }
+    if (const char* option = WindowOnlyOption(options)) return RefuseHeadless(option);
     game::GameSession session(options);
     engine::HeadlessHost host(session.world(), options);
     return replay.Play(session, {.install = [&](auto source) {
@@ -207,15 +218,19 @@ int main(int argc, char** argv) {
     try {
         const engine::HostOptions options =
             engine::ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.help) {
+            std::printf("usage: morvane [options]\n%s", engine::HostUsage().c_str());
+            return 0;
+        }
         if (!options.rest.empty()) {
-            std::fprintf(stderr, "morvane: unknown option '%s'\n%s\n", options.rest.front().c_str(),
+            std::fprintf(stderr, "morvane: unknown option '%s'\n%s", options.rest.front().c_str(),
                          engine::HostUsage().c_str());
             return 2;
         }
         if (!options.replayPath.empty()) return RunReplay(options);
         if (options.headless) return RunHeadless(options);
-        // A recording is what the window shows: no window, no recording (and no quiet fallback).
-        if (!options.recordPath.empty()) return RunWindowed(options);
+        // A recording or a screenshot is what the window shows: no window, no fallback.
+        if (WindowOnlyOption(options)) return RunWindowed(options);
         try {
             return RunWindowed(options);
         } catch (const engine::InvalidOperationError& error) {

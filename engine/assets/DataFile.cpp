@@ -7,6 +7,7 @@
 #include <limits>
 #include <set>
 
+#include "engine/core/FileText.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
@@ -70,11 +71,14 @@ struct Document {
     std::vector<SceneObject*> tops;
 
     [[noreturn]] void Fail(const std::string& pointer, std::string_view what) const {
-        throw DataFileError(Str(prefix, ": ", pointer.empty() ? "/" : pointer, ": ", what), {.pointer = pointer, .line = 0, .column = 0});
+        // The pointer and the reason may quote the file's own keys and text.
+        throw DataFileError(PrintableText(Str(prefix, ": ", pointer.empty() ? "/" : pointer, ": ", what)),
+                            {.pointer = pointer, .line = 0, .column = 0});
     }
 };
 
 Json Parse(const Document& doc, std::string_view text) {
+    text = WithoutByteOrderMark(text);
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& error) {
@@ -93,10 +97,7 @@ Json Parse(const Document& doc, std::string_view text) {
         if (const auto at = reason.find(": ", reason.find("parse error")); at != std::string::npos) {
             reason = reason.substr(at + 2);
         }
-        for (char& c : reason) {
-            if (c == '\n' || c == '\r') c = ' ';
-        }
-        throw DataFileError(Str(doc.prefix, ": line ", line, ", column ", column, ": ", reason),
+        throw DataFileError(PrintableText(Str(doc.prefix, ": line ", line, ", column ", column, ": ", reason)),
                             {.pointer = {}, .line = static_cast<int>(line), .column = static_cast<int>(column)});
     } catch (const Json::exception& error) {
         // A number out of range ("1e400"): the library gives no position, its text names the value.

@@ -14,6 +14,7 @@
 #include "engine/assets/DataFile.h"
 #include "engine/assets/ResourceDecoders.h"
 #include "engine/core/Errors.h"
+#include "engine/core/FileText.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -59,6 +60,22 @@ std::vector<LoaderEntry>& Loaders() {
 
 }  // namespace
 
+std::filesystem::path ResolveInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& relative,
+                                          const char* what) {
+    std::error_code error;
+    const std::filesystem::path realFolder = std::filesystem::weakly_canonical(folder, error);
+    const std::filesystem::path realFile = std::filesystem::weakly_canonical(folder / relative, error);
+    if (error) throw InvalidArgumentError(Str(what, ": cannot be resolved: ", error.message()));
+    // Component-wise, so "/a/bc" is not taken to lie inside "/a/b".
+    const auto folderEnd = std::mismatch(realFolder.begin(), realFolder.end(), realFile.begin(), realFile.end()).first;
+    if (folderEnd != realFolder.end()) {
+        throw InvalidArgumentError(Str(what, ": a symbolic link leads it to '", PrintableText(realFile.string()),
+                                       "', outside the folder '", PrintableText(realFolder.string()),
+                                       "'; files there are not read"));
+    }
+    return realFile;
+}
+
 std::string NormaliseResourcePath(std::string_view path, const char* where) {
     if (path.empty()) throw InvalidArgumentError(Str(where, ": resource path '' is empty"));
     if (path.find('\0') != std::string_view::npos) {
@@ -97,6 +114,8 @@ struct FoundFile {
     ResourceLoader loader;
 };
 
+// The file for `path` under `root`, by the loaders' extensions; InvalidArgumentError when the one
+// found leads out of `root` through a symbolic link.
 std::optional<FoundFile> Find(const std::filesystem::path& root, const std::string& path,
                               const std::vector<LoaderEntry>& loaders) {
     for (const LoaderEntry& entry : loaders) {
@@ -104,6 +123,7 @@ std::optional<FoundFile> Find(const std::filesystem::path& root, const std::stri
         std::filesystem::path full = root / fileName;
         std::error_code error;
         if (std::filesystem::is_regular_file(full, error)) {
+            full = ResolveInsideFolder(root, fileName, Str("resource '", fileName, "'").c_str());
             return FoundFile{std::move(fileName), std::move(full), entry.loader};
         }
     }
@@ -202,9 +222,9 @@ private:
     static Outcome Work(const std::filesystem::path& root, const std::string& path,
                         const std::vector<LoaderEntry>& loaders) {
         Outcome outcome;
-        outcome.file = Find(root, path, loaders);
-        if (!outcome.file) return outcome;
         try {
+            outcome.file = Find(root, path, loaders);
+            if (!outcome.file) return outcome;
             outcome.bytes = ReadFile(*outcome.file);
             if (outcome.file->loader.threadSafe) {
                 outcome.asset = outcome.file->loader.decode(outcome.file->fileName, std::move(outcome.bytes));
@@ -239,10 +259,10 @@ private:
         ResourceState& state = State();
         const bool stillWanted = job.unloadStamp == UnloadStamp(job.path);
         std::shared_ptr<Asset> asset = std::move(outcome.asset);
-        if (!outcome.file && !asset) {
-            LogWarning(MissingMessage(job.path));
-        } else if (!outcome.error.empty()) {
+        if (!outcome.error.empty()) {
             LogError(outcome.error);
+        } else if (!outcome.file && !asset) {
+            LogWarning(MissingMessage(job.path));
         } else if (!outcome.finished) {
             asset = Decode(*outcome.file, std::move(outcome.bytes));
         }
@@ -312,13 +332,25 @@ std::vector<std::string> ResourceLoaders::Extensions() {
 
 void Resources::SetRoot(std::filesystem::path root) { State().root = std::move(root); }
 
+std::filesystem::path AssetFolder() {
+    if (const char* env = std::getenv("MORVANE_ASSETS"); env && *env) return env;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        // An installed or unpacked package (bin/ beside share/), or a folder that holds the
+        // program and its assets together.
+        for (const std::filesystem::path& folder :
+             {program.parent_path() / ".." / kInstalledAssetFolder, program.parent_path() / "assets"}) {
+            if (std::filesystem::is_directory(folder / "Resources", error)) return folder.lexically_normal();
+        }
+    }
+    return std::filesystem::path(MORVANE_SOURCE_DIR) / "assets";
+}
+
 std::filesystem::path Resources::Root() {
     const ResourceState& state = State();
     if (!state.root.empty()) return state.root;
-    if (const char* env = std::getenv("MORVANE_ASSETS"); env && *env) {
-        return std::filesystem::path(env) / "Resources";
-    }
-    return std::filesystem::path(MORVANE_SOURCE_DIR) / "assets" / "Resources";
+    return AssetFolder() / "Resources";
 }
 
 std::shared_ptr<Asset> Resources::LoadChecked(std::string_view path) {

@@ -1,7 +1,8 @@
 #pragma once
 // Resources by path, relative to assets/Resources, without file extension
 // ("Prototype/player_names"). Absolute paths and paths that climb out with ".." are refused with
-// InvalidArgumentError. A missing resource loads as nullptr (logged as a warning); one that does
+// InvalidArgumentError, and so are files that a symbolic link leads out of the resource folder. A
+// missing resource loads as nullptr (logged as a warning); one that does
 // not decode loads as nullptr with an error line naming the file and what was wrong.
 #include <cstdint>
 #include <filesystem>
@@ -188,10 +189,24 @@ private:
 // "..".
 [[nodiscard]] std::string NormaliseResourcePath(std::string_view path, const char* where);
 
+// Where an installed game keeps its assets, relative to the folder above its program's.
+inline constexpr const char* kInstalledAssetFolder = "share/morvane-puzzle/assets";
+
+// The game's assets folder (holding Resources/ and Scenes/): $MORVANE_ASSETS when set; else the
+// one that goes with the running program, kInstalledAssetFolder from the folder above it or
+// "assets" beside it, when that holds a Resources folder; else the source tree's.
+[[nodiscard]] std::filesystem::path AssetFolder();
+
+// `folder` / `relative` with every symbolic link resolved. InvalidArgumentError naming `what`
+// when that leads out of `folder` (a link to a file elsewhere), or cannot be resolved. Asset files
+// are read only through it, so an asset folder cannot hand out files from anywhere else.
+[[nodiscard]] std::filesystem::path ResolveInsideFolder(const std::filesystem::path& folder,
+                                                        const std::filesystem::path& relative, const char* what);
+
 class Resources {
 public:
-    // Where resources are read from (default: <source dir>/assets/Resources, or
-    // $MORVANE_ASSETS/Resources). An empty path restores the default. Does not unload anything.
+    // Where resources are read from (default: AssetFolder()/Resources). An empty path restores
+    // the default. Does not unload anything.
     static void SetRoot(std::filesystem::path root);
     [[nodiscard]] static std::filesystem::path Root();
 

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "engine/assets/DataFile.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/Errors.h"
+#include "engine/core/FileText.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -32,21 +34,22 @@ void SceneFiles::SetRoot(std::filesystem::path root) { RootOverride() = std::mov
 
 std::filesystem::path SceneFiles::Root() {
     if (!RootOverride().empty()) return RootOverride();
-    if (const char* env = std::getenv("MORVANE_ASSETS"); env && *env) {
-        return std::filesystem::path(env) / "Scenes";
-    }
-    return std::filesystem::path(MORVANE_SOURCE_DIR) / "assets" / "Scenes";
+    return AssetFolder() / "Scenes";
 }
 
 std::vector<std::string> SceneFiles::ReadBuildList() {
     const std::string prefix = "build list 'BuildList.json'";
     std::string text;
-    if (!ReadWholeFile(Root() / "BuildList.json", text)) {
-        throw DataFileError(Str(prefix, ": cannot read '", (Root() / "BuildList.json").string(), "'"));
+    std::filesystem::path file;
+    try {
+        file = ResolveInsideFolder(Root(), "BuildList.json", prefix.c_str());
+    } catch (const InvalidArgumentError& error) {
+        throw DataFileError(error.what());
     }
+    if (!ReadWholeFile(file, text)) throw DataFileError(Str(prefix, ": cannot read '", file.string(), "'"));
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(text);
+        json = nlohmann::json::parse(WithoutByteOrderMark(text));
     } catch (const nlohmann::json::exception& error) {
         throw DataFileError(Str(prefix, ": ", error.what()));
     }
@@ -77,8 +80,15 @@ bool SceneFiles::Load(World& world, std::string_view path) {
     }
     const std::string fileName = key + ".json";
     std::string text;
-    if (!ReadWholeFile(Root() / fileName, text)) {
-        LogError(Str("scene '", fileName, "': cannot read '", (Root() / fileName).string(), "'"));
+    std::filesystem::path file;
+    try {
+        file = ResolveInsideFolder(Root(), fileName, Str("scene '", fileName, "'").c_str());
+    } catch (const InvalidArgumentError& error) {
+        LogError(error.what());
+        return false;
+    }
+    if (!ReadWholeFile(file, text)) {
+        LogError(Str("scene '", fileName, "': cannot read '", file.string(), "'"));
         return false;
     }
     return DataFile::LoadScene(world, text, fileName);

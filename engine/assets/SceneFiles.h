@@ -13,8 +13,8 @@ namespace engine {
 
 class SceneFiles {
 public:
-    // Where scene documents are read from (default: <source dir>/assets/Scenes, or
-    // $MORVANE_ASSETS/Scenes). An empty path restores the default.
+    // Where scene documents are read from (default: AssetFolder()/Scenes). An empty path
+    // restores the default.
     static void SetRoot(std::filesystem::path root);
     [[nodiscard]] static std::filesystem::path Root();
 

@@ -29,7 +29,9 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             if (i + 1 >= arguments.size()) throw InvalidArgumentError(Str("option ", arg, " needs a value"));
             return arguments[++i];
         };
-        if (arg == "--headless") {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--autoplay") {
             options.autoplay = true;
@@ -100,10 +102,29 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string HostUsage() {
-    return "options: --headless  --autoplay  --frames N  --levels N  --seed N  --data-dir DIR  "
-           "--fresh  --screenshot FILE.png  --capture  --record FILE.mp4|DIR/  --record-fps 30|60  "
-           "--record-size WxH  --delta SECONDS  --record-input FILE  --replay FILE  --scene NAME  --page N  "
-           "--gl core33|es3";
+    return "options:\n"
+           "  --help, -h               print these options and exit\n"
+           "  --headless               no window, GPU or audio device; fixed frame length\n"
+           "  --autoplay               the bot plays the levels with scripted pointer input\n"
+           "  --frames N               stop after N frames\n"
+           "  --levels N               stop after N levels (autoplay; default: every level once)\n"
+           "  --seed N                 seed of the shared random generator\n"
+           "  --data-dir DIR           where stored progress and logs live (also MORVANE_DATA_DIR;\n"
+           "                           default $XDG_DATA_HOME/morvane-puzzle)\n"
+           "  --fresh                  start without stored progress\n"
+           "  --screenshot FILE.png    write the last frame to a PNG (needs a window)\n"
+           "  --delta SECONDS          headless frame length (default 1/60)\n"
+           "  --capture                draw the capture cursor over everything\n"
+           "  --record FILE.mp4|DIR/   record what the window shows (needs a window)\n"
+           "  --record-fps 30|60       frames per second of game time in the recording (default 30)\n"
+           "  --record-size WxH        size of the video (even sides; default the window's)\n"
+           "  --record-input FILE      record the run's input to FILE\n"
+           "  --replay FILE            play a recorded run back and check that it ends the same\n"
+           "  --scene NAME             open another scene of the build list (showcase)\n"
+           "  --page N                 the showcase page to start on (from 1)\n"
+           "  --gl core33|es3          the OpenGL context: 3.3 core or ES 3.0 (also MORVANE_GL)\n"
+           "assets: $MORVANE_ASSETS, else share/morvane-puzzle/assets above the program or assets/ beside it,\n"
+           "else the source tree's\n";
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 namespace engine {
 
 struct HostOptions {
+    bool help = false;  // --help or -h: print HostUsage() and run nothing
     bool headless = false;
     bool autoplay = false;
     int frameBudget = -1;  // frames to run, -1: until the game ends
@@ -30,12 +31,13 @@ struct HostOptions {
     std::vector<std::string> rest;  // arguments no host option claimed
 };
 
-// Parses --headless, --autoplay, --frames N, --levels N, --seed N, --data-dir DIR, --fresh,
+// Parses --help (-h), --headless, --autoplay, --frames N, --levels N, --seed N, --data-dir DIR, --fresh,
 // --screenshot FILE, --capture, --record FILE.mp4|DIR/, --record-fps 30|60, --record-size WxH,
 // --delta SECONDS, --record-input FILE, --replay FILE, --scene NAME, --page N and --gl core33|es3. Unknown options
 // starting with "--" are kept in `rest`.
 // InvalidArgumentError names the option whose value is missing or malformed.
 [[nodiscard]] HostOptions ParseHostOptions(const std::vector<std::string>& arguments);
+// Every option with what it does, one per line.
 [[nodiscard]] std::string HostUsage();
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "engine/core/FileText.h"
+
 namespace MorvanePuzzle {
 namespace {
 
@@ -25,7 +27,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 
 class Parser {
 public:
-    Parser(std::string_view text, std::string_view source) : _lines(Split(text, '\n')), _source(source) {}
+    Parser(std::string_view text, std::string_view source)
+        : _lines(Split(engine::WithoutByteOrderMark(text), '\n')), _source(source) {}
 
     LevelBoard Parse() {
         while (_next < _lines.size()) {
@@ -58,7 +61,8 @@ private:
     [[noreturn]] void Fail(int line, const std::string& reason) const {
         std::ostringstream out;
         out << _source << ':' << line << ": " << reason;
-        throw LevelFormatError(out.str());
+        // The reason quotes the file's own text.
+        throw LevelFormatError(engine::PrintableText(out.str()));
     }
 
     // Lines up to the next blank line or section keyword.

@@ -34,6 +34,19 @@ TEST(LevelBoard, ParsesCellsMarkersAndPieces) {
     EXPECT_EQ(board.CellCentre(2, 0), engine::Vec3(-0.5f, 0, -7.5f));
 }
 
+// A byte-order mark (as some editors write) and Windows line ends change nothing.
+TEST(LevelBoard, AByteOrderMarkAndWindowsLineEndsAreAccepted) {
+    std::string windows;
+    for (const char c : std::string_view(kBridge)) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string mark = "\xEF\xBB\xBF";
+    for (const std::string& text : {mark + kBridge, mark + windows}) {
+        const LevelBoard board = ParseLevelBoard(text, "Bridge.level");
+        EXPECT_EQ(board.title, "Bridge");
+        EXPECT_EQ(board.width, 6);
+        EXPECT_EQ(board.pieceMaps, (std::vector<std::string>{"1,1"}));
+    }
+}
+
 TEST(LevelBoard, PieceCellsFollowTheCellMapOrientation) {
     // First row is the far edge: the upside-down T has its bar at z = 1.
     EXPECT_EQ(PieceCellOffsets("1,1,1\n0,1,0"),
@@ -87,6 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadBoard{"NoBoard", "piece:\n1\n", "L.txt:3: no board: section"},
         BadBoard{"NoWalker", "board:\n#~a\npiece:\n1\n", "L.txt:1: the board has no walker (0-9)"},
         BadBoard{"StrayLine", "board:\n#0~a\n\nhello\n", "L.txt:4: expected 'title:', 'board:' or 'piece:', found 'hello'"},
+        // The file's own text is quoted with its control characters and stray bytes escaped.
+        BadBoard{"ControlCharacters", "board:\n#0~a\n\n\x1b[2J\x07hi\xff\n",
+                 "L.txt:4: expected 'title:', 'board:' or 'piece:', found '\\x1b[2J\\x07hi\\xff'"},
+        BadBoard{"ControlCharacterCell", "board:\n#0\x01" "a\npiece:\n1\n",
+                 "L.txt:2: unknown board cell '\\x01' in column 3 (use # island, ~ gap, . nothing, 0-9 walker, a-j goal)"},
         BadBoard{"SevenPieces", "board:\n#0~a\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\n",
                  "L.txt:15: more than 6 pieces"},
         BadBoard{"BoardTooWide", kBoardTooWide.c_str(), "L.txt:1: the board is 66 cells wide; at most 64"},

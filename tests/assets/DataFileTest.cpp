@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 #include <thread>
 
@@ -268,6 +270,31 @@ TEST_F(DataFileTest, WritingThenReadingGivesTheSameDocument) {
     DataFile::ReadScene(other, scene, "Dump.json");
     EXPECT_EQ(DataFile::WriteScene(other.activeScene()), scene);
     EXPECT_NE(scene.find(R"("ref": "Level 2/Board/Goal")"), std::string::npos) << scene;
+}
+
+// Rotations given as Euler degrees at the edges of the float range come back from a write, a
+// read and a second write unchanged, as one finite unit quaternion.
+TEST_F(DataFileTest, ExtremeEulerAnglesSurviveWriteReadWrite) {
+    for (const char* degrees : {"[1e38, 0, 0]", "[0, -1e38, 1e38]", "[3.4e38, -3.4e38, 3.4e38]", "[1e-38, -1e-45, 0]",
+                                "[360, -720, 1080]", "[90, 90, 90]", "[-0.0, 1e7, 123456.789]"}) {
+        SCOPED_TRACE(degrees);
+        const std::string text = Str(R"({"name": "Turned", "transform": {"rotation": )", degrees, "}}");
+        SceneObject& first = DataFile::ReadTemplate(_world, text, "Turned.json");
+        const Quat q = first.transform().localRotation();
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(q[i])) << i;
+        EXPECT_NEAR(glm::length(q), 1.f, 1e-5f);
+        const std::string written = DataFile::WriteTemplate(first);
+        SceneObject& again = DataFile::ReadTemplate(_world, written, "Again.json");
+        EXPECT_EQ(DataFile::WriteTemplate(again), written);
+    }
+}
+
+// A UTF-8 byte-order mark at the start of a document, as some editors write, is no error.
+TEST_F(DataFileTest, AByteOrderMarkAtTheStartIsAccepted) {
+    SceneObject& root = DataFile::ReadTemplate(_world, "\xEF\xBB\xBF" + std::string(kLevel), "Levels/Level01.json");
+    EXPECT_EQ(DataFile::WriteTemplate(root), DataFile::WriteTemplate(DataFile::ReadTemplate(_world, kLevel, "L.json")));
+    Write("Scenes/BuildList.json", "\xEF\xBB\xBF" R"({"scenes": ["Title"]})");
+    EXPECT_TRUE(InstallSceneLoading(_world));
 }
 
 TEST_F(DataFileTest, AmbiguousPathsAreWrittenAsNullWithAWarning) {

@@ -97,6 +97,67 @@ TEST_F(ResourcesTest, RefusesPathsOutsideTheResourceFolder) {
     }
 }
 
+// Symbolic links are resolved before a file is read: inside the folder they work, out of it
+// they are refused with an error naming the resource and where the link leads, and the file
+// there is never read (so none of its bytes reach the log).
+TEST_F(ResourcesTest, SymbolicLinksThatLeadOutOfTheResourceFolderAreRefused) {
+    const testing_support::TempDirectory elsewhere;
+    std::ofstream(elsewhere.path() / "system.json", std::ios::binary) << "\x1b[31mSECRET\x07";
+    std::ofstream(elsewhere.path() / "notes.txt") << "SECRET";
+    Write("Real/names.txt", "Ann");
+    fs::create_directories(_dir.path() / "Links");
+    fs::create_symlink(elsewhere.path() / "system.json", _dir.path() / "Links/Walker.json");
+    fs::create_symlink(elsewhere.path(), _dir.path() / "Outside");
+    fs::create_symlink("../Real/names.txt", _dir.path() / "Links/names.txt");
+    fs::create_symlink(_dir.path() / "Real", _dir.path() / "Inside");
+
+    LogCapture log;
+    EXPECT_EQ(Resources::Load<TextAsset>("Links/names")->text(), "Ann");
+    EXPECT_EQ(Resources::Load<TextAsset>("Inside/names")->text(), "Ann");
+    for (const char* path : {"Links/Walker", "Outside/notes", "Outside/system"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Resources::Load(path), nullptr);
+        EXPECT_EQ(Resources::LoadTemplate(path), nullptr);
+        auto request = Resources::LoadAsync(path);
+        RunUntilDone(*request);
+        EXPECT_EQ(request->asset(), nullptr);
+        EXPECT_EQ(log.Count(LogLevel::Error, Str("resource '", path)), 3) << "sync, template and async loads";
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "outside the folder")) << log.lines().back().message;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, elsewhere.path().string()));
+    }
+    for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("SECRET"), std::string::npos) << line.message;
+}
+
+// What a bad file says about itself reaches the log with its control characters and stray bytes
+// escaped (by the JSON reader's own message, by the quoting of names, or at the end), so it
+// cannot break the line, drive the terminal or make the line invalid UTF-8; valid UTF-8 text
+// stays as it is.
+TEST_F(ResourcesTest, ExcerptsOfBadFilesInTheLogEscapeControlCharacters) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* escaped;  // what the log shows of the file's own text
+    };
+    const Case cases[] = {
+        {"a quoted type name", R"({"name": "x", "components": [{"type": "Bogus\u001b[2J\r\n关卡"}]})",
+         "unknown component type 'Bogus?[2J?\\n关卡'"},
+        {"a control character in the text", "{\"name\": \"\x1b]0;title\x07", "last read: '\"<U+001B>'"},
+        {"bytes that are not UTF-8", "{\"name\": \"\xff\xfe\x80\"}", "last read: '\"\\xff'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("Bad/File.json", c.bytes);
+        LogCapture log;
+        EXPECT_EQ(Resources::Load("Bad/File"), nullptr);
+        Resources::UnloadAll();
+        ASSERT_EQ(log.lines().size(), 1u);
+        const std::string& line = log.lines().front().message;
+        EXPECT_NE(line.find("Bad/File.json"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.escaped), std::string::npos) << line;
+        for (const char raw : {'\x1b', '\x07', '\r', '\n', '\xff'}) EXPECT_EQ(line.find(raw), std::string::npos) << line;
+    }
+}
+
 TEST_F(ResourcesTest, AsyncLoadCompletesOnALaterFrameOnTheMainThread) {
     Write("Audio/beep.wav", Wav16(2, 22050, {1, -1, 300, -300, 32767, -32768}));
     auto request = Resources::LoadAsync("Audio/beep");

@@ -2,9 +2,11 @@
 // levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDirectory.h"
@@ -118,6 +120,113 @@ TEST(GameProgram, WithNoPlayableLevelItSaysSoAndExitsNonZero) {
             EXPECT_TRUE(HasLine(run.out, "morvane: no playable level: ")) << options << ": " << run.out;
             EXPECT_FALSE(HasLine(run.out, "null")) << options << ": " << run.out;
         }
+    }
+}
+
+// A level part symlinked to a system file: the game refuses to read it, says which part and where
+// the link leads, never echoes the file, and ends as with any broken part.
+TEST(GameProgram, APartSymlinkedOutOfTheAssetsIsRefusedWithoutReadingIt) {
+    testing_support::TempDirectory assets;
+    testing_support::TempDirectory data;
+    WriteAssets(assets.path(), {{"Level01", Shipped("Level01")}});
+    fs::remove(assets.path() / "Resources/Puzzle/Mover.json");
+    fs::create_symlink("/etc/passwd", assets.path() / "Resources/Puzzle/Mover.json");
+    const ProgramRun run = RunProgram("MORVANE_ASSETS=" + Quoted(assets.path()) + " '" MORVANE_GAME
+                                      "' --headless --autoplay --data-dir " + Quoted(data.path()));
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "resource 'Puzzle/Mover.json': a symbolic link leads it to '/etc/passwd', outside the folder"))
+        << run.out;
+    EXPECT_TRUE(HasLine(run.out, "morvane: no playable level: ")) << run.out;
+    EXPECT_FALSE(HasLine(run.out, "root:")) << "the linked file's bytes stay out of the log: " << run.out;
+}
+
+// A level file saved with a byte-order mark and Windows line ends plays like any other.
+TEST(GameProgram, ALevelFileWithAByteOrderMarkPlays) {
+    std::string windows = "\xEF\xBB\xBF";
+    for (const char c : Shipped("Level01")) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    testing_support::TempDirectory assets;
+    testing_support::TempDirectory data;
+    WriteAssets(assets.path(), {{"Level01", windows}});
+    const ProgramRun run = RunProgram("MORVANE_ASSETS=" + Quoted(assets.path()) + " '" MORVANE_GAME
+                                      "' --headless --autoplay --data-dir " + Quoted(data.path()));
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(HasLine(run.out, "autoplay: 1 of 1 levels")) << run.out;
+}
+
+// --help lists every option and runs nothing; what needs a window is refused headless with the
+// reason, instead of being quietly skipped.
+TEST(GameProgram, HelpListsTheOptionsAndWindowOnlyOptionsAreRefusedHeadless) {
+    testing_support::TempDirectory data;
+    for (const char* help : {"--help", "-h", "--headless --help"}) {
+        SCOPED_TRACE(help);
+        const ProgramRun run = RunProgram("'" MORVANE_GAME "' " + std::string(help));
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        for (const char* option : {"--headless", "--autoplay", "--data-dir DIR", "--screenshot FILE.png", "--replay FILE",
+                                   "--scene NAME", "MORVANE_ASSETS"}) {
+            EXPECT_TRUE(HasLine(run.out, option)) << option << ": " << run.out;
+        }
+        EXPECT_FALSE(fs::exists(data.path() / "settings.sqlite3"));
+    }
+    const fs::path shot = data.path() / "shot.png";
+    for (const std::string& options : {"--headless --frames 5 --screenshot " + Quoted(shot),
+                                       "--headless --scene showcase --frames 5 --screenshot " + Quoted(shot)}) {
+        SCOPED_TRACE(options);
+        const ProgramRun run = RunProgram("'" MORVANE_GAME "' " + options + " --data-dir " + Quoted(data.path()));
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        EXPECT_TRUE(HasLine(run.out, "morvane: --screenshot needs a window (a headless run draws no pixels); run under xvfb-run -a"))
+            << run.out;
+        EXPECT_FALSE(fs::exists(shot));
+    }
+}
+
+// Keeps only the first `count` levels of the assets under `assets`.
+void KeepLevels(const fs::path& assets, std::size_t count) {
+    std::vector<fs::path> levels;
+    for (const auto& entry : fs::directory_iterator(assets / "Resources" / "Levels")) levels.push_back(entry.path());
+    std::sort(levels.begin(), levels.end());
+    for (std::size_t i = count; i < levels.size(); ++i) fs::remove(levels[i]);
+}
+
+// The game as a player gets it: installed by `cmake --install` into a prefix that is then moved
+// elsewhere, and packed by `cpack` and unpacked. Each runs headless from another folder, with no
+// MORVANE_ASSETS, on the assets that came with it (cut down to two levels here, so the run shows
+// whose assets it played: the source tree has more).
+TEST(InstalledGame, RunsFromAnyFolderOnTheAssetsInstalledWithIt) {
+    testing_support::TempDirectory work;
+    const fs::path prefix = work.path() / "prefix";
+    const ProgramRun install =
+        RunProgram("'" CMAKE_COMMAND "' --install '" MORVANE_BUILD_DIR "' --prefix " + Quoted(prefix));
+    ASSERT_EQ(install.exitCode, 0) << install.out;
+    const fs::path moved = work.path() / "moved" / "game";
+    fs::create_directories(moved.parent_path());
+    fs::rename(prefix, moved);
+
+    const ProgramRun pack = RunProgram("cd " + Quoted(work.path()) + " && '" CPACK_COMMAND "' --config '" MORVANE_BUILD_DIR
+                                       "/CPackConfig.cmake' -B " + Quoted(work.path() / "package"));
+    ASSERT_EQ(pack.exitCode, 0) << pack.out;
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(work.path() / "package")) {
+        if (entry.path().string().ends_with(".tar.gz")) archives.push_back(entry.path());
+    }
+    ASSERT_EQ(archives.size(), 1u) << pack.out;
+    const fs::path unpacked = work.path() / "unpacked";
+    fs::create_directories(unpacked);
+    const ProgramRun untar = RunProgram("tar -xzf " + Quoted(archives.front()) + " -C " + Quoted(unpacked));
+    ASSERT_EQ(untar.exitCode, 0) << untar.out;
+    const fs::path packaged = fs::directory_iterator(unpacked)->path();
+
+    for (const fs::path& root : {moved, packaged}) {
+        SCOPED_TRACE(root.string());
+        ASSERT_TRUE(fs::is_regular_file(root / "bin" / "morvane"));
+        KeepLevels(root / "share/morvane-puzzle/assets", 2);
+        const fs::path data = root / "data";
+        const ProgramRun run = RunProgram("cd / && env -u MORVANE_ASSETS " + Quoted(root / "bin" / "morvane") +
+                                          " --headless --autoplay --data-dir " + Quoted(data));
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_TRUE(HasLine(run.out, "autoplay: 2 of 2 levels")) << run.out;
+        const ProgramRun listed = RunProgram(Quoted(root / "bin" / "attribution-log") + " --data-dir " + Quoted(data));
+        EXPECT_EQ(listed.exitCode, 0) << listed.out;
+        EXPECT_TRUE(HasLine(listed.out, "\"kind\":\"start\"")) << listed.out;
     }
 }
 
