@@ -20,7 +20,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int kWidth = 12, kDepth = 20;
+constexpr int kWidth = 12, kDepth = 20;  // the shipped boards' size
 
 SceneObject& Cell(World& world, Transform& parent, float x, float z) {
     SceneObject& cell = world.CreateObject("Cell", &parent);
@@ -39,20 +39,20 @@ SceneObject& Piece(World& world, Transform& level, Vec3 at) {
     return piece;
 }
 
-// A 12 x 20 board: islands at both ends and in the middle, six placed pieces, and a seventh
-// piece in its start slot below the board.
+// A board (12 x 20 by default): islands at both ends and in the middle, six placed pieces, and
+// a seventh piece in its start slot below the board.
 struct Level {
     World world;
     SceneObject& root = world.CreateObject("Level");
     NavigationSurface& surface = root.AddComponent<NavigationSurface>();
     SceneObject* extra = nullptr;
 
-    Level() {
+    explicit Level(int width = kWidth, int depth = kDepth) {
         surface.SetCollectObjects(NavigationSurface::CollectObjects::Children);
-        for (int x = 0; x < kWidth; ++x) {
-            for (int z = 0; z < kDepth; ++z) {
+        for (int x = 0; x < width; ++x) {
+            for (int z = 0; z < depth; ++z) {
                 const bool island =
-                    z < 3 || z >= kDepth - 3 || (z >= 9 && z <= 10 && x >= 3 && x <= 8);
+                    z < 3 || z >= depth - 3 || (z >= 9 && z <= 10 && x >= 3 && x <= 8);
                 if (island)
                     Cell(world, root.transform(), static_cast<float>(x), static_cast<float>(z));
             }
@@ -70,8 +70,10 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& ms) {
     state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 
+// The board's width and depth are the arguments: the cost should follow what changed, not the
+// board's size.
 void BM_RebuildAfterDroppingAPiece(benchmark::State& state) {
-    Level level;
+    Level level(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const Vec3 slot = level.extra->transform().position();
     std::vector<double> ms;
     int tiles = 0;
@@ -92,7 +94,10 @@ void BM_RebuildAfterDroppingAPiece(benchmark::State& state) {
     state.counters["tiles_rebuilt"] = tiles;
     state.counters["tiles"] = level.surface.tileCount();
 }
-BENCHMARK(BM_RebuildAfterDroppingAPiece)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildAfterDroppingAPiece)
+    ->Args({kWidth, kDepth})
+    ->Args({4 * kWidth, 4 * kDepth})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FullBuildOfTheSameBoard(benchmark::State& state) {
     Level level;

@@ -1,10 +1,11 @@
-// The puzzle's hot paths in the shipped game, headless: a drop that fits, a frame of play with
-// six placed pieces and eight walkers walking, a level's load, and the solver on a shipped level
-// and on big boards.
+// The puzzle's hot paths in the shipped game, headless: a drop from the tray that fits, a frame
+// of play with six placed pieces and eight walkers walking, a level's load, and the solver on a
+// shipped level and on big boards.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "engine/host/HeadlessHost.h"
 #include "engine/input/Camera.h"
 #include "engine/input/PointerEventData.h"
+#include "engine/navigation/NavigationSurface.h"
 #include "src/Puzzle/BoardSolver.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/LevelAssessment.h"
@@ -105,30 +107,72 @@ struct Session {
     std::unique_ptr<HeadlessHost> host;
 };
 
-void ReportPercentiles(benchmark::State& state, std::vector<double>& micros) {
-    std::sort(micros.begin(), micros.end());
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-}
+// Times each timed call on the wall clock and on this thread's CPU clock: on a shared, loaded
+// machine the CPU figures show the work itself, the wall figures what waiting added.
+class CallTimes {
+public:
+    template <class Work>
+    void Time(Work&& work) {
+        const auto wall = std::chrono::steady_clock::now();
+        const double cpu = ThreadCpuMicros();
+        work();
+        _cpu.push_back(ThreadCpuMicros() - cpu);
+        _wall.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall).count());
+    }
+    // Room for `count` calls, so timing allocates nothing while allocations are counted.
+    void Reserve(std::size_t count) {
+        _wall.reserve(count);
+        _cpu.reserve(count);
+    }
+    void Report(benchmark::State& state) {
+        Percentiles(state, _wall, "");
+        Percentiles(state, _cpu, "cpu_");
+    }
 
-// End of a drag that fits: rounding, the fit test, the bounce, the navigation rebuild and
-// sending every walker.
+private:
+    static double ThreadCpuMicros() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+    }
+    static void Percentiles(benchmark::State& state, std::vector<double>& micros, const std::string& prefix) {
+        if (micros.empty()) return;
+        std::sort(micros.begin(), micros.end());
+        state.counters[prefix + "p50_us"] = micros[micros.size() / 2];
+        state.counters[prefix + "p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    }
+    std::vector<double> _wall, _cpu;
+};
+
+// A player's drop from the tray into the last gap: rounding, the fit test, the bounce, the
+// navigation rebuild of the tiles the piece lands on and leaves, and sending every walker. Between
+// drops the piece is tapped back home (untimed) and the mesh rebuilt with it in its slot, as it
+// stands before a drop in play.
 void BM_DropThatFits(benchmark::State& state) {
     Session game(BusyBoard());
     for (int i = 0; i < 5; ++i) {
         game.level().OnEndDrag(*game.Grab(i, kBusyOrigins[i]));
     }
-    std::vector<double> micros;
+    Morvane& piece = *game.level().morvanes().at(5);
+    NavigationSurface& surface = *game.level().sceneObject().GetComponent<NavigationSurface>();
+    CallTimes times;
+    int tiles = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto pointer = game.Grab(5, kBusyOrigins[5]);  // lifts it if placed
+        if (piece.isPlace()) {
+            game.level().OnPointerUp(*game.Grab(5, kBusyOrigins[5]));  // a tap: home to the tray
+            game.host->RunFrames(30);                                   // the glide home ends
+            surface.Rebuild();
+        }
+        auto pointer = game.Grab(5, kBusyOrigins[5]);
         game.host->RunFrame();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        game.level().OnEndDrag(*pointer);
-        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        times.Time([&] { game.level().OnEndDrag(*pointer); });
+        tiles = surface.tilesBuiltLastTime();
+        if (!piece.isPlace()) state.SkipWithError("the piece did not fit");
     }
-    ReportPercentiles(state, micros);
+    state.counters["tiles_rebuilt"] = tiles;
+    times.Report(state);
 }
 BENCHMARK(BM_DropThatFits)->Unit(benchmark::kMicrosecond);
 
@@ -139,19 +183,15 @@ void BM_FrameOfPlay(benchmark::State& state) {
         game.level().OnEndDrag(*game.Grab(i, kBusyOrigins[i]));
     }
     game.host->RunFrames(60);  // bounces settle, walkers under way
-    std::vector<double> micros;
-    micros.reserve(static_cast<std::size_t>(state.max_iterations));
+    CallTimes times;
+    times.Reserve(static_cast<std::size_t>(state.max_iterations));
     testing_support::AllocationScope allocations;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        game.host->RunFrame();
-        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
+    for (auto _ : state) times.Time([&] { game.host->RunFrame(); });
     state.counters["allocs_per_frame"] = static_cast<double>(allocations.count()) / static_cast<double>(state.iterations());
     int walking = 0;
     for (const auto& mover : game.level().movers()) walking += mover->isComplete() ? 0 : 1;
     state.counters["walking_at_end"] = walking;
-    ReportPercentiles(state, micros);
+    times.Report(state);
 }
 BENCHMARK(BM_FrameOfPlay)->Iterations(240)->Unit(benchmark::kMicrosecond);
 
