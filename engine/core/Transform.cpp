@@ -16,6 +16,33 @@ std::uint64_t g_globalChangeCount = 0;
 void Transform::Touched() noexcept {
     ++_changeCount;
     ++g_globalChangeCount;
+    MarkWorldStale();
+}
+
+void Transform::MarkWorldStale() noexcept {
+    if (_worldStaleInternal) return;
+    _worldStaleInternal = true;
+    ++_worldVersionInternal;
+    for (const auto& child : sceneObject().children()) child->transform().MarkWorldStale();
+}
+
+void Transform::RefreshWorld() const noexcept {
+    if (!_worldStaleInternal) return;
+    if (const Transform* p = parent()) {
+        p->RefreshWorld();
+        _worldMatrixInternal = p->_worldMatrixInternal * localMatrix();
+        _worldRotationInternal = glm::normalize(p->_worldRotationInternal * _localRotation);
+    } else {
+        _worldMatrixInternal = localMatrix();
+        _worldRotationInternal = _localRotation;
+    }
+    _worldStaleInternal = false;
+}
+
+std::uint64_t Transform::worldVersion() const noexcept {
+    // Fresh now, so the next change counts again.
+    RefreshWorld();
+    return _worldVersionInternal;
 }
 
 std::uint64_t Transform::globalChangeCount() noexcept { return g_globalChangeCount; }
@@ -44,20 +71,21 @@ Mat4 Transform::localMatrix() const {
 }
 
 Mat4 Transform::localToWorldMatrix() const {
-    const Transform* p = parent();
-    return p ? p->localToWorldMatrix() * localMatrix() : localMatrix();
+    RefreshWorld();
+    return _worldMatrixInternal;
 }
 
 Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
 Vec3 Transform::position() const {
-    const Transform* p = parent();
-    return p ? p->TransformPoint(_localPosition) : _localPosition;
+    if (!parent()) return _localPosition;
+    RefreshWorld();
+    return Vec3(_worldMatrixInternal[3]);
 }
 
 Quat Transform::rotation() const {
-    const Transform* p = parent();
-    return p ? glm::normalize(p->rotation() * _localRotation) : _localRotation;
+    RefreshWorld();
+    return _worldRotationInternal;
 }
 
 void Transform::SetPosition(Vec3 position) {

@@ -76,8 +76,12 @@ public:
     [[nodiscard]] Transform* Find(std::string_view path) const;
     [[nodiscard]] bool IsChildOf(const Transform& ancestor) const noexcept;
 
-    // Counts every change of a local value; physics uses it to see what moved.
+    // Counts every change of a local value.
     [[nodiscard]] std::uint64_t changeCount() const noexcept { return _changeCount; }
+    // Changes whenever the world pose may have changed (this transform's local values, an
+    // ancestor's, or the parent): a system that keeps the value it last saw knows what moved
+    // without walking up the parents.
+    [[nodiscard]] std::uint64_t worldVersion() const noexcept;
     // Counts every change of any transform, so a system can skip its scan when nothing moved.
     [[nodiscard]] static std::uint64_t globalChangeCount() noexcept;
 
@@ -85,11 +89,19 @@ public:
 
 private:
     void Touched() noexcept;
+    // The world matrix and rotation are cached; a change marks this transform and everything
+    // below it stale. A stale transform's descendants are all stale, so marking stops there.
+    void MarkWorldStale() noexcept;
+    void RefreshWorld() const noexcept;
 
     Vec3 _localPosition{0, 0, 0};
     Quat _localRotation{1, 0, 0, 0};
     Vec3 _localScale{1, 1, 1};
     std::uint64_t _changeCount = 0;
+    mutable Mat4 _worldMatrixInternal{1.f};
+    mutable Quat _worldRotationInternal{1, 0, 0, 0};
+    mutable bool _worldStaleInternal = true;
+    std::uint64_t _worldVersionInternal = 0;
 };
 
 }  // namespace engine

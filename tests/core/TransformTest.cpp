@@ -137,3 +137,66 @@ TEST(Transform, GlobalChangeCountGrowsWithEveryChangeOfAnyTransform) {
     (void)a.position();
     EXPECT_EQ(Transform::globalChangeCount(), settled);
 }
+
+// World poses are cached: a change anywhere above must reach every descendant that was read
+// before, however deep, and after a re-parent.
+TEST(Transform, CachedWorldPoseFollowsChangesAbove) {
+    World world;
+    Transform& root = world.CreateObject("Root").transform();
+    Transform& middle = world.CreateObject("Middle", &root).transform();
+    Transform& leaf = world.CreateObject("Leaf", &middle).transform();
+    leaf.SetLocalPosition({0, 0, 1});
+    EXPECT_TRUE(Near(leaf.position(), {0, 0, 1}));  // all three cached now
+
+    root.SetLocalPosition({3, 0, 0});
+    EXPECT_TRUE(Near(leaf.position(), {3, 0, 1}));
+    middle.SetLocalEulerAngles({0, 90, 0});
+    EXPECT_TRUE(Near(leaf.position(), {4, 0, 0}));
+    EXPECT_TRUE(Near(leaf.forward(), {1, 0, 0}));
+    root.SetLocalScale({2, 2, 2});
+    EXPECT_TRUE(Near(leaf.TransformPoint({0, 0, 0}), {5, 0, 0}));
+
+    // Read the middle only, then move the root twice: the leaf, never read in between, follows.
+    (void)middle.position();
+    root.SetLocalPosition({0, 0, 0});
+    root.SetLocalPosition({0, 1, 0});
+    EXPECT_TRUE(Near(leaf.position(), {2, 1, 0}));
+
+    Transform& other = world.CreateObject("Other").transform();
+    other.SetLocalPosition({0, 10, 0});
+    (void)other.position();
+    middle.SetParent(&other, false);
+    EXPECT_TRUE(Near(leaf.position(), {1, 10, 0}));
+    other.SetLocalPosition({0, 20, 0});
+    EXPECT_TRUE(Near(leaf.position(), {1, 20, 0}));
+}
+
+// What physics relies on to sync only what moved: the world version changes with every change
+// of the pose, from this transform or above, and stays while nothing moves.
+TEST(Transform, WorldVersionChangesWhenThePoseMayHaveChanged) {
+    World world;
+    Transform& root = world.CreateObject("Root").transform();
+    Transform& child = world.CreateObject("Child", &root).transform();
+    Transform& sibling = world.CreateObject("Sibling", &root).transform();
+    auto last = child.worldVersion();
+    auto changed = [&] {
+        const auto now = child.worldVersion();
+        const bool result = now != last;
+        last = now;
+        return result;
+    };
+    EXPECT_FALSE(changed());
+    (void)child.position();
+    EXPECT_FALSE(changed()) << "reading is no change";
+    sibling.SetLocalPosition({1, 0, 0});
+    EXPECT_FALSE(changed()) << "a sibling's move is not the child's";
+    child.SetLocalPosition({1, 0, 0});
+    EXPECT_TRUE(changed());
+    root.SetLocalRotation(QuatFromEulerDegrees({0, 45, 0}));
+    EXPECT_TRUE(changed());
+    root.SetLocalScale({2, 2, 2});
+    root.SetLocalScale({3, 3, 3});
+    EXPECT_TRUE(changed()) << "two changes unread in between still count";
+    child.SetParent(nullptr);
+    EXPECT_TRUE(changed()) << "a re-parent counts";
+}

@@ -74,7 +74,7 @@ void Physics2DScene::Sync() {
     for (auto& entry : _entries) {
         if (entry->dirty) {
             Rebuild(*entry);
-        } else if (TransformSignature(entry->collider->transform()) != entry->signature) {
+        } else if (entry->collider->transform().worldVersion() != entry->worldVersion) {
             ApplyPose(*entry);
         }
     }
@@ -133,7 +133,7 @@ void Physics2DScene::Rebuild(Body2DEntry& entry) {
 
 void Physics2DScene::ApplyPose(Body2DEntry& entry) {
     const Transform& transform = entry.collider->transform();
-    entry.signature = TransformSignature(transform);
+    entry.worldVersion = transform.worldVersion();
     const Vec3 position = transform.position();
     entry.body->SetTransform(b2Vec2(position.x, position.y), ZAngle(transform));
     entry.body->SetAwake(true);
@@ -207,7 +207,7 @@ void Physics2DScene::FixedPhase() {
             const float z = transform.position().z;
             transform.SetPositionAndRotation(
                 {p.x, p.y, z}, glm::angleAxis(entry->body->GetAngle(), Vec3(0, 0, 1)));
-            entry->signature = TransformSignature(transform);
+            entry->worldVersion = transform.worldVersion();
         }
     }
     if (_accumulator >= dt) _accumulator = 0;

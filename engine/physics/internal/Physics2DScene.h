@@ -15,7 +15,7 @@ struct Body2DEntry {
     b2Body* body = nullptr;
     RigidBody2D* rigidBody = nullptr;
     bool dirty = true;
-    std::uint64_t signature = 0;
+    std::uint64_t worldVersion = 0;
     std::size_t index = 0;
 };
 

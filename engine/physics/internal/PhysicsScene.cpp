@@ -121,16 +121,6 @@ thread_local PhysicsScene* g_cachedScene = nullptr;
 
 }  // namespace
 
-std::uint64_t TransformSignature(const Transform& transform) noexcept {
-    std::uint64_t signature = 0;
-    for (const Transform* at = &transform; at; at = at->parent()) {
-        signature +=
-            at->changeCount() * 0x9E3779B97F4A7C15ull + reinterpret_cast<std::uintptr_t>(at);
-        signature = (signature << 7) | (signature >> 57);
-    }
-    return signature;
-}
-
 PhysicsScene::PhysicsScene(World& world)
     : _owner(world),
       _configuration(std::make_unique<btDefaultCollisionConfiguration>()),
@@ -247,8 +237,8 @@ void PhysicsScene::Sync() {
             Rebuild(entry);
             continue;
         }
-        const std::uint64_t signature = TransformSignature(entry.collider->transform());
-        if (signature != entry.signature) ApplyPose(entry, signature);
+        const std::uint64_t worldVersion = entry.collider->transform().worldVersion();
+        if (worldVersion != entry.worldVersion) ApplyPose(entry, worldVersion);
     }
     for (auto& joint : _joints) {
         if (joint->dirty || !joint->constraint) BuildJoint(*joint);
@@ -347,7 +337,7 @@ void PhysicsScene::Rebuild(ColliderEntry& entry) {
         }
     }
     if (!entry.shape) {
-        entry.signature = TransformSignature(transform);
+        entry.worldVersion = transform.worldVersion();
         return;
     }
 
@@ -388,7 +378,7 @@ void PhysicsScene::Rebuild(ColliderEntry& entry) {
     if (body && !entry.dynamic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     object.setCollisionFlags(flags);
     if (body && !entry.dynamic) object.setActivationState(DISABLE_DEACTIVATION);
-    ApplyPose(entry, TransformSignature(transform));
+    ApplyPose(entry, transform.worldVersion());
     object.setInterpolationWorldTransform(object.getWorldTransform());
     _world->addRigidBody(&object);
     if (entry.dynamic) {
@@ -408,14 +398,14 @@ void PhysicsScene::Rebuild(ColliderEntry& entry) {
     for (auto& joint : _joints) joint->dirty = true;
 }
 
-void PhysicsScene::ApplyPose(ColliderEntry& entry, std::uint64_t signature) {
+void PhysicsScene::ApplyPose(ColliderEntry& entry, std::uint64_t worldVersion) {
     const Transform& transform = entry.collider->transform();
     if (transform.lossyScale() != entry.builtScale) {
         entry.dirty = true;
         Rebuild(entry);
         return;
     }
-    entry.signature = signature;
+    entry.worldVersion = worldVersion;
     if (!entry.object) return;
     btTransform pose(Bt(transform.rotation()), Bt(transform.TransformPoint(entry.center)));
     btRigidBody& object = *entry.object;
@@ -631,7 +621,7 @@ void PhysicsScene::Step(float dt) {
 
 void PhysicsScene::WriteBack() {
     // Parents first: a dynamic body below another (a ragdoll's limb under its hips) is placed
-    // after its parent moved, and every signature is taken once all have moved.
+    // after its parent moved, and every world version is taken once all have moved.
     _writeBackOrder.clear();
     for (auto& entryPtr : _entries) {
         ColliderEntry& entry = *entryPtr;
@@ -650,7 +640,7 @@ void PhysicsScene::WriteBack() {
         transform.SetPositionAndRotation(Glm(pose.getOrigin()) - offset, rotation);
     }
     for (const auto& [depth, entry] : _writeBackOrder) {
-        entry->signature = TransformSignature(entry->collider->transform());
+        entry->worldVersion = entry->collider->transform().worldVersion();
     }
 }
 

@@ -31,7 +31,7 @@ struct ColliderEntry {
     bool dynamic = false;       // moved by the simulation, transform written back
     bool trigger = false;
     bool dirty = true;            // shape or body settings changed: rebuilt at the next sync
-    std::uint64_t signature = 0;  // transform chain state last taken over
+    std::uint64_t worldVersion = 0;  // of the transform, when its pose was last taken over
     Vec3 builtScale{1, 1, 1};
     Vec3 center{0, 0, 0};
     Vec3 velocityBeforeStep{0, 0, 0};  // collisions report the velocity they met with
@@ -44,9 +44,6 @@ struct JointEntry {
     bool dirty = true;
     std::size_t index = 0;
 };
-
-// Transform state of a collider's object and its ancestors: changes when any of them changes.
-std::uint64_t TransformSignature(const Transform& transform) noexcept;
 
 class PhysicsScene final : public WorldSystem {
 public:
@@ -110,7 +107,7 @@ private:
 
     void Rebuild(ColliderEntry& entry);
     void RemoveFromWorld(ColliderEntry& entry);
-    void ApplyPose(ColliderEntry& entry, std::uint64_t signature);
+    void ApplyPose(ColliderEntry& entry, std::uint64_t worldVersion);
     void BuildJoint(JointEntry& entry);
     void DropJointsOf(const ColliderEntry& entry);
     ColliderEntry* EntryDrivenBy(const RigidBody& body) const;
