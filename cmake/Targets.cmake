@@ -23,12 +23,35 @@ if(MORVANE_FUZZ)
   target_link_options(morvane_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# morvane_library(NAME SOURCES ... DEPS ...): a static library whose public headers sit at
-# the repository root paths (#include "engine/core/SceneObject.h").
+# morvane_include_root(OUT): the include root of the module in the current folder. A module of
+# a layer (engine/*, sdk/*, src/...) gets a root in the build tree that holds a link to its own
+# folder alone, so #include "engine/core/SceneObject.h" finds only what the module links: an
+# engine file that includes src/ or sdk/, or the toolkit reaching into the puzzle, fails to
+# build. The executables' folders (app, tools, tests, bench) sit on top and see the whole tree.
+function(morvane_include_root out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT rel MATCHES "^(engine|sdk|src)/")
+    set(${out} ${CMAKE_SOURCE_DIR} PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "/" "_" key "${rel}")
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${key})
+  get_filename_component(link_parent ${root}/${rel} DIRECTORY)
+  file(MAKE_DIRECTORY ${link_parent})
+  if(NOT IS_SYMLINK ${root}/${rel})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${rel} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# morvane_library(NAME SOURCES ... DEPS ...): a static library whose public headers keep their
+# repository paths (#include "engine/core/SceneObject.h") under its module's include root; a
+# module that includes another's headers names it in DEPS.
 function(morvane_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  morvane_include_root(root)
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC morvane_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
@@ -43,6 +66,7 @@ function(morvane_test name)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS} GTest::gtest GTest::gmock
     morvane_test_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
@@ -57,6 +81,7 @@ endfunction()
 function(morvane_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS} benchmark::benchmark
     benchmark::benchmark_main)
 endfunction()
