@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -52,12 +53,22 @@ public:
     }
     Component& AddComponent(std::unique_ptr<Component> component);
 
+    // `component` as a T, or nullptr. A final component type is matched by its exact type,
+    // which costs far less than a dynamic_cast searching the class hierarchy.
+    template <class T>
+    [[nodiscard]] static T* ComponentAs(Component* component) noexcept {
+        if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>) {
+            return typeid(*component) == typeid(T) ? static_cast<T*>(component) : nullptr;
+        } else {
+            return dynamic_cast<T*>(component);
+        }
+    }
     // First component of type T (a class or an interface) on this object, or nullptr.
     template <class T>
     [[nodiscard]] T* GetComponent() const {
         for (const auto& component : _components) {
             if (component->IsDestroyed()) continue;
-            if (auto* found = dynamic_cast<T*>(component.get())) return found;
+            if (auto* found = ComponentAs<T>(component.get())) return found;
         }
         return nullptr;
     }
@@ -65,7 +76,7 @@ public:
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& component : _components) {
             if (component->IsDestroyed()) continue;
-            if (auto* found = dynamic_cast<T*>(component.get())) out.push_back(found);
+            if (auto* found = ComponentAs<T>(component.get())) out.push_back(found);
         }
     }
     template <class T>

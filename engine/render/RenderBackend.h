@@ -99,25 +99,20 @@ public:
                             std::string& error) = 0;
 };
 
-// Draws nothing; keeps the last submitted frame so tests and headless runs can inspect it. Its
-// target is the Screen's size.
+// Draws nothing and copies nothing (the render system keeps the frame it built, for tests to
+// inspect). Its target is the Screen's size.
 class NullRenderBackend final : public RenderBackend {
 public:
     [[nodiscard]] const char* name() const noexcept override { return "null"; }
     [[nodiscard]] IVec2 targetSize() const override { return {Screen::width(), Screen::height()}; }
-    void Submit(const RenderFrame& frame) override {
-        _lastFrame = frame;
-        ++_framesSubmitted;
-    }
+    void Submit(const RenderFrame&) override { ++_framesSubmitted; }
     bool ReadPixels(std::vector<std::uint8_t>&, int&, int&, std::string& error) override {
         error = "the null render back end draws no pixels (run with a window, e.g. under xvfb-run)";
         return false;
     }
-    [[nodiscard]] const RenderFrame& lastFrame() const noexcept { return _lastFrame; }
     [[nodiscard]] std::int64_t framesSubmitted() const noexcept { return _framesSubmitted; }
 
 private:
-    RenderFrame _lastFrame;
     std::int64_t _framesSubmitted = 0;
 };
 
