@@ -77,6 +77,7 @@ Geometry Collect(const NavigationSurface& surface) {
     for (const Collider* collider : colliders) {
         if (!collider->isActiveAndEnabled() || collider->isTrigger()) continue;
         if (!((mask >> collider->sceneObject().layer()) & 1u)) continue;
+        if (surface.IsExcludedFromBuild(collider->sceneObject())) continue;
         points.clear();
         collider->AppendWorldTriangles(points);
         for (std::size_t i = 0; i + 2 < points.size(); i += 3) {
@@ -291,6 +292,21 @@ void NavigationSurface::Clear() {
     if (!_meshInternal) return;
     if (auto* system = world().FindSystem<NavigationSystem>()) system->DetachAll(*this);
     _meshInternal.reset();
+}
+
+void NavigationSurface::SetExcludedFromBuild(SceneObject& object, bool excluded) {
+    std::erase_if(_excludedInternal, [&](const Handle<SceneObject>& h) { return !h.IsAlive() || h.get() == &object; });
+    if (excluded) _excludedInternal.emplace_back(&object);
+}
+
+bool NavigationSurface::IsExcludedFromBuild(const SceneObject& object) const noexcept {
+    if (_excludedInternal.empty()) return false;
+    for (const SceneObject* at = &object; at; at = at->parent()) {
+        for (const Handle<SceneObject>& excluded : _excludedInternal) {
+            if (excluded.get() == at) return true;
+        }
+    }
+    return false;
 }
 
 void NavigationSurface::BuildInternal(bool onlyChangedTiles) {

@@ -5,10 +5,12 @@
 // along (their up is the object's up; the object is expected to be unscaled).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 #include "engine/core/Layers.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 
@@ -52,6 +54,12 @@ public:
     void Rebuild();
     // Drops the mesh; agents on it stop until a build places them again.
     void Clear();
+    // Leaves the colliders of `object` and everything below it out of the following builds
+    // (`excluded` false takes them back in): ground that waits off the walkable area, such as
+    // pieces not yet placed, costs no tiles. Destroyed objects drop out of the list by
+    // themselves.
+    void SetExcludedFromBuild(SceneObject& object, bool excluded);
+    [[nodiscard]] bool IsExcludedFromBuild(const SceneObject& object) const noexcept;
 
     [[nodiscard]] bool hasMesh() const noexcept;
     // Box of the geometry of the last build, in the surface object's space (empty without a
@@ -90,6 +98,7 @@ private:
     std::int32_t _layerMask = -1;  // every layer
     CollectObjects _collectObjects = CollectObjects::All;
     std::unique_ptr<navigation_detail::SurfaceMesh> _meshInternal;
+    std::vector<Handle<SceneObject>> _excludedInternal;
     bool _crowdFullWarnedInternal = false;  // the full crowd is reported once in the surface's life
 };
 

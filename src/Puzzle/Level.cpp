@@ -143,6 +143,8 @@ void Level::Init(Olvarn::Prototype::Manager& manager) {
         Morvane& morvane = *_morvanes[i];
         morvane.transform().SetPosition(slots[i]);
         _morvaneStartPRSDict.emplace_back(&morvane, Olvarn::PRSExtensions::GetLocalPRS(morvane.transform()));
+        // Pieces in the tray are no ground to walk on: they join the mesh when placed.
+        _navigationSurface->SetExcludedFromBuild(morvane.sceneObject(), true);
     }
     _contentBounds = DrawnBounds(sceneObject(), [](const engine::SceneObject&) { return true; });
     for (LevelEvents* listener : world().FindObjectsOfType<LevelEvents>()) _listeners.emplace_back(listener);
@@ -173,6 +175,7 @@ void Level::RetryMovers() {
 
 void Level::BackMorvane(Morvane& morvane) {
     morvane.Restore();
+    if (auto* surface = _navigationSurface.get()) surface->SetExcludedFromBuild(morvane.sceneObject(), true);
     const auto entry = std::find_if(_morvaneStartPRSDict.begin(), _morvaneStartPRSDict.end(),
                                     [&](const auto& e) { return e.first.get() == &morvane; });
     if (entry == _morvaneStartPRSDict.end()) throw engine::KeyNotFoundError("Level::BackMorvane: unknown piece");
@@ -255,6 +258,7 @@ void Level::OnEndDrag(engine::PointerEventData& pointer) {
         morvane.OnPlace(held->offset() + engine::Vec3(static_cast<float>(g.x), 0, static_cast<float>(g.z)));
         GameFeedback::PiecePlaced();
         if (auto* surface = sceneObject().GetComponent<engine::NavigationSurface>()) {
+            surface->SetExcludedFromBuild(morvane.sceneObject(), false);
             surface->Rebuild();
             for (const auto& mover : _movers) {
                 const auto goal = std::find_if(_goals.begin(), _goals.end(), [&](const engine::Handle<Goal>& g2) {

@@ -198,6 +198,45 @@ TEST(NavigationSurface, CollectsOnlyItsLayersAndNoTriggers) {
     EXPECT_FALSE(agent.isPathPartial());
 }
 
+// Ground waiting off the board (a piece in its tray) stays out of the mesh and costs no tiles
+// until it is taken back in; a destroyed excluded object leaves nothing behind.
+TEST(NavigationSurface, ExcludedObjectsStayOutOfTheMeshUntilTakenBackIn) {
+    Board board;
+    board.Island(0, 0, 5, 0);
+    SceneObject& piece = board.world.CreateObject("Piece", &board.level.transform());
+    piece.transform().SetPosition({0, 0, -10});
+    for (int x = 0; x < 3; ++x) {
+        SceneObject& cell = board.world.CreateObject("Cell", &piece.transform());
+        cell.SetLayer(kGroundLayer);
+        cell.transform().SetLocalPosition({static_cast<float>(x) + 0.5f, -0.1f, 0.5f});
+        cell.AddComponent<BoxCollider>().SetSize({1, 0.2f, 1});
+    }
+    board.surface.SetExcludedFromBuild(piece, true);
+    EXPECT_TRUE(board.surface.IsExcludedFromBuild(piece));
+    EXPECT_TRUE(board.surface.IsExcludedFromBuild(piece.transform().GetChild(2).sceneObject()))
+        << "what lies below an excluded object is excluded";
+    board.surface.Build();
+    const int boardTiles = board.surface.tileCount();
+    Vec3 onMesh;
+    EXPECT_FALSE(board.surface.SamplePosition({1.5f, 0, -9.5f}, {0.1f, 1, 0.1f}, onMesh));
+    EXPECT_GE(board.surface.meshBounds().min().z, -0.01f);
+
+    piece.transform().SetPosition({0, 0, 1});  // placed beside the island
+    board.surface.SetExcludedFromBuild(piece, false);
+    board.surface.Rebuild();
+    EXPECT_TRUE(board.surface.SamplePosition({1.5f, 0, 1.5f}, {0.1f, 1, 0.1f}, onMesh));
+
+    board.surface.SetExcludedFromBuild(piece, true);
+    piece.transform().SetPosition({0, 0, -10});  // back in the tray
+    board.surface.Rebuild();
+    EXPECT_EQ(board.surface.tileCount(), boardTiles);
+    EXPECT_FALSE(board.surface.SamplePosition({1.5f, 0, 1.5f}, {0.1f, 1, 0.1f}, onMesh));
+
+    board.world.Destroy(piece);
+    SceneObject& other = board.world.CreateObject("Other", &board.level.transform());
+    EXPECT_FALSE(board.surface.IsExcludedFromBuild(other)) << "a new object is never taken for the destroyed one";
+}
+
 TEST(NavigationSurface, WholeSceneCollectionAndBadSettings) {
     World world;
     SceneObject& cells = world.CreateObject("Cells");
