@@ -1,6 +1,8 @@
 // One frame of a scene with 500 lit cubes (each with its own material colour), a few sprites and
 // a UI canvas with labels: on the OpenGL back end (needs a display: run under xvfb-run) and on
-// the null back end, so the ratio shows what the GPU path costs over building the frame.
+// the null back end, so the ratio shows what the GPU path costs over building the frame. The
+// "look" runs add what the game draws with: the light's shadow map, the sky and ground ambient
+// and the sky gradient.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -26,14 +28,18 @@ namespace {
 
 constexpr int kObjects = 500;
 
-void BuildScene(World& world) {
+void BuildScene(World& world, bool look = false) {
     SceneObject& eye = world.CreateObject("Camera");
     eye.transform().SetPosition({0, 12, -30});
     eye.transform().LookAt({0, 0, 0});
     eye.AddComponent<Camera>();
     SceneObject& sun = world.CreateObject("Sun");
     sun.transform().SetEulerAngles({50, 30, 0});
-    sun.AddComponent<Light>();
+    sun.AddComponent<Light>().SetShadows(look);
+    if (look) {
+        world.System<RenderSystem>().SetHemisphereAmbient({0.36f, 0.40f, 0.46f, 1}, {0.30f, 0.29f, 0.26f, 1});
+        world.System<RenderSystem>().SetSkyGradient({0.42f, 0.70f, 0.94f, 1}, {0.84f, 0.93f, 0.98f, 1});
+    }
     for (int i = 0; i < kObjects; ++i) {
         SceneObject& cube = world.CreateObject("Cube");
         cube.transform().SetPosition({static_cast<float>(i % 25 - 12), 0, static_cast<float>(i / 25 - 10)});
@@ -75,7 +81,7 @@ void BM_Frame500ObjectsNull(benchmark::State& state) {
 BENCHMARK(BM_Frame500ObjectsNull)->Unit(benchmark::kMicrosecond);
 
 // range(0): samples per pixel.
-void BM_Frame500ObjectsOpenGl(benchmark::State& state) {
+void FrameOnOpenGl(benchmark::State& state, bool look) {
     World world;
     std::unique_ptr<GlRenderBackend> backend;
     try {
@@ -91,10 +97,15 @@ void BM_Frame500ObjectsOpenGl(benchmark::State& state) {
     }
     GlRenderBackend* gl = backend.get();
     world.System<RenderSystem>().SetBackend(std::move(backend));
-    BuildScene(world);
+    BuildScene(world, look);
     RunFrames(state, world, gl);
     state.SetLabel(gl->rendererName());
 }
+
+void BM_Frame500ObjectsOpenGl(benchmark::State& state) { FrameOnOpenGl(state, false); }
 BENCHMARK(BM_Frame500ObjectsOpenGl)->Arg(4)->Arg(0)->ArgName("samples")->Unit(benchmark::kMicrosecond);
+
+void BM_Frame500ObjectsOpenGlWithLook(benchmark::State& state) { FrameOnOpenGl(state, true); }
+BENCHMARK(BM_Frame500ObjectsOpenGlWithLook)->Arg(4)->Arg(0)->ArgName("samples")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

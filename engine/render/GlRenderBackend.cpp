@@ -38,39 +38,83 @@ struct DriverScope {
 };
 #endif
 
-constexpr const char* kLitVertex = R"(layout(location = 0) in vec3 aPosition;
+constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
 uniform vec4 uScaleOffset;
+uniform mat4 uLightViewProjection;
+uniform float uShadowNormalOffset;
 out vec3 vNormal;
 out vec2 vUv;
+out vec4 vShadow;
 void main() {
     vNormal = uNormalMatrix * aNormal;
     vUv = aUv * uScaleOffset.xy + uScaleOffset.zw;
-    gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    // The shadow map is read a little off the surface, along its normal, so that no face
+    // shadows itself.
+    vShadow = uLightViewProjection * vec4(world.xyz + normalize(vNormal) * uShadowNormalOffset, 1.0);
+    gl_Position = uViewProjection * world;
 }
 )";
 
-constexpr const char* kLitFragment = R"(in vec3 vNormal;
+constexpr const char* kLitFragment = R"(
+in vec3 vNormal;
 in vec2 vUv;
+in vec4 vShadow;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uAmbientGround;
 uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowStrength;
 out vec4 fragColor;
+
+// How much of the light reaches this point: four filtered compares on a rotated grid, a texel
+// and a half apart, give a soft edge several texels wide.
+float Unshadowed() {
+    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    if (p.z >= 1.0) return 1.0;
+    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+    float lit = texture(uShadowMap, vec3(p.xy + vec2(-1.5, -0.5) * texel, p.z)) +
+                texture(uShadowMap, vec3(p.xy + vec2(0.5, -1.5) * texel, p.z)) +
+                texture(uShadowMap, vec3(p.xy + vec2(1.5, 0.5) * texel, p.z)) +
+                texture(uShadowMap, vec3(p.xy + vec2(-0.5, 1.5) * texel, p.z));
+    return 1.0 - uShadowStrength * (1.0 - lit * 0.25);
+}
+
 void main() {
     vec4 albedo = uColor * texture(uTexture, vUv);
-    float diffuse = max(dot(normalize(vNormal), -uLightDirection), 0.0);
-    fragColor = vec4(albedo.rgb * (uAmbient + uLightColor * diffuse) + uEmission, albedo.a);
+    vec3 normal = normalize(vNormal);
+    float diffuse = max(dot(normal, -uLightDirection), 0.0);
+    if (diffuse > 0.0 && uShadowStrength > 0.0) diffuse *= Unshadowed();
+    // Sky light from above, ground light from below: faces turned from the sun keep their colour.
+    vec3 ambient = mix(uAmbientGround, uAmbient, normal.y * 0.5 + 0.5);
+    fragColor = vec4(albedo.rgb * (ambient + uLightColor * diffuse) + uEmission, albedo.a);
 }
 )";
 
-constexpr const char* kFlatVertex = R"(layout(location = 0) in vec3 aPosition;
+// Depth only, from the light.
+constexpr const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uLightViewProjection;
+void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0); }
+)";
+
+constexpr const char* kShadowFragment = R"(
+void main() {}
+)";
+
+constexpr const char* kFlatVertex = R"(
+layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProjection;
@@ -83,7 +127,8 @@ void main() {
 }
 )";
 
-constexpr const char* kFlatFragment = R"(in vec2 vUv;
+constexpr const char* kFlatFragment = R"(
+in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
 out vec4 fragColor;
@@ -93,7 +138,7 @@ void main() { fragColor = vColor * texture(uTexture, vUv); }
 // What every shader starts with: the language version of the context's API and, on ES, full
 // float precision, so that both APIs compute the same pixels from the same source.
 const char* ShaderPrelude(GlApi api) noexcept {
-    return api == GlApi::Es3 ? "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\n"
+    return api == GlApi::Es3 ? "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\nprecision highp sampler2DShadow;\n"
                              : "#version 330 core\n";
 }
 
@@ -161,8 +206,18 @@ struct GpuTexture {
 struct LitProgram {
     GLuint program = 0;
     GLint model, viewProjection, normalMatrix, scaleOffset, color, emission, lightDirection, lightColor,
-        ambient, texture;
+        ambient, ambientGround, texture, lightViewProjection, shadowNormalOffset, shadowMap, shadowStrength;
 };
+
+struct ShadowProgram {
+    GLuint program = 0;
+    GLint model, lightViewProjection;
+};
+
+// Side of the square shadow map in texels.
+constexpr GLsizei kShadowMapSize = 1024;
+// Texture units: the surface's own texture, and the shadow map.
+constexpr GLint kShadowMapUnit = 1;
 
 struct FlatProgram {
     GLuint program = 0;
@@ -181,7 +236,10 @@ struct GlRenderBackend::Impl {
 
     LitProgram lit;
     FlatProgram flat;
+    ShadowProgram shadow;
+    GLuint shadowMap = 0, shadowFramebuffer = 0;
     GLuint flatVao = 0, flatVbo = 0;
+    GLuint skyVao = 0, skyVbo = 0;
     std::size_t flatCapacity = 0;
     GLuint whiteTexture = 0;
     // Frames draw multisampled into `framebuffer`, then resolve into `resolved`, which screenshots
@@ -236,6 +294,10 @@ struct GlRenderBackend::Impl {
             glDeleteTextures(1, &whiteTexture);
             glDeleteBuffers(1, &flatVbo);
             glDeleteVertexArrays(1, &flatVao);
+            glDeleteBuffers(1, &skyVbo);
+            glDeleteVertexArrays(1, &skyVao);
+            glDeleteFramebuffers(1, &shadowFramebuffer);
+            glDeleteTextures(1, &shadowMap);
             glDeleteFramebuffers(1, &framebuffer);
             glDeleteRenderbuffers(1, &colorBuffer);
             glDeleteRenderbuffers(1, &depthBuffer);
@@ -243,6 +305,7 @@ struct GlRenderBackend::Impl {
             glDeleteRenderbuffers(1, &resolvedColor);
             if (lit.program) glDeleteProgram(lit.program);
             if (flat.program) glDeleteProgram(flat.program);
+            if (shadow.program) glDeleteProgram(shadow.program);
             SDL_GL_DeleteContext(context);
             context = nullptr;
         }
@@ -270,25 +333,44 @@ struct GlRenderBackend::Impl {
         lit.lightDirection = u("uLightDirection");
         lit.lightColor = u("uLightColor");
         lit.ambient = u("uAmbient");
+        lit.ambientGround = u("uAmbientGround");
         lit.texture = u("uTexture");
+        lit.lightViewProjection = u("uLightViewProjection");
+        lit.shadowNormalOffset = u("uShadowNormalOffset");
+        lit.shadowMap = u("uShadowMap");
+        lit.shadowStrength = u("uShadowStrength");
+        shadow.program = LinkProgram(api, kShadowVertex, kShadowFragment);
+        shadow.model = glGetUniformLocation(shadow.program, "uModel");
+        shadow.lightViewProjection = glGetUniformLocation(shadow.program, "uLightViewProjection");
         flat.program = LinkProgram(api, kFlatVertex, kFlatFragment);
         flat.viewProjection = glGetUniformLocation(flat.program, "uViewProjection");
         flat.texture = glGetUniformLocation(flat.program, "uTexture");
 
-        glGenVertexArrays(1, &flatVao);
-        glGenBuffers(1, &flatVbo);
-        glBindVertexArray(flatVao);
-        glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(offsetof(Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<const void*>(offsetof(Vertex, color)));
+        MakeFlatVertexArray(flatVao, flatVbo);
+        MakeFlatVertexArray(skyVao, skyVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(6 * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
         glBindVertexArray(0);
+
+        // Depth compared in the lookup, filtered: a lookup answers how much of a texel
+        // neighbourhood is lit.
+        glGenTextures(1, &shadowMap);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        CheckComplete({kShadowMapSize, kShadowMapSize});
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
         const std::uint8_t white[4] = {255, 255, 255, 255};
         glGenTextures(1, &whiteTexture);
@@ -305,6 +387,23 @@ struct GlRenderBackend::Impl {
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         samples = std::clamp(wantedSamples, 0, maxSamples);
         if (samples == 1) samples = 0;
+    }
+
+    // A vertex array of the flat vertex layout over a new buffer, left bound.
+    static void MakeFlatVertexArray(GLuint& vao, GLuint& vbo) {
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<const void*>(offsetof(Vertex, color)));
     }
 
     void EnsureFramebuffer(IVec2 size) {
@@ -427,7 +526,58 @@ struct GlRenderBackend::Impl {
         }
     }
 
+    // The depth of the pass's opaque meshes seen from the light, into the shadow map; leaves the
+    // frame's own target bound.
+    void DrawShadowMap(const RenderFrame& frame, const CameraPass& pass) {
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+        glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        // Pushed back by its slope, so a lit face passes its own compare.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.f);
+        glUseProgram(shadow.program);
+        glUniformMatrix4fv(shadow.lightViewProjection, 1, GL_FALSE, &pass.lightViewProjection[0][0]);
+        for (std::uint32_t i = pass.firstMesh; i < pass.firstMesh + pass.meshCount; ++i) {
+            const MeshDraw& draw = frame.meshes[i];
+            if (draw.transparent) break;  // opaque ones come first
+            const GpuMesh& gpu = Upload(*draw.mesh);
+            glUniformMatrix4fv(shadow.model, 1, GL_FALSE, &draw.model[0][0]);
+            glBindVertexArray(gpu.vao);
+            glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    }
+
+    // The pass's backdrop gradient over its whole viewport, behind everything.
+    void DrawSky(const CameraPass& pass) {
+        const Color top = pass.skyTop, bottom = pass.skyBottom;
+        const Vertex quad[6] = {{{-1, -1, 0}, {0, 0}, bottom}, {{1, -1, 0}, {0, 0}, bottom}, {{1, 1, 0}, {0, 0}, top},
+                                {{-1, -1, 0}, {0, 0}, bottom}, {{1, 1, 0}, {0, 0}, top},   {{-1, 1, 0}, {0, 0}, top}};
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_BLEND);
+        glUseProgram(flat.program);
+        const Mat4 identity{1.f};
+        glUniformMatrix4fv(flat.viewProjection, 1, GL_FALSE, &identity[0][0]);
+        glUniform1i(flat.texture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, whiteTexture);
+        glBindVertexArray(skyVao);
+        glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, quad);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
+        glDepthMask(GL_TRUE);
+    }
+
     void DrawPass(const RenderFrame& frame, const CameraPass& pass) {
+        if (pass.shadows) DrawShadowMap(frame, pass);
         const auto vx = static_cast<GLint>(pass.viewport.x), vy = static_cast<GLint>(pass.viewport.y);
         const auto vw = static_cast<GLsizei>(pass.viewport.z), vh = static_cast<GLsizei>(pass.viewport.w);
         glViewport(vx, vy, vw, vh);
@@ -440,6 +590,7 @@ struct GlRenderBackend::Impl {
         glDepthMask(GL_TRUE);
         if (clear) glClear(clear);
         glDisable(GL_SCISSOR_TEST);
+        if (pass.clearColorBuffer && pass.skyGradient) DrawSky(pass);
 
         const Mat4 viewProjection = pass.projection * pass.view;
         glEnable(GL_DEPTH_TEST);
@@ -451,7 +602,18 @@ struct GlRenderBackend::Impl {
         glUniform3f(lit.lightDirection, direction.x, direction.y, direction.z);
         glUniform3f(lit.lightColor, pass.lightColor.r, pass.lightColor.g, pass.lightColor.b);
         glUniform3f(lit.ambient, pass.ambient.r, pass.ambient.g, pass.ambient.b);
+        glUniform3f(lit.ambientGround, pass.ambientGround.r, pass.ambientGround.g, pass.ambientGround.b);
         glUniform1i(lit.texture, 0);
+        glUniform1i(lit.shadowMap, kShadowMapUnit);
+        glUniform1f(lit.shadowStrength, pass.shadows ? pass.shadowStrength : 0.f);
+        glUniformMatrix4fv(lit.lightViewProjection, 1, GL_FALSE, &pass.lightViewProjection[0][0]);
+        // A texel and a half of the map, in world units: the ortho scale of the map's x axis.
+        const Mat4& light = pass.lightViewProjection;
+        const float xScale = glm::length(Vec3(light[0][0], light[1][0], light[2][0]));
+        glUniform1f(lit.shadowNormalOffset,
+                    pass.shadows ? 1.5f * (2.f / std::max(xScale, 1e-6f)) / static_cast<float>(kShadowMapSize) : 0.f);
+        glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
         glActiveTexture(GL_TEXTURE0);
         bool blending = false;
         for (std::uint32_t i = pass.firstMesh; i < pass.firstMesh + pass.meshCount; ++i) {

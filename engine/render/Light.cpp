@@ -11,6 +11,8 @@ Vec3 Light::direction() const { return transform().forward(); }
 void Light::VisitFields(FieldVisitor& visitor) {
     visitor("_color", _color);
     visitor("_intensity", _intensity);
+    visitor("_shadows", _shadows);
+    visitor("_shadowStrength", _shadowStrength);
 }
 
 void Light::OnEnabled() { world().System<RenderSystem>().Register(*this); }

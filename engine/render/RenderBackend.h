@@ -45,7 +45,16 @@ struct CameraPass {
     bool clearDepth = true;
     Vec3 lightDirection{0, 0, 1};  // travel direction of the directional light
     Color lightColor = Color::Black();  // black: no light
-    Color ambient{0.25f, 0.25f, 0.25f, 1};
+    Color ambient{0.25f, 0.25f, 0.25f, 1};        // ambient light from above
+    Color ambientGround{0.25f, 0.25f, 0.25f, 1};  // and from below; faces between get a blend
+    // A backdrop drawn after the clear, behind everything: top of the viewport to its bottom.
+    bool skyGradient = false;
+    Color skyTop = Color::Black(), skyBottom = Color::Black();
+    // Shadows of the light: the opaque meshes of the pass seen from the light, through
+    // `lightViewProjection` (world to the light's clip space, covering every opaque mesh).
+    bool shadows = false;
+    float shadowStrength = 0;  // 0..1: how much light a shadow takes away
+    Mat4 lightViewProjection{1.f};
     // Ranges into RenderFrame::meshes (opaque first, then transparent back to front) and
     // RenderFrame::worldBatches (after the meshes, in draw order).
     std::uint32_t firstMesh = 0, meshCount = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <stb_image_write.h>
 
 #include "engine/assets/Resources.h"
@@ -64,6 +66,27 @@ const Texture* SoftDisc() {
         return texture;
     }();
     return disc.get();
+}
+
+// World to the light's clip space, a box around `box` seen along `direction`, every part of the
+// box inside it.
+Mat4 LightViewProjection(Vec3 direction, const Bounds& box) {
+    const Vec3 along = glm::normalize(direction);
+    const Vec3 up = std::abs(along.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    const float reach = glm::length(box.extents) + 1.f;
+    const Mat4 view = glm::lookAt(box.center - along * reach, box.center, up);
+    Vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner = box.center + box.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        const Vec3 seen = Vec3(view * Vec4(corner, 1));
+        low = glm::min(low, seen);
+        high = glm::max(high, seen);
+    }
+    // A margin keeps the filter's outer taps on the map.
+    constexpr float kMargin = 0.25f;
+    return glm::ortho(low.x - kMargin, high.x + kMargin, low.y - kMargin, high.y + kMargin, -high.z - kMargin,
+                      -low.z + kMargin) *
+           view;
 }
 
 void PushQuad(std::vector<Vertex>& out, const Vec3 (&p)[4], const Vec2 (&uv)[4], const Color (&c)[4]) {
@@ -148,11 +171,18 @@ void RenderSystem::BuildCameraPasses() {
         pass.viewport = {fraction.x * static_cast<float>(_frame.width), fraction.y * static_cast<float>(_frame.height),
                          fraction.z * static_cast<float>(_frame.width), fraction.w * static_cast<float>(_frame.height)};
         pass.ambient = _ambient;
+        pass.ambientGround = _ambientGround;
+        pass.skyGradient = _skyGradient;
+        pass.skyTop = _skyTop;
+        pass.skyBottom = _skyBottom;
         if (light) {
             pass.lightDirection = light->direction();
             pass.lightColor = light->color() * light->intensity();
             pass.lightColor.a = 1;
+            pass.shadows = light->shadows() && light->shadowStrength() > 0;
+            pass.shadowStrength = light->shadowStrength();
         }
+        std::optional<Bounds> opaqueBox;
         const auto mask = static_cast<std::uint32_t>(camera->cullingMask());
         const Transform& eye = camera->transform();
         const Vec3 eyePosition = eye.position();
@@ -170,7 +200,8 @@ void RenderSystem::BuildCameraPasses() {
                 MeshDraw draw;
                 draw.model = renderer->transform().localToWorldMatrix();
                 // What lies wholly outside the view is not handed to the back end.
-                if (!BoundsInsidePlanes(planes, TransformBounds(mesh->bounds(), draw.model))) continue;
+                const Bounds box = TransformBounds(mesh->bounds(), draw.model);
+                if (!BoundsInsidePlanes(planes, box)) continue;
                 const Material* material = renderer->drawMaterial();
                 draw.mesh = mesh.get();
                 draw.color = material ? material->color() : Color::White();
@@ -179,6 +210,11 @@ void RenderSystem::BuildCameraPasses() {
                 draw.textureScaleOffset = ScaleOffset(material);
                 draw.transparent = draw.color.a < 1.f;
                 if (!draw.transparent) {
+                    if (opaqueBox) {
+                        opaqueBox->Encapsulate(box);
+                    } else {
+                        opaqueBox = box;
+                    }
                     _frame.meshes.push_back(draw);
                     continue;
                 }
@@ -201,6 +237,11 @@ void RenderSystem::BuildCameraPasses() {
                              _transparentMeshesInternal.end());
         _transparentMeshesInternal.clear();
         pass.meshCount = static_cast<std::uint32_t>(_frame.meshes.size()) - pass.firstMesh;
+        if (pass.shadows && opaqueBox) {
+            pass.lightViewProjection = LightViewProjection(pass.lightDirection, *opaqueBox);
+        } else {
+            pass.shadows = false;  // nothing opaque casts or takes a shadow
+        }
 
         // Flat geometry by sorting order, then far to near, then as registered (a plain sort with a
         // total order: stable sorting would allocate every frame).

@@ -30,9 +30,26 @@ public:
     // Replaces the back end (nullptr: a new null back end).
     void SetBackend(std::unique_ptr<RenderBackend> backend);
 
-    // Ambient light added to every lit mesh.
+    // Ambient light added to every lit mesh: the same from every side.
     [[nodiscard]] Color ambientColor() const noexcept { return _ambient; }
-    void SetAmbientColor(Color color) noexcept { _ambient = color; }
+    void SetAmbientColor(Color color) noexcept { _ambient = _ambientGround = color; }
+    // Ambient light from a sky and a ground: `sky` on faces turned up, `ground` on faces turned
+    // down, a blend between, so no face of a lit mesh is left without light.
+    void SetHemisphereAmbient(Color sky, Color ground) noexcept {
+        _ambient = sky;
+        _ambientGround = ground;
+    }
+    [[nodiscard]] Color ambientGroundColor() const noexcept { return _ambientGround; }
+
+    // A vertical gradient behind the world of every camera that clears its colour, from `top` at
+    // the top of its view to `bottom` at the bottom (instead of the camera's plain clear colour).
+    void SetSkyGradient(Color top, Color bottom) noexcept {
+        _skyGradient = true;
+        _skyTop = top;
+        _skyBottom = bottom;
+    }
+    void ClearSkyGradient() noexcept { _skyGradient = false; }
+    [[nodiscard]] bool skyGradient() const noexcept { return _skyGradient; }
 
     // Overlays drawn over the cameras, lowest `order` first; each appends overlay batches to the
     // frame. Returns an id for RemoveOverlay.
@@ -94,6 +111,9 @@ private:
     World& _world;
     std::unique_ptr<RenderBackend> _backend;
     Color _ambient{0.25f, 0.25f, 0.25f, 1};
+    Color _ambientGround{0.25f, 0.25f, 0.25f, 1};
+    bool _skyGradient = false;
+    Color _skyTop = Color::Black(), _skyBottom = Color::Black();
     std::vector<Renderer*> _renderers;
     std::vector<ParticleSystem*> _particleSystems;
     std::vector<Light*> _lights;

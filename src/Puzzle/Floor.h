@@ -12,6 +12,8 @@ public:
     // The cell's footprint along x and z, halved.
     [[nodiscard]] engine::Vec2 extents() const noexcept { return _size * 0.5f; }
     [[nodiscard]] engine::Vec2 size() const noexcept { return _size; }
+    // The child that carries the cell's visuals.
+    [[nodiscard]] engine::Transform& animationRoot() const { return *_animationRoot; }
 
     // Whether the ground right under this cell accepts it: the nearest of "Floor", "Area" and
     // "Island" within 10 units below a point 1 unit above the cell is an "Area".

@@ -8,6 +8,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "src/Puzzle/CodeMark.h"
 #include "src/Puzzle/Goal.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/Mover.h"
@@ -86,6 +87,7 @@ void AddMarker(engine::World& world, engine::Transform& parent, engine::SceneObj
     engine::SceneObject& copy = world.Instantiate(part, &parent);
     SetIntField code("_code", marker.code);
     copy.GetComponent<Coded>()->VisitFields(code);
+    for (CodeMark* mark : copy.GetComponentsInChildren<CodeMark>(true)) mark->SetCode(marker.code);
     copy.SetName(engine::Str(what, " ", marker.code, " (", marker.column, ",", marker.row, ")"));
     copy.transform().SetLocalPosition(board.CellCentre(marker.column, marker.row));
     copy.transform().SetLocalEulerAngles({0, 180, 0});  // facing the player

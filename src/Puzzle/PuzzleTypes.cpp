@@ -1,6 +1,7 @@
 #include "src/Puzzle/PuzzleTypes.h"
 
 #include "engine/core/TypeRegistry.h"
+#include "src/Puzzle/CodeMark.h"
 #include "src/Puzzle/Floor.h"
 #include "src/Puzzle/Goal.h"
 #include "src/Puzzle/Level.h"
@@ -13,6 +14,7 @@
 #include "src/Puzzle/PuzzleLayers.h"
 #include "src/Puzzle/PuzzleSound.h"
 #include "src/Puzzle/LevelFraming.h"
+#include "src/Puzzle/LevelLook.h"
 #include "src/Puzzle/RetryButton.h"
 #include "src/Puzzle/SoundButton.h"
 
@@ -22,10 +24,12 @@ void RegisterPuzzleTypes() {
     // Data files name them by type; "Level" and "Manager" are the flow's, so these are qualified.
     engine::ComponentTypes::Register("MorvanePuzzle.Level", [] { return std::make_unique<Level>(); });
     engine::ComponentTypes::Register("MorvanePuzzle.Manager", [] { return std::make_unique<Manager>(); });
+    engine::ComponentTypes::Register<CodeMark>();
     engine::ComponentTypes::Register<Floor>();
     engine::ComponentTypes::Register<Goal>();
     engine::ComponentTypes::Register<LevelCatalog>();
     engine::ComponentTypes::Register<LevelFraming>();
+    engine::ComponentTypes::Register<LevelLook>();
     engine::ComponentTypes::Register<Morvane>();
     engine::ComponentTypes::Register<MorvanePreview>();
     engine::ComponentTypes::Register<Mover>();

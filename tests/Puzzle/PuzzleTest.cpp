@@ -5,8 +5,11 @@
 #include "engine/assets/Resources.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "src/Puzzle/CodeMark.h"
 #include "src/Puzzle/Goal.h"
+#include "src/Puzzle/LevelTheme.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/LevelBuilder.h"
 #include "src/Puzzle/Manager.h"
@@ -255,4 +258,95 @@ TEST(TraySlots, PiecesOfThreeByThreeInFullRowsKeepTheLongStandingSlots) {
     const Vec3 expected[] = {{-5.5f, 0, -13}, {-1.5f, 0, -13}, {2.5f, 0, -13}, {-5.5f, 0, -17}, {-1.5f, 0, -17}, {2.5f, 0, -17}};
     ASSERT_EQ(slots.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(slots[i], expected[i]) << i;
+}
+
+// Codes 0 to 4 on one board: each walker's mark has its goal's shape, the four shapes of codes 0
+// to 3 are all different, and code 4 starts them again, as the colours do.
+TEST_F(PuzzleWorld, WalkersAndGoalsOfDifferentCodesCarryDifferentMarks) {
+    SceneObject& levelTemplate =
+        LevelBuilder::Build(world, ParseLevelBoard("board:\n01234\nabcde\npiece:\n1\n", "Marks"), "Marks");
+    auto& manager = world.CreateObject("Manager").AddComponent<Manager>();
+    auto& level = world.Instantiate(*levelTemplate.GetComponent<Level>());
+    level.Init(manager);
+    struct Shape {
+        PrimitiveType primitive;
+        Vec3 euler;
+        bool operator==(const Shape& other) const {
+            return primitive == other.primitive && glm::length(euler - other.euler) < 0.01f;
+        }
+    };
+    auto shapeOf = [](const Component& coded) {
+        auto* mark = coded.sceneObject().GetComponentInChildren<CodeMark>();
+        EXPECT_NE(mark, nullptr) << coded.sceneObject().name();
+        if (!mark) return Shape{PrimitiveType::None, {}};
+        auto* renderer = mark->sceneObject().GetComponent<MeshRenderer>();
+        return Shape{renderer->primitive(), mark->transform().localEulerAngles()};
+    };
+    std::vector<Shape> byCode(5);
+    for (const auto& walker : level.movers()) {
+        const Goal& goal = **std::find_if(level.goals().begin(), level.goals().end(),
+                                          [&](const auto& g) { return g->code() == walker->code(); });
+        byCode[static_cast<std::size_t>(walker->code())] = shapeOf(*walker);
+        EXPECT_TRUE(shapeOf(*walker) == shapeOf(goal)) << "code " << walker->code();
+    }
+    for (std::size_t a = 0; a < 4; ++a) {
+        for (std::size_t b = a + 1; b < 4; ++b) EXPECT_FALSE(byCode[a] == byCode[b]) << a << " and " << b;
+    }
+    EXPECT_TRUE(byCode[4] == byCode[0]);
+}
+
+TEST(LevelThemes, LevelsTakeThemesInTurnAFewLevelsEach) {
+    const auto themes = LevelTheme::All();
+    ASSERT_GE(themes.size(), 2u);
+    struct Case {
+        int levelIndex, perTheme;
+        std::size_t theme;
+    };
+    const std::size_t n = themes.size();
+    for (const Case& c : std::vector<Case>{{0, 3, 0}, {2, 3, 0}, {3, 3, 1}, {4, 3, 1}, {static_cast<int>(3 * n), 3, 0},
+                                           {static_cast<int>(3 * n + 5), 3, 1}, {1, 1, 1}, {1, 0, 1}, {-4, 3, 0}}) {
+        EXPECT_EQ(LevelTheme::ForLevel(c.levelIndex, c.perTheme).name, themes[c.theme].name)
+            << "level index " << c.levelIndex << ", " << c.perTheme << " per theme";
+    }
+}
+
+// Every theme keeps the four code colours apart from its islands, and lights a side face (half
+// sky, half ground ambient) well enough to see its colour.
+TEST(LevelThemes, EveryThemeKeepsTheCodeColoursReadableAndNoSideFaceDark) {
+    for (const LevelTheme& theme : LevelTheme::All()) {
+        for (const Color code : DefaultCodeColors()) {
+            const float distance = glm::length(Vec3(code.r - theme.island.r, code.g - theme.island.g, code.b - theme.island.b));
+            EXPECT_GT(distance, 0.3f) << theme.name << ": a code colour too close to the islands";
+        }
+        const Color side = Lerp(theme.ambientGround, theme.ambientSky, 0.5f);
+        EXPECT_GT(std::min({side.r, side.g, side.b}), 0.25f) << theme.name;
+    }
+}
+
+// A theme recolours the level's islands, gaps and piece tiles; walkers keep their code colours.
+TEST_F(PuzzleWorld, AThemeRecoloursTheBoardAndThePiecesButNotTheWalkers) {
+    SceneObject& levelTemplate =
+        LevelBuilder::Build(world, ParseLevelBoard("board:\n#0~a\npiece:\n1\n", "Themed"), "Themed");
+    auto& manager = world.CreateObject("Manager").AddComponent<Manager>();
+    auto& level = world.Instantiate(*levelTemplate.GetComponent<Level>());
+    level.Init(manager);
+    const LevelTheme& theme = LevelTheme::All()[1];
+    theme.ApplyTo(level.sceneObject());
+    int islands = 0, gaps = 0;
+    for (MeshRenderer* renderer : level.sceneObject().GetComponentsInChildren<MeshRenderer>()) {
+        const int layer = renderer->sceneObject().layer();
+        if (layer == PuzzleLayers::Layer(PuzzleLayers::kIsland)) {
+            ++islands;
+            EXPECT_EQ(renderer->drawMaterial()->color(), theme.island);
+        } else if (layer == PuzzleLayers::Layer(PuzzleLayers::kArea)) {
+            ++gaps;
+            EXPECT_EQ(renderer->drawMaterial()->color(), theme.gap);
+        }
+    }
+    EXPECT_EQ(islands, 3);
+    EXPECT_EQ(gaps, 1);
+    auto* tile = level.morvanes()[0]->floors().front()->sceneObject().GetComponentInChildren<MeshRenderer>();
+    EXPECT_EQ(tile->drawMaterial()->color(), theme.piece);
+    auto* body = level.movers()[0]->transform().Find("Model/Capsule")->sceneObject().GetComponent<Renderer>();
+    EXPECT_EQ(body->materials().front()->color(), Olvarn::VividColor::red());
 }

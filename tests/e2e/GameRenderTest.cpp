@@ -7,8 +7,11 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/input/Screen.h"
+#include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
+#include "src/Puzzle/Floor.h"
 #include "src/Puzzle/Level.h"
+#include "src/Puzzle/LevelLook.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
 #include "src/Prototype/Manager.h"
@@ -161,6 +164,9 @@ TEST(GameRender, APieceHeldWhereItFitsShowsItsPreviewAroundTheLandingCellAndNowh
     WindowGame game;
     if (!game.Open()) GTEST_SKIP() << "no display";
     game.WaitForPlay();
+    // The held piece's own shadow falls across one side of the rim (see the shadow test below);
+    // this one looks at the preview alone.
+    game.session.world().System<RenderSystem>().mainLight()->SetShadows(false);
     MorvanePuzzle::Morvane& piece = *game.level().morvanes().front();
     game.input->Press(1, ToScreen(piece.floors().front()->transform().position()))
         .MoveTo(1, ToScreen({0.5f, 0, -6.5f}), 8);
@@ -192,4 +198,73 @@ TEST(GameRender, APieceHeldWhereItFitsShowsItsPreviewAroundTheLandingCellAndNowh
     }
     game.input->Release(1);
     game.RunFrames(2);
+}
+
+// Level 1's piece held over the left island: it looks larger than at rest, and its shadow lies
+// on the island beside its landing cell, away from the light, darker than the island further out.
+// Dropped where it cannot rest, it glides home and shrinks back.
+TEST(GameRender, AHeldPieceLooksLargerAndCastsItsShadowOnTheBoard) {
+    WindowGame game;
+    if (!game.Open()) GTEST_SKIP() << "no display";
+    game.WaitForPlay();
+    MorvanePuzzle::Morvane& piece = *game.level().morvanes().front();
+    const MorvanePuzzle::Floor& cell = *piece.floors().front();
+    EXPECT_FLOAT_EQ(cell.animationRoot().localScale().x, 1.f) << "at rest";
+    const Vec3 landing{-1.5f, 0, -6.5f};
+    game.input->Press(1, ToScreen(cell.transform().position())).MoveTo(1, ToScreen(landing), 8);
+    game.RunFrames(14);
+    EXPECT_GT(cell.animationRoot().localScale().x, 1.05f) << "held";
+    const Pixels held = game.Shot();
+    KeepForViewing(game.session.world().System<RenderSystem>(), "level1-held-over-the-island.png");
+
+    // Where the light carries the held cell's centre down to the board, and the way out from
+    // under the piece (which covers its landing cell on screen).
+    const Vec3 light = game.session.world().System<RenderSystem>().mainLight()->direction();
+    const Vec3 centre = cell.transform().position();
+    const Vec3 shadow = centre + light * (centre.y / -light.y);
+    const Vec2 out = glm::normalize(Vec2(shadow.x - landing.x, shadow.z - landing.z));
+    const Vec3 outward{out.x, 0, out.y};
+    ASSERT_GT(glm::length(Vec2(shadow.x - landing.x, shadow.z - landing.z)), 0.1f)
+        << "the light sets the shadow beside the landing cell";
+    const Vec3 beneath = shadow + outward * 0.45f, beside = shadow + outward * 1.4f;
+    EXPECT_LT(Brightness(held.At(ToScreen(beneath))) + 60, Brightness(held.At(ToScreen(beside))));
+
+    game.input->Release(1);
+    game.RunFrames(30);
+    EXPECT_FLOAT_EQ(cell.animationRoot().localScale().x, 1.f) << "home again";
+}
+
+// Level 1 won as a player wins it, the piece dropped into the gap: once the walker is home the
+// level-complete confetti flies over the board in its colours.
+TEST(GameRender, ConfettiFliesOverTheBoardAfterAWin) {
+    WindowGame game;
+    if (!game.Open()) GTEST_SKIP() << "no display";
+    game.WaitForPlay();
+    const Pixels before = game.Shot();
+    MorvanePuzzle::Morvane& piece = *game.level().morvanes().front();
+    game.input->Press(1, ToScreen(piece.floors().front()->transform().position()))
+        .MoveTo(1, ToScreen({0.5f, 0, -6.5f}), 8)
+        .Wait(8)
+        .Release(1);
+    for (int i = 0; i < 600 && game.session.manager().state() != Olvarn::Prototype::Manager::State::GameOver; ++i) {
+        game.RunFrames(1);
+    }
+    ASSERT_EQ(game.session.manager().state(), Olvarn::Prototype::Manager::State::GameOver);
+    game.RunFrames(20);  // the burst has spread
+    const Pixels after = game.Shot();
+    KeepForViewing(game.session.world().System<RenderSystem>(), "level1-won.png");
+
+    auto* look = game.session.world().FindObjectOfType<MorvanePuzzle::LevelLook>();
+    ASSERT_NE(look, nullptr);
+    // The confetti's pink and its blue: colours level 1 itself never shows.
+    auto confetti = [](const Pixels& p) {
+        int count = 0;
+        for (std::size_t i = 0; i + 3 < p.rgba.size(); i += 4) {
+            const int r = p.rgba[i], g = p.rgba[i + 1], b = p.rgba[i + 2];
+            count += (r > 170 && g < 90 && b > 100) || (r < 110 && g < 150 && b > 200 && b > g + 80);
+        }
+        return count;
+    };
+    EXPECT_LT(confetti(before), 20) << "no confetti while playing";
+    EXPECT_GT(confetti(after), 150);
 }

@@ -268,3 +268,94 @@ TEST(GlRenderApis, EveryKindOfDrawLooksTheSameOnCoreAndOnEs) {
     const auto difference = testing_support::PixelDifference::Between(core.rgba, es.rgba, core.width);
     EXPECT_LE(difference.largest, kApiTolerance) << difference;
 }
+
+namespace {
+
+// A white slab under the camera's view and a box standing on it, lit from the upper left.
+struct ShadowScene {
+    explicit ShadowScene(World& world) {
+        SceneObject& eye = world.CreateObject("Camera");
+        eye.transform().SetPosition({0, 10, 0});
+        eye.transform().SetEulerAngles({90, 0, 0});  // straight down, +x to the right of the image
+        eye.AddComponent<Camera>().SetClearColor(Color::Black());
+        SceneObject& sun = world.CreateObject("Sun");
+        sun.transform().SetEulerAngles({45, 90, 0});  // travels down and along +x
+        light = &sun.AddComponent<Light>();
+        SceneObject& ground = world.CreateObject("Ground");
+        ground.transform().SetPosition({0, -0.5f, 0});
+        ground.transform().SetLocalScale({20, 1, 20});
+        ground.AddComponent<MeshRenderer>().SetPrimitive(PrimitiveType::Cube);
+        SceneObject& box = world.CreateObject("Box");
+        box.transform().SetPosition({-1, 1, 0});
+        box.AddComponent<MeshRenderer>().SetPrimitive(PrimitiveType::Cube);
+    }
+    Light* light = nullptr;
+};
+
+float Luminance(Color c) { return (c.r + c.g + c.b) / 3; }
+
+}  // namespace
+
+// The box's shadow falls on the ground beside it, away from the light; a ground point as far from
+// the box on its lit side stays in the light. Without shadows both are alike.
+TEST_F(GlRender, ACasterShadowsTheGroundAwayFromTheLight) {
+    ShadowScene scene(world);
+    const Camera& camera = *Camera::Main();
+    auto at = [&](const Pixels& p, Vec3 point) {
+        const Vec3 s = camera.WorldToScreenPoint(point);
+        return Luminance(p.At(static_cast<int>(s.x), static_cast<int>(s.y)));
+    };
+    const Vec3 shaded{0.6f, 0, 0}, lit{-2.6f, 0, 0};  // the box spans x -1.5 .. -0.5
+    const Pixels plain = Screenshot();
+    EXPECT_NEAR(at(plain, shaded), at(plain, lit), 0.02f) << "no shadows unless the light casts them";
+
+    scene.light->SetShadows(true);
+    scene.light->SetShadowStrength(1);
+    const Pixels shadowed = Screenshot();
+    EXPECT_LT(at(shadowed, shaded), at(shadowed, lit) - 0.3f);
+    EXPECT_NEAR(at(shadowed, lit), at(plain, lit), 0.02f) << "the lit ground is not darkened";
+    // Half strength takes away about half as much.
+    scene.light->SetShadowStrength(0.5f);
+    const float half = at(Screenshot(), shaded);
+    EXPECT_GT(half, at(shadowed, shaded) + 0.1f);
+    EXPECT_LT(half, at(plain, shaded) - 0.1f);
+}
+
+// A face turned from the light is lit by the ambient light alone: a blend of the sky's and the
+// ground's by how far it faces up, so a side face takes their mean and is never black.
+TEST_F(GlRender, AFaceTurnedFromTheLightTakesTheSkyAndGroundAmbientBlend) {
+    AddCamera(Color::Black());  // looks along +z at the cube's front face
+    SceneObject& sun = world.CreateObject("Sun");
+    sun.transform().SetEulerAngles({0, 180, 0});  // travels along -z: the front face is turned away
+    sun.AddComponent<Light>();
+    auto& cube = world.CreateObject("Cube").AddComponent<MeshRenderer>();
+    cube.SetPrimitive(PrimitiveType::Cube);
+    auto& render = world.System<RenderSystem>();
+
+    render.SetHemisphereAmbient({0.6f, 0.6f, 0.6f, 1}, {0.2f, 0.2f, 0.2f, 1});
+    EXPECT_NEAR(Screenshot().At(kWidth / 2, kHeight / 2).g, 0.4f, 0.02f);
+    render.SetAmbientColor({0.3f, 0.3f, 0.3f, 1});
+    EXPECT_NEAR(Screenshot().At(kWidth / 2, kHeight / 2).g, 0.3f, 0.02f);
+}
+
+// The sky gradient fills the view behind the world from its top colour to its bottom colour.
+TEST_F(GlRender, TheSkyGradientRunsFromTheTopOfTheViewToItsBottomBehindTheWorld) {
+    AddCamera({0, 1, 0, 1});
+    SceneObject& sun = world.CreateObject("Sun");
+    sun.AddComponent<Light>();
+    auto& cube = world.CreateObject("Cube").AddComponent<MeshRenderer>();
+    cube.SetPrimitive(PrimitiveType::Cube);
+    cube.material()->SetColor({1, 1, 1, 1});
+    world.System<RenderSystem>().SetSkyGradient({1, 0, 0, 1}, {0, 0, 1, 1});
+
+    const Pixels pixels = Screenshot();
+    const Color top = pixels.At(2, kHeight - 2), bottom = pixels.At(2, 1), middle = pixels.At(2, kHeight / 2);
+    EXPECT_GT(top.r, 0.9f);
+    EXPECT_LT(top.b, 0.1f);
+    EXPECT_GT(bottom.b, 0.9f);
+    EXPECT_LT(bottom.r, 0.1f);
+    EXPECT_NEAR(middle.r, 0.5f, 0.05f);
+    EXPECT_NEAR(middle.b, 0.5f, 0.05f);
+    EXPECT_LT(top.g + bottom.g, 0.1f) << "the gradient replaces the clear colour";
+    EXPECT_GT(pixels.At(kWidth / 2, kHeight / 2).g, 0.8f) << "the cube is drawn over it";
+}
