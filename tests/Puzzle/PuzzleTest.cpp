@@ -85,6 +85,14 @@ struct PuzzleWorld : ::testing::Test {
     void Frames(int n) {
         for (int i = 0; i < n; ++i) world.RunFrame(1.f / 60);
     }
+    // A copy of the level made from `text`, initialised by a puzzle manager.
+    Level& InitLevel(const char* text, const char* name) {
+        SceneObject& levelTemplate = LevelBuilder::Build(world, ParseLevelBoard(text, name), name);
+        auto& manager = world.CreateObject("Manager").AddComponent<Manager>();
+        auto& level = world.Instantiate(*levelTemplate.GetComponent<Level>());
+        level.Init(manager);
+        return level;
+    }
 };
 
 }  // namespace
@@ -170,10 +178,7 @@ TEST_F(PuzzleWorld, AGoalTakesItsCodesColourAndAWalkerIgnoresWhatIsNotAGoal) {
 }
 
 TEST_F(PuzzleWorld, CodeFiveTakesTheSecondOfFourColours) {
-    SceneObject& levelTemplate = LevelBuilder::Build(world, ParseLevelBoard("board:\n5f\npiece:\n1\n", "Five"), "Five");
-    auto& manager = world.CreateObject("Manager").AddComponent<Manager>();
-    auto& level = world.Instantiate(*levelTemplate.GetComponent<Level>());
-    level.Init(manager);
+    Level& level = InitLevel("board:\n5f\npiece:\n1\n", "Five");
     ASSERT_EQ(level.goals().size(), 1u);
     EXPECT_EQ(level.goals()[0]->code(), 5);
     auto* pad = level.goals()[0]->transform().Find("Marker/Pad")->sceneObject().GetComponent<Renderer>();
@@ -263,11 +268,7 @@ TEST(TraySlots, PiecesOfThreeByThreeInFullRowsKeepTheLongStandingSlots) {
 // Codes 0 to 4 on one board: each walker's mark has its goal's shape, the four shapes of codes 0
 // to 3 are all different, and code 4 starts them again, as the colours do.
 TEST_F(PuzzleWorld, WalkersAndGoalsOfDifferentCodesCarryDifferentMarks) {
-    SceneObject& levelTemplate =
-        LevelBuilder::Build(world, ParseLevelBoard("board:\n01234\nabcde\npiece:\n1\n", "Marks"), "Marks");
-    auto& manager = world.CreateObject("Manager").AddComponent<Manager>();
-    auto& level = world.Instantiate(*levelTemplate.GetComponent<Level>());
-    level.Init(manager);
+    Level& level = InitLevel("board:\n01234\nabcde\npiece:\n1\n", "Marks");
     struct Shape {
         PrimitiveType primitive;
         Vec3 euler;
@@ -325,11 +326,7 @@ TEST(LevelThemes, EveryThemeKeepsTheCodeColoursReadableAndNoSideFaceDark) {
 
 // A theme recolours the level's islands, gaps and piece tiles; walkers keep their code colours.
 TEST_F(PuzzleWorld, AThemeRecoloursTheBoardAndThePiecesButNotTheWalkers) {
-    SceneObject& levelTemplate =
-        LevelBuilder::Build(world, ParseLevelBoard("board:\n#0~a\npiece:\n1\n", "Themed"), "Themed");
-    auto& manager = world.CreateObject("Manager").AddComponent<Manager>();
-    auto& level = world.Instantiate(*levelTemplate.GetComponent<Level>());
-    level.Init(manager);
+    Level& level = InitLevel("board:\n#0~a\npiece:\n1\n", "Themed");
     const LevelTheme& theme = LevelTheme::All()[1];
     theme.ApplyTo(level.sceneObject());
     int islands = 0, gaps = 0;
