@@ -139,8 +139,9 @@ TEST_F(AnimatorDataTest, TheShippedWalkerControllerBobsItsModel) {
 
     animator.Play("Move");
     for (int i = 0; i < 12; ++i) world.RunFrame(1.f / 60);
-    EXPECT_NEAR(model.localPosition().y, 0.08f, 1e-3f);
-    EXPECT_NEAR(model.localScale().y, 1, 1e-5f);
+    // At the top of its hop: up and stretched (it squashes as it lands).
+    EXPECT_NEAR(model.localPosition().y, 0.12f, 1e-3f);
+    EXPECT_NEAR(model.localScale().y, 1.04f, 1e-3f);
     EXPECT_TRUE(animator.GetCurrentAnimatorStateInfo(0).loop);
     EXPECT_EQ(walker.transform().localPosition(), Vec3(0, 0, 0));
     animator.Play("Idle");

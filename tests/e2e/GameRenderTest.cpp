@@ -1,6 +1,8 @@
 // Level 1 drawn in a real window by the OpenGL back end: the board, the pieces and the label.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/game/GameSession.h"
 #include "engine/host/WindowHost.h"
 #include "engine/input/Camera.h"
@@ -64,8 +66,9 @@ struct WindowGame {
         session.world().System<InputSystem>().SetSource(std::move(source));
         return true;
     }
-    void RunFrames(int n) {
-        for (int i = 0; i < n; ++i) host->RunFrame();
+    // Frames of the clock's length, or of `delta` seconds each where a test counts game time.
+    void RunFrames(int n, std::optional<float> delta = std::nullopt) {
+        for (int i = 0; i < n; ++i) host->RunFrame(delta);
     }
     void WaitForPlay() {
         for (int i = 0; i < 600 && session.manager().state() != Olvarn::Prototype::Manager::State::Game; ++i) {
@@ -246,11 +249,13 @@ TEST(GameRender, ConfettiFliesOverTheBoardAfterAWin) {
         .MoveTo(1, ToScreen({0.5f, 0, -6.5f}), 8)
         .Wait(8)
         .Release(1);
+    // Steady sixtieths of a second, so the burst is as far along however slow the machine is.
+    constexpr float kFrame = 1.f / 60;
     for (int i = 0; i < 600 && game.session.manager().state() != Olvarn::Prototype::Manager::State::GameOver; ++i) {
-        game.RunFrames(1);
+        game.RunFrames(1, kFrame);
     }
     ASSERT_EQ(game.session.manager().state(), Olvarn::Prototype::Manager::State::GameOver);
-    game.RunFrames(20);  // the burst has spread
+    game.RunFrames(20, kFrame);  // the burst has spread
     const Pixels after = game.Shot();
     KeepForViewing(game.session.world().System<RenderSystem>(), "level1-won.png");
 
