@@ -570,7 +570,7 @@ struct GlRenderBackend::Impl {
         glBindTexture(GL_TEXTURE_2D, whiteTexture);
         glBindVertexArray(skyVao);
         glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, quad);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof quad), quad);
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
         glDepthMask(GL_TRUE);
@@ -612,7 +612,7 @@ struct GlRenderBackend::Impl {
         const float xScale = glm::length(Vec3(light[0][0], light[1][0], light[2][0]));
         glUniform1f(lit.shadowNormalOffset,
                     pass.shadows ? 1.5f * (2.f / std::max(xScale, 1e-6f)) / static_cast<float>(kShadowMapSize) : 0.f);
-        glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(kShadowMapUnit));
         glBindTexture(GL_TEXTURE_2D, shadowMap);
         glActiveTexture(GL_TEXTURE0);
         bool blending = false;

@@ -70,10 +70,10 @@ const std::shared_ptr<engine::Material>& LevelTheme::Material(int surface) const
             const LevelTheme& theme = kThemes[i];
             const std::array<std::pair<const char*, engine::Color>, kSurfaceCount> surfaces{
                 {{"Island", theme.island}, {"Gap", theme.gap}, {"Piece", theme.piece}}};
-            for (int s = 0; s < kSurfaceCount; ++s) {
+            for (std::size_t s = 0; s < surfaces.size(); ++s) {
                 auto material = engine::Material::Create(engine::Str(theme.name, " ", surfaces[s].first));
                 material->SetColor(surfaces[s].second);
-                all[i][static_cast<std::size_t>(s)] = std::move(material);
+                all[i][s] = std::move(material);
             }
         }
         return all;
