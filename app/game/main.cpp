@@ -1,9 +1,13 @@
 // The game: in a window by default, headless with --headless. --autoplay lets the bot play the
 // levels through scripted pointer input (visibly in a window), printing a line per level.
 // --record-input FILE records the run; --replay FILE plays a recorded one back and checks it.
+// --edit LevelNN opens the level editor on a level (a new name makes a new level).
 // --scene showcase opens the toolkit's showcase instead (--page N picks its first page; with
 // --autoplay the bot turns every page by tapping its "next" button).
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,6 +15,7 @@
 
 #include "app/game/AutoplayBot.h"
 #include "app/game/GameSession.h"
+#include "app/game/LevelEditor.h"
 #include "app/game/RunRecording.h"
 #include "app/showcase/ShowcaseBot.h"
 #include "app/showcase/ShowcasePages.h"
@@ -133,11 +138,30 @@ int RefuseHeadless(const char* option) {
     return 1;
 }
 
+// The options of an edit session, in a fresh data directory of its own, removed at the end.
+struct EditSession {
+    explicit EditSession(const engine::HostOptions& given) : options(given) {
+        options.dataDirectory =
+            (std::filesystem::temp_directory_path() / ("morvane-edit-" + std::to_string(::getpid()))).string();
+        options.fresh = true;
+    }
+    ~EditSession() {
+        std::error_code ignored;
+        std::filesystem::remove_all(options.dataDirectory, ignored);
+    }
+    engine::HostOptions options;
+};
+
 int RunHeadless(const engine::HostOptions& options) {
     if (const char* option = WindowOnlyOption(options)) return RefuseHeadless(option);
     game::GameSession session(options);
     engine::HeadlessHost host(session.world(), options);
     if (session.sceneIndex() != 0) return RunShowcase(host, session, options, false);
+    if (!options.editLevel.empty()) {
+        game::LevelEditor::OpenIn(session.world(), options.editLevel);
+        host.RunFrames(options.frameBudget >= 0 ? options.frameBudget : 600);
+        return 0;
+    }
     game::RunRecording inputRecording(session, options);
     if (options.autoplay) {
         const int result = Autoplay(host, session, options);
@@ -161,6 +185,12 @@ int RunWindowed(const engine::HostOptions& options) {
     engine::WindowHost host(session.world(), options);
     session.LoadScene();
     if (session.sceneIndex() != 0) return RunShowcase(host, session, options, true);
+    if (!options.editLevel.empty()) {
+        game::LevelEditor::OpenIn(session.world(), options.editLevel);
+        host.Run();
+        if (!options.screenshotPath.empty()) session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
+        return 0;
+    }
     game::RunRecording inputRecording(session, options);
     if (!options.autoplay) {
         host.Run();
@@ -228,6 +258,11 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (!options.replayPath.empty()) return RunReplay(options);
+        if (!options.editLevel.empty() && options.dataDirectory.empty()) {
+            // Playing a level from the editor must not touch the player's stored progress.
+            EditSession edit(options);
+            return edit.options.headless ? RunHeadless(edit.options) : RunWindowed(edit.options);
+        }
         if (options.headless) return RunHeadless(options);
         // A recording or a screenshot is what the window shows: no window, no fallback.
         if (WindowOnlyOption(options)) return RunWindowed(options);

@@ -73,6 +73,9 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             options.replayPath = value();
         } else if (arg == "--scene") {
             options.scene = value();
+        } else if (arg == "--edit") {
+            options.editLevel = value();
+            if (options.editLevel.empty()) throw InvalidArgumentError("option --edit: name the level to edit (LevelNN)");
         } else if (arg == "--page") {
             options.page = ParseNumber<int>(arg, value());
             if (options.page < 1) throw InvalidArgumentError("option --page: pages count from 1");
@@ -123,6 +126,7 @@ std::string HostUsage() {
            "  --scene NAME             open another scene of the build list (showcase)\n"
            "  --page N                 the showcase page to start on (from 1)\n"
            "  --gl core33|es3          the OpenGL context: 3.3 core or ES 3.0 (also MORVANE_GL)\n"
+           "  --edit LEVEL             open the level editor on LEVEL (a shipped name or a new one)\n"
            "assets: $MORVANE_ASSETS, else share/morvane-puzzle/assets above the program or assets/ beside it,\n"
            "else the source tree's\n";
 }

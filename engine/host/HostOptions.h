@@ -28,13 +28,14 @@ struct HostOptions {
     std::string scene;              // scene of the build list to open by name; "": the first
     int page = 0;                   // first page to show, in scenes that have pages (from 1; 0: the first)
     std::string gl;                 // the window's OpenGL: "core33", "es3" or "" (GlWindowSettings::api)
+    std::string editLevel;          // open the level editor on this level (a name in Levels/); "": play
     std::vector<std::string> rest;  // arguments no host option claimed
 };
 
 // Parses --help (-h), --headless, --autoplay, --frames N, --levels N, --seed N, --data-dir DIR, --fresh,
 // --screenshot FILE, --capture, --record FILE.mp4|DIR/, --record-fps 30|60, --record-size WxH,
-// --delta SECONDS, --record-input FILE, --replay FILE, --scene NAME, --page N and --gl core33|es3. Unknown options
-// starting with "--" are kept in `rest`.
+// --delta SECONDS, --record-input FILE, --replay FILE, --scene NAME, --page N, --gl core33|es3 and
+// --edit LEVEL. Unknown options starting with "--" are kept in `rest`.
 // InvalidArgumentError names the option whose value is missing or malformed.
 [[nodiscard]] HostOptions ParseHostOptions(const std::vector<std::string>& arguments);
 // Every option with what it does, one per line.

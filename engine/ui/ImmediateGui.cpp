@@ -218,6 +218,36 @@ bool ImmediateGui::Button(Rect area, std::string_view label) {
     return clicked;
 }
 
+bool ImmediateGui::Button(Rect area, std::string_view label, Color fill) {
+    RequireBuilding("ImmediateGui::Button");
+    const ImVec4 base(fill.r, fill.g, fill.b, fill.a);
+    const auto lighter = [&](float by) {
+        return ImVec4(std::min(1.f, base.x + by), std::min(1.f, base.y + by), std::min(1.f, base.z + by), base.w);
+    };
+    ImGui::PushStyleColor(ImGuiCol_Button, base);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, lighter(0.12f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, lighter(0.24f));
+    const bool clicked = Button(area, label);
+    ImGui::PopStyleColor(3);
+    return clicked;
+}
+
+void ImmediateGui::Panel(Rect area, Color fill) {
+    RequireBuilding("ImmediateGui::Panel");
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(fill.r, fill.g, fill.b, fill.a));
+    ImGui::SetNextWindowPos(ImVec2(area.x, area.y));
+    ImGui::SetNextWindowSize(ImVec2(area.width, area.height));
+    const std::string id = Str("##panel@", area.x, ",", area.y);
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                        ImGuiWindowFlags_NoBringToFrontOnFocus;
+    ImGui::Begin(id.c_str(), nullptr, kFlags);
+    // Behind every other window of the screens, so the buttons drawn over it take their clicks.
+    ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
+    ImGui::End();
+    ImGui::PopStyleColor();
+}
+
 void ImmediateGui::Label(Rect area, std::string_view text) {
     RequireBuilding("ImmediateGui::Label");
     // A label takes no input: the game below it keeps the pointer.

@@ -50,6 +50,10 @@ public:
     // `area` is in pixels from the screen's top-left corner, y down (the layout immediate-mode
     // code is written in). True on the frame the button is clicked.
     static bool Button(Rect area, std::string_view label);
+    // The same button filled with `fill` (lighter while hovered or held).
+    static bool Button(Rect area, std::string_view label, Color fill);
+    // A filled rectangle that takes the pointer over it (nothing below it is pressed).
+    static void Panel(Rect area, Color fill);
     // Text only; it takes no pointer input.
     static void Label(Rect area, std::string_view text);
     // Makes sure the screens' font has every character of `text` (CJK included) from the next

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "src/Puzzle/BoardSolver.h"
 #include "src/Puzzle/LevelBoard.h"
+#include "src/Puzzle/LevelDraft.h"
 
 using namespace MorvanePuzzle;
 
@@ -223,4 +227,57 @@ TEST(BoardSolver, GivesUpAtItsBudgetAndSaysTheLevelIsTooLargeToCheck) {
     const SolverReport counting = BoardSolver(board, full.placementsTried).Solve(1000);
     EXPECT_EQ(counting.verdict, SolverVerdict::Solvable);
     EXPECT_FALSE(counting.exhaustive);
+}
+
+// What the editor writes reads back as the level it was read from, for every shipped level.
+TEST(LevelDraft, EveryShippedLevelSurvivesTheEditorsReadAndWrite) {
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MORVANE_SOURCE_DIR) /
+                                                                 "assets/Resources/Levels")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        const LevelBoard board = ParseLevelBoard(text, "shipped");
+        const LevelDraft draft = LevelDraft::FromText(text, "shipped");
+        const std::string written = draft.ToText();
+        const LevelBoard again = ParseLevelBoard(written, "written");
+        EXPECT_EQ(again.title, board.title);
+        EXPECT_EQ(again.cells, board.cells);
+        EXPECT_EQ(again.width, board.width);
+        ASSERT_EQ(again.walkers.size(), board.walkers.size());
+        ASSERT_EQ(again.goals.size(), board.goals.size());
+        ASSERT_EQ(again.pieceMaps.size(), board.pieceMaps.size());
+        for (std::size_t p = 0; p < board.pieceMaps.size(); ++p) {
+            EXPECT_EQ(PieceCellOffsets(again.pieceMaps[p]), PieceCellOffsets(board.pieceMaps[p])) << p;
+        }
+        // Comments stay, and a second round changes nothing.
+        for (std::size_t at = text.find("//"); at != std::string::npos; at = text.find("//", at + 2)) {
+            EXPECT_NE(written.find(text.substr(at, text.find('\n', at) - at)), std::string::npos);
+        }
+        EXPECT_EQ(LevelDraft::FromText(written, "written").ToText(), written);
+        ++checked;
+    }
+    EXPECT_GE(checked, 50);
+}
+
+TEST(LevelDraft, PaintingResizingAndPieceCellsKeepTheBoardWellFormed) {
+    LevelDraft draft(3, 2);
+    EXPECT_EQ(draft.ToText(), "board:\n~~~\n~~~\n");
+    EXPECT_TRUE(draft.Paint(0, 0, '0'));
+    EXPECT_FALSE(draft.Paint(0, 0, '0'));  // already so
+    EXPECT_FALSE(draft.Paint(3, 0, '#'));  // outside
+    EXPECT_FALSE(draft.Paint(1, 0, 'x'));  // no such cell
+    EXPECT_TRUE(draft.Resize(4, 1));
+    EXPECT_EQ(draft.At(0, 0), '0');
+    EXPECT_EQ(draft.At(3, 0), '~');
+    EXPECT_TRUE(draft.Resize(0, -4));  // clamped to one cell
+    EXPECT_EQ(draft.width(), 1);
+    EXPECT_EQ(draft.height(), 1);
+    EXPECT_FALSE(draft.Resize(1, 1));
+    EXPECT_EQ(draft.pieceCount(), 0);
+    draft.TogglePieceCell(2, 3, 1);
+    draft.TogglePieceCell(2, 4, 2);
+    EXPECT_EQ(draft.pieceCount(), 1);
+    // Up to its last row and column with a cell: the empty ones before them place its origin.
+    EXPECT_NE(draft.ToText().find("piece:\n0,0,0,0,0\n0,0,0,1,0\n0,0,0,0,1\n"), std::string::npos) << draft.ToText();
 }
