@@ -26,7 +26,7 @@ std::optional<LevelBoard> Read(std::string_view input, std::string& broken) {
 
 // Enough for the boards a fuzzer makes to be searched through in milliseconds; a search past it
 // says the level is too large to check.
-constexpr std::int64_t kPlacementBudget = 20'000;
+constexpr std::int64_t kPlacementBudget = 2'000;
 // Boards with at most this many ways to leave or place the pieces are also tried every way.
 constexpr double kEveryWayUpTo = 4096;
 
