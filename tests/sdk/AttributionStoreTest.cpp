@@ -135,7 +135,8 @@ std::size_t CorruptPageHolding(const std::filesystem::path& file, std::string_vi
     std::stringstream bytes;
     bytes << io.rdbuf();
     const std::string image = bytes.str();
-    const std::size_t pageSize = (static_cast<unsigned char>(image[16]) << 8) | static_cast<unsigned char>(image[17]);
+    const auto byteAt = [&image](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(image[i])); };
+    const std::size_t pageSize = (byteAt(16) << 8) | byteAt(17);
     const std::size_t at = image.find(text);
     EXPECT_NE(at, std::string::npos) << text << " is not in the file";
     const std::size_t page = at / pageSize;
