@@ -20,6 +20,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/routine/Routine.h"
 #include "engine/tween/TweenShortcuts.h"
+#include "tests/support/FrameCounter.h"
 
 using namespace engine;
 
@@ -53,15 +54,7 @@ public:
     }
 };
 
-// Counts the frames it sees: the frame went on past the error.
-class FrameCounter final : public Component {
-public:
-    ENGINE_COMPONENT(FrameCounter)
-    void OnFrame() override { ++frames; }
-    void OnAfterFrame() override { ++afterFrames; }
-    int frames = 0;
-    int afterFrames = 0;
-};
+using testing_support::FrameCounter;
 
 // Hits the thrower wherever the pointer is.
 class HitsThrower final : public Raycaster {

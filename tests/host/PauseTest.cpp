@@ -16,17 +16,13 @@
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/routine/Routine.h"
 #include "engine/tween/TweenShortcuts.h"
+#include "tests/support/FrameCounter.h"
 
 using namespace engine;
 
 namespace {
 
-class FrameCounter final : public Component {
-public:
-    ENGINE_COMPONENT(FrameCounter)
-    void OnFrame() override { ++frames; }
-    int frames = 0;
-};
+using testing_support::FrameCounter;
 
 Routine CountSteps(int& steps) {
     for (;;) {

@@ -13,19 +13,14 @@
 #include "engine/host/WindowHost.h"
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/RenderSystem.h"
+#include "tests/support/FrameCounter.h"
 #include "tests/support/TempDirectory.h"
 
 using namespace engine;
 
 namespace {
 
-// Counts the per-frame hooks the host ran.
-class FrameCounter final : public Component {
-public:
-    ENGINE_COMPONENT(FrameCounter)
-    void OnFrame() override { ++frames; }
-    int frames = 0;
-};
+using testing_support::FrameCounter;
 
 }  // namespace
 
