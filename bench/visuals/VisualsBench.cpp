@@ -20,7 +20,15 @@ using namespace engine;
 
 namespace {
 
-void CountAllocations(benchmark::State& state, std::uint64_t allocations) {
+// Times `runFrame` once per iteration and reports the heap allocations it made per frame.
+template <class RunFrame>
+void TimeFrames(benchmark::State& state, RunFrame& runFrame) {
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        testing_support::AllocationScope scope;
+        runFrame();
+        allocations += scope.count();
+    }
     state.counters["allocs/frame"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
@@ -48,13 +56,7 @@ void BM_ParticlePlayQueue(benchmark::State& state) {
         ++frame;
     };
     for (int i = 0; i < 30; ++i) runFrame();  // queues and particle pools at their steady sizes
-    std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        testing_support::AllocationScope scope;
-        runFrame();
-        allocations += scope.count();
-    }
-    CountAllocations(state, allocations);
+    TimeFrames(state, runFrame);
     state.SetItemsProcessed(state.iterations() * kinds);
 }
 BENCHMARK(BM_ParticlePlayQueue)->Arg(200)->Unit(benchmark::kMicrosecond);
@@ -82,13 +84,7 @@ void BM_OutOfScreen(benchmark::State& state) {
         ++frame;
     };
     for (int i = 0; i < 400; ++i) runFrame();  // a full turn: every renderer has been switched once
-    std::uint64_t allocations = 0;
-    for (auto _ : state) {
-        testing_support::AllocationScope scope;
-        runFrame();
-        allocations += scope.count();
-    }
-    CountAllocations(state, allocations);
+    TimeFrames(state, runFrame);
     int drawn = 0;
     for (MeshRenderer* renderer : ring.GetComponentsInChildren<MeshRenderer>(true)) drawn += renderer->enabled();
     state.counters["drawn"] = static_cast<double>(drawn);
