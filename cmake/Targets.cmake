@@ -5,8 +5,12 @@ target_compile_options(morvane_options INTERFACE -Wall -Wextra -Wpedantic -Wshad
 if(MORVANE_WERROR)
   target_compile_options(morvane_options INTERFACE -Werror)
 endif()
-target_compile_definitions(morvane_options INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL
-  MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_compile_definitions(morvane_options INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
+# The source folder's path only where it is read (the assets fallback, tests, tools), so objects
+# of every other file do not depend on where the checkout lives and a compiler cache serves all
+# checkouts alike.
+add_library(morvane_source_dir INTERFACE)
+target_compile_definitions(morvane_source_dir INTERFACE MORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 if(MORVANE_SANITIZE)
   target_compile_options(morvane_options INTERFACE -fsanitize=address,undefined
     -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -67,8 +71,8 @@ function(morvane_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS} GTest::gtest GTest::gmock
-    morvane_test_main)
+  target_link_libraries(${name} PRIVATE morvane_options morvane_source_dir ${ARG_DEPS} GTest::gtest
+    GTest::gmock morvane_test_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABEL STREQUAL "render")
