@@ -14,10 +14,10 @@
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/navigation/NavigationAgent.h"
 #include "sdk/mediation/MediationSdk.h"
-#include "src/Puzzle/Mover.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
+#include "src/Puzzle/Mover.h"
 
 namespace game {
 namespace {
@@ -27,7 +27,9 @@ constexpr int kDragFrames = 24;
 
 std::string LevelText(const std::string& name) {
     const std::string fileName = "Levels/" + name + ".level";
-    std::ifstream in(engine::ResolveInsideFolder(engine::Resources::Root(), fileName, fileName.c_str()), std::ios::binary);
+    std::ifstream in(
+        engine::ResolveInsideFolder(engine::Resources::Root(), fileName, fileName.c_str()),
+        std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -42,7 +44,8 @@ engine::Vec2 ToScreen(engine::Vec3 world) {
 // that has not arrived stands.
 std::string WhyNotWon(const MorvanePuzzle::Level& level) {
     const auto& pieces = level.morvanes();
-    const auto placed = std::count_if(pieces.begin(), pieces.end(), [](const auto& piece) { return piece->isPlace(); });
+    const auto placed = std::count_if(pieces.begin(), pieces.end(),
+                                      [](const auto& piece) { return piece->isPlace(); });
     std::string why = engine::Str(placed, " of ", pieces.size(), " pieces placed");
     for (const auto& walker : level.movers()) {
         if (walker->isComplete()) continue;
@@ -56,7 +59,8 @@ std::string WhyNotWon(const MorvanePuzzle::Level& level) {
             why += "finds no way to its goal";
         } else {
             char left[32];
-            std::snprintf(left, sizeof left, "%.1f", static_cast<double>(agent->remainingDistance()));
+            std::snprintf(left, sizeof left, "%.1f",
+                          static_cast<double>(agent->remainingDistance()));
             why += engine::Str("is still walking, ", left, " units from its goal");
         }
     }
@@ -65,7 +69,8 @@ std::string WhyNotWon(const MorvanePuzzle::Level& level) {
 
 }  // namespace
 
-AutoplayBot::AutoplayBot(engine::World& world, MorvanePuzzle::Manager& manager, engine::ScriptedInputSource& input)
+AutoplayBot::AutoplayBot(engine::World& world, MorvanePuzzle::Manager& manager,
+                         engine::ScriptedInputSource& input)
     : _world(world), _manager(manager), _input(input) {}
 
 void AutoplayBot::StartLevel(MorvanePuzzle::Level& level) {
@@ -76,14 +81,16 @@ void AutoplayBot::StartLevel(MorvanePuzzle::Level& level) {
     _levelStartFrame = _world.time().frameCount;
     _levelStartTime = _world.time().time;
     _levelName = level.sceneObject().name();
-    const MorvanePuzzle::LevelBoard board = MorvanePuzzle::ParseLevelBoard(LevelText(_levelName), _levelName);
+    const MorvanePuzzle::LevelBoard board =
+        MorvanePuzzle::ParseLevelBoard(LevelText(_levelName), _levelName);
     const MorvanePuzzle::BoardSolver solver(board);
     const MorvanePuzzle::SolverReport report = solver.Solve();
     using MorvanePuzzle::SolverVerdict;
     if (report.verdict == SolverVerdict::TooLargeToCheck) {
         // The bot plays only what the solver can answer; the level checker refuses such a level.
-        _failure = engine::Str("level '", _levelName, "' is too large for the solver to check (",
-                               report.placementsTried, " placements tried); the bot cannot play it");
+        _failure =
+            engine::Str("level '", _levelName, "' is too large for the solver to check (",
+                        report.placementsTried, " placements tried); the bot cannot play it");
         return;
     }
     if (!report.solution) {
@@ -92,14 +99,19 @@ void AutoplayBot::StartLevel(MorvanePuzzle::Level& level) {
     }
     if (report.verdict == SolverVerdict::SolvableWithoutPieces) {
         // Walkers set off when a piece lands: any piece anywhere it fits starts them.
-        for (int piece = 0; piece < static_cast<int>(board.pieceMaps.size()) && _plan.empty(); ++piece) {
-            if (!solver.CandidateOrigins(piece).empty()) _plan.emplace_back(piece, solver.CandidateOrigins(piece).front());
+        for (int piece = 0; piece < static_cast<int>(board.pieceMaps.size()) && _plan.empty();
+             ++piece) {
+            if (!solver.CandidateOrigins(piece).empty())
+                _plan.emplace_back(piece, solver.CandidateOrigins(piece).front());
         }
-        if (_plan.empty()) _failure = "level '" + _levelName + "' needs no piece, and no piece fits to set the walkers off";
+        if (_plan.empty())
+            _failure = "level '" + _levelName +
+                       "' needs no piece, and no piece fits to set the walkers off";
         return;
     }
     for (std::size_t i = 0; i < report.solution->placements.size(); ++i) {
-        if (report.solution->placements[i]) _plan.emplace_back(static_cast<int>(i), *report.solution->placements[i]);
+        if (report.solution->placements[i])
+            _plan.emplace_back(static_cast<int>(i), *report.solution->placements[i]);
     }
 }
 
@@ -110,13 +122,15 @@ void AutoplayBot::DragNextPiece(MorvanePuzzle::Level& level) {
     // surface: the level keeps the grab offset, so the piece's origin lands on `origin`.
     const engine::Vec3 grab = piece.floors().front()->transform().position();
     const engine::Vec3 offset = grab - piece.transform().position();
-    const engine::Vec3 target{static_cast<float>(origin.x) + offset.x, 0, static_cast<float>(origin.y) + offset.z};
+    const engine::Vec3 target{static_cast<float>(origin.x) + offset.x, 0,
+                              static_cast<float>(origin.y) + offset.z};
     _input.Drag(kPointerId, ToScreen(grab), ToScreen(target), kDragFrames).Wait(2);
 }
 
 void AutoplayBot::CloseInterstitial() {
     auto* ads = _world.FindSystem<sdk::mediation::MediationSdk>();
-    if (!ads || !ads->isShowingInterstitial() || ads->closeCountdown() > 0 || !_input.idle()) return;
+    if (!ads || !ads->isShowingInterstitial() || ads->closeCountdown() > 0 || !_input.idle())
+        return;
     const engine::Vec2 screen{engine::Screen::width(), engine::Screen::height()};
     _input.Tap(kPointerId, sdk::mediation::MediationSdk::CloseButtonArea(screen).center()).Wait(2);
 }
@@ -142,7 +156,8 @@ bool AutoplayBot::Update() {
     using State = Olvarn::Prototype::Manager::State;
     if (!_levelOver && _manager.state() == State::GameOver) {
         _levelOver = true;
-        _completed.push_back({_manager.levelCompleteCount() + 1, _levelName, _world.time().frameCount - _levelStartFrame,
+        _completed.push_back({_manager.levelCompleteCount() + 1, _levelName,
+                              _world.time().frameCount - _levelStartFrame,
                               _world.time().time - _levelStartTime});
         return true;
     }
@@ -154,7 +169,8 @@ bool AutoplayBot::Update() {
     }
     // While an ad covers the game no pointer reaches it: the bot waits as a player would.
     const bool covered = _world.System<engine::PointerSystem>().covered();
-    if (_manager.state() == State::Game && !covered && _input.idle() && _nextStep < _plan.size()) DragNextPiece(*level);
+    if (_manager.state() == State::Game && !covered && _input.idle() && _nextStep < _plan.size())
+        DragNextPiece(*level);
     return true;
 }
 

@@ -30,12 +30,14 @@ public:
         std::int64_t frames = 0;
         double gameSeconds = 0;
     };
-    // A level not won within this much game time fails the run, saying what keeps it from being won.
+    // A level not won within this much game time fails the run, saying what keeps it from being
+    // won.
     static constexpr double kLevelTimeoutSeconds = 120;
     // A run in which no level is shown for this long (unscaled seconds) fails.
     static constexpr double kNoLevelTimeoutSeconds = 10;
 
-    AutoplayBot(engine::World& world, MorvanePuzzle::Manager& manager, engine::ScriptedInputSource& input);
+    AutoplayBot(engine::World& world, MorvanePuzzle::Manager& manager,
+                engine::ScriptedInputSource& input);
 
     // Call once after every frame. Returns false once the bot has failed (see failure()).
     bool Update();

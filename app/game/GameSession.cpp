@@ -7,7 +7,6 @@
 #include "engine/animation/AnimationTypes.h"
 #include "engine/assets/SceneFiles.h"
 #include "engine/assets/StoredSettings.h"
-#include "engine/core/SceneObject.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/InputTypes.h"
@@ -44,7 +43,8 @@ int SceneIndexOf(const std::vector<std::string>& buildList, std::string_view nam
         if (Lower(buildList[i]) == Lower(name)) return static_cast<int>(i);
         known += (i ? ", " : "") + buildList[i];
     }
-    throw engine::InvalidArgumentError(engine::Str("no scene '", name, "' in the build list (", known, ")"));
+    throw engine::InvalidArgumentError(
+        engine::Str("no scene '", name, "' in the build list (", known, ")"));
 }
 
 }  // namespace
@@ -76,7 +76,8 @@ void GameSession::RegisterTypes() {
 
 GameSession::GameSession(const engine::HostOptions& options, Start start) {
     RegisterTypes();
-    if (!options.dataDirectory.empty()) engine::StoredSettings::SetDataDirectory(options.dataDirectory);
+    if (!options.dataDirectory.empty())
+        engine::StoredSettings::SetDataDirectory(options.dataDirectory);
     if (options.fresh) {
         engine::StoredSettings::DeleteAll();
         engine::StoredSettings::Flush();
@@ -104,9 +105,11 @@ void GameSession::LoadScene() {
     _world->LoadScene(_sceneIndex);
     if (_sceneIndex != 0) return;
     const MorvanePuzzle::Manager& found = manager();
-    if (found.levels().empty() && !found.sceneObject().GetComponentInChildren<Olvarn::Prototype::ILevel>()) {
+    if (found.levels().empty() &&
+        !found.sceneObject().GetComponentInChildren<Olvarn::Prototype::ILevel>()) {
         throw NoPlayableLevelError(
-            "no playable level: none of the game's level files could be loaded (the errors above name them)");
+            "no playable level: none of the game's level files could be loaded (the errors above "
+            "name them)");
     }
 }
 

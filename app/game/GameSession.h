@@ -25,7 +25,8 @@ class GameSession {
 public:
     enum class Start {
         WithScene,  // the game scene is loaded at once
-        WorldOnly,  // the caller makes its host first (a window opens the audio device), then LoadScene()
+        WorldOnly,  // the caller makes its host first (a window opens the audio device), then
+                    // LoadScene()
     };
     // Applies the data directory and --fresh of `options`, then (WithScene) loads the scene
     // (LoadScene).

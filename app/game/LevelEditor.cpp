@@ -36,40 +36,62 @@ constexpr float kMaxCell = 44;
 const char* ToolLabel(LevelEditor::Tool tool) {
     using Tool = LevelEditor::Tool;
     switch (tool) {
-        case Tool::Island: return "Island #";
-        case Tool::Gap: return "Gap ~";
-        case Tool::Void: return "Void .";
-        case Tool::Walker: return "Walker";
-        case Tool::Goal: return "Goal";
-        case Tool::CodeDown: return "Code -";
-        case Tool::CodeUp: return "Code +";
-        case Tool::Wider: return "Wider";
-        case Tool::Narrower: return "Narrower";
-        case Tool::Longer: return "Longer";
-        case Tool::Shorter: return "Shorter";
-        case Tool::Undo: return "Undo (Ctrl+Z)";
-        case Tool::Redo: return "Redo (Ctrl+Y)";
-        case Tool::Play: return "Play (P)";
-        case Tool::Save: return "Save (Ctrl+S)";
-        case Tool::SaveAnyway: return "Save anyway";
+        case Tool::Island:
+            return "Island #";
+        case Tool::Gap:
+            return "Gap ~";
+        case Tool::Void:
+            return "Void .";
+        case Tool::Walker:
+            return "Walker";
+        case Tool::Goal:
+            return "Goal";
+        case Tool::CodeDown:
+            return "Code -";
+        case Tool::CodeUp:
+            return "Code +";
+        case Tool::Wider:
+            return "Wider";
+        case Tool::Narrower:
+            return "Narrower";
+        case Tool::Longer:
+            return "Longer";
+        case Tool::Shorter:
+            return "Shorter";
+        case Tool::Undo:
+            return "Undo (Ctrl+Z)";
+        case Tool::Redo:
+            return "Redo (Ctrl+Y)";
+        case Tool::Play:
+            return "Play (P)";
+        case Tool::Save:
+            return "Save (Ctrl+S)";
+        case Tool::SaveAnyway:
+            return "Save anyway";
     }
     return "";
 }
 
 // The game's palette for colour codes: red, blue, green, yellow, then again.
 engine::Color CodeColour(int code) {
-    static constexpr engine::Color kColours[] = {
-        {0.86f, 0.24f, 0.24f, 1}, {0.25f, 0.45f, 0.9f, 1}, {0.25f, 0.7f, 0.3f, 1}, {0.9f, 0.78f, 0.2f, 1}};
+    static constexpr engine::Color kColours[] = {{0.86f, 0.24f, 0.24f, 1},
+                                                 {0.25f, 0.45f, 0.9f, 1},
+                                                 {0.25f, 0.7f, 0.3f, 1},
+                                                 {0.9f, 0.78f, 0.2f, 1}};
     return kColours[code % 4];
 }
 
 engine::Color CellColour(char cell) {
     if (cell >= '0' && cell <= '9') return CodeColour(cell - '0');
-    if (cell >= 'a' && cell <= 'j') return CodeColour(cell - 'a') * 0.7f + engine::Color{0, 0, 0, 0.3f};
+    if (cell >= 'a' && cell <= 'j')
+        return CodeColour(cell - 'a') * 0.7f + engine::Color{0, 0, 0, 0.3f};
     switch (cell) {
-        case '#': return {0.55f, 0.52f, 0.45f, 1};
-        case '~': return {0.2f, 0.32f, 0.42f, 1};
-        default: return {0.1f, 0.1f, 0.12f, 1};
+        case '#':
+            return {0.55f, 0.52f, 0.45f, 1};
+        case '~':
+            return {0.2f, 0.32f, 0.42f, 1};
+        default:
+            return {0.1f, 0.1f, 0.12f, 1};
     }
 }
 
@@ -106,20 +128,23 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 float LevelEditor::Layout::cellSize() const {
     const float width = screenWidth - 3 * kMargin - kToolWidth;
-    const float height = screenHeight - 3 * kMargin - kVerdictHeight - 2 * (LevelDraft::kPieceGrid * pieceCellSize() + kPieceGap);
-    return std::clamp(std::min(width / static_cast<float>(boardWidth), height / static_cast<float>(boardHeight)), 6.f,
-                      kMaxCell);
+    const float height = screenHeight - 3 * kMargin - kVerdictHeight -
+                         2 * (LevelDraft::kPieceGrid * pieceCellSize() + kPieceGap);
+    return std::clamp(
+        std::min(width / static_cast<float>(boardWidth), height / static_cast<float>(boardHeight)),
+        6.f, kMaxCell);
 }
 
 engine::Rect LevelEditor::Layout::ToolArea(Tool tool) const {
-    return {kMargin, kMargin + static_cast<float>(static_cast<int>(tool)) * (kToolHeight + kToolGap), kToolWidth,
-            kToolHeight};
+    return {kMargin,
+            kMargin + static_cast<float>(static_cast<int>(tool)) * (kToolHeight + kToolGap),
+            kToolWidth, kToolHeight};
 }
 
 engine::Rect LevelEditor::Layout::BoardCellArea(int column, int row) const {
     const float cell = cellSize();
-    return {2 * kMargin + kToolWidth + static_cast<float>(column) * cell, kMargin + static_cast<float>(row) * cell,
-            cell - 1, cell - 1};
+    return {2 * kMargin + kToolWidth + static_cast<float>(column) * cell,
+            kMargin + static_cast<float>(row) * cell, cell - 1, cell - 1};
 }
 
 engine::Rect LevelEditor::Layout::VerdictArea() const {
@@ -138,13 +163,15 @@ engine::Rect LevelEditor::Layout::PieceCellArea(int piece, int x, int y) const {
     const float cell = pieceCellSize();
     const float grid = LevelDraft::kPieceGrid * cell + kPieceGap;
     return {verdict.x + static_cast<float>(piece % 3) * grid + static_cast<float>(x) * cell,
-            verdict.y + verdict.height + static_cast<float>(piece / 3) * grid + static_cast<float>(y) * cell, cell - 1,
-            cell - 1};
+            verdict.y + verdict.height + static_cast<float>(piece / 3) * grid +
+                static_cast<float>(y) * cell,
+            cell - 1, cell - 1};
 }
 
 bool LevelEditor::IsLevelName(const std::string& name) {
     return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
     });
 }
 
@@ -154,7 +181,8 @@ std::string LevelEditor::LevelPath() const {
 
 void LevelEditor::Open(const std::string& name) {
     if (!IsLevelName(name)) {
-        throw engine::InvalidArgumentError(engine::Str("--edit '", name, "': a level name is letters, digits, '_' and '-'"));
+        throw engine::InvalidArgumentError(
+            engine::Str("--edit '", name, "': a level name is letters, digits, '_' and '-'"));
     }
     _name = name;
     _undo.clear();
@@ -168,7 +196,8 @@ void LevelEditor::Open(const std::string& name) {
         } catch (const MorvanePuzzle::LevelFormatError& bad) {
             // The file stays as it is until the designer saves over it.
             _draft = LevelDraft(9, 3);
-            _status = engine::Str("could not read ", path.string(), " (", bad.what(), "); a new board instead");
+            _status = engine::Str("could not read ", path.string(), " (", bad.what(),
+                                  "); a new board instead");
         }
     } else {
         _draft = LevelDraft(9, 3);
@@ -203,23 +232,28 @@ std::vector<std::string> LevelEditor::VerdictLines() const {
         return lines;
     }
     const MorvanePuzzle::SolverReport& report = _assessment.report;
-    std::string verdict = engine::Str(VerdictName(report.verdict), ", ", report.placementsTried, " placements tried");
+    std::string verdict =
+        engine::Str(VerdictName(report.verdict), ", ", report.placementsTried, " placements tried");
     if (report.verdict == MorvanePuzzle::SolverVerdict::Solvable && report.solution) {
         std::string used;
         for (std::size_t p = 0; p < report.solution->placements.size(); ++p) {
-            if (report.solution->placements[p]) used += engine::Str(used.empty() ? "" : ", ", p + 1);
+            if (report.solution->placements[p])
+                used += engine::Str(used.empty() ? "" : ", ", p + 1);
         }
-        verdict += engine::Str("; a solution uses piece", report.solution->placedCount() == 1 ? " " : "s ", used);
+        verdict += engine::Str("; a solution uses piece",
+                               report.solution->placedCount() == 1 ? " " : "s ", used);
     }
     lines.push_back(verdict);
-    if (report.verdict == MorvanePuzzle::SolverVerdict::Solvable) lines.push_back(_assessment.Describe());
-    if (!_assessment.problem.empty()) lines.push_back("the checker refuses it: " + _assessment.problem);
+    if (report.verdict == MorvanePuzzle::SolverVerdict::Solvable)
+        lines.push_back(_assessment.Describe());
+    if (!_assessment.problem.empty())
+        lines.push_back("the checker refuses it: " + _assessment.problem);
     return lines;
 }
 
 LevelEditor::Layout LevelEditor::layout() const {
-    return {static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height()), _draft.width(),
-            _draft.height()};
+    return {static_cast<float>(engine::Screen::width()),
+            static_cast<float>(engine::Screen::height()), _draft.width(), _draft.height()};
 }
 
 void LevelEditor::Draw() {
@@ -231,17 +265,20 @@ void LevelEditor::Draw() {
         std::string label = ToolLabel(tool);
         if (tool == Tool::Walker) label += engine::Str(" ", _code);
         if (tool == Tool::Goal) label += engine::Str(" ", static_cast<char>('a' + _code));
-        const engine::Color fill = tool == _brush                                    ? kChosenColour
-                                   : (tool == Tool::Walker || tool == Tool::Goal) ? CodeColour(_code) * 0.8f
-                                                                                    : kToolColour;
+        const engine::Color fill = tool == _brush ? kChosenColour
+                                   : (tool == Tool::Walker || tool == Tool::Goal)
+                                       ? CodeColour(_code) * 0.8f
+                                       : kToolColour;
         if (ImmediateGui::Button(at.ToolArea(tool), label, fill)) Apply(tool);
     }
     for (int row = 0; row < _draft.height(); ++row) {
         for (int column = 0; column < _draft.width(); ++column) {
             const char cell = _draft.At(column, row);
             // The label keeps each cell's button apart, and shows codes.
-            const std::string label = engine::Str(cell == '#' || cell == '~' || cell == '.' ? ' ' : cell, "##", column, ",", row);
-            if (ImmediateGui::Button(at.BoardCellArea(column, row), label, CellColour(cell))) PaintCell(column, row);
+            const std::string label = engine::Str(
+                cell == '#' || cell == '~' || cell == '.' ? ' ' : cell, "##", column, ",", row);
+            if (ImmediateGui::Button(at.BoardCellArea(column, row), label, CellColour(cell)))
+                PaintCell(column, row);
         }
     }
     const engine::Rect verdict = at.VerdictArea();
@@ -249,7 +286,8 @@ void LevelEditor::Draw() {
     for (const std::string& line : VerdictLines()) text += line + "\n";
     text += _status;
     // The immediate-mode default font is 7 pixels a character.
-    ImmediateGui::Label(verdict, Wrapped(text, static_cast<std::size_t>(std::max(20.f, verdict.width / 7))));
+    ImmediateGui::Label(verdict,
+                        Wrapped(text, static_cast<std::size_t>(std::max(20.f, verdict.width / 7))));
     for (int piece = 0; piece < LevelBoard::kMaxPieces; ++piece) {
         for (int y = 0; y < LevelDraft::kPieceGrid; ++y) {
             for (int x = 0; x < LevelDraft::kPieceGrid; ++x) {
@@ -268,11 +306,20 @@ void LevelEditor::Draw() {
 void LevelEditor::PaintCell(int column, int row) {
     char cell = '~';
     switch (_brush) {
-        case Tool::Island: cell = '#'; break;
-        case Tool::Void: cell = '.'; break;
-        case Tool::Walker: cell = static_cast<char>('0' + _code); break;
-        case Tool::Goal: cell = static_cast<char>('a' + _code); break;
-        default: break;
+        case Tool::Island:
+            cell = '#';
+            break;
+        case Tool::Void:
+            cell = '.';
+            break;
+        case Tool::Walker:
+            cell = static_cast<char>('0' + _code);
+            break;
+        case Tool::Goal:
+            cell = static_cast<char>('a' + _code);
+            break;
+        default:
+            break;
     }
     LevelDraft changed = _draft;
     if (changed.Paint(column, row, cell)) Change(changed);
@@ -285,18 +332,42 @@ void LevelEditor::Apply(Tool tool) {
         case Tool::Gap:
         case Tool::Void:
         case Tool::Walker:
-        case Tool::Goal: _brush = tool; return;
-        case Tool::CodeDown: _code = std::max(0, _code - 1); return;
-        case Tool::CodeUp: _code = std::min(LevelDraft::kMaxCode, _code + 1); return;
-        case Tool::Wider: changed.Resize(_draft.width() + 1, _draft.height()); break;
-        case Tool::Narrower: changed.Resize(_draft.width() - 1, _draft.height()); break;
-        case Tool::Longer: changed.Resize(_draft.width(), _draft.height() + 1); break;
-        case Tool::Shorter: changed.Resize(_draft.width(), _draft.height() - 1); break;
-        case Tool::Undo: StepBack(_undo, _redo); return;
-        case Tool::Redo: StepBack(_redo, _undo); return;
-        case Tool::Play: Play(); return;
-        case Tool::Save: Save(false); return;
-        case Tool::SaveAnyway: Save(true); return;
+        case Tool::Goal:
+            _brush = tool;
+            return;
+        case Tool::CodeDown:
+            _code = std::max(0, _code - 1);
+            return;
+        case Tool::CodeUp:
+            _code = std::min(LevelDraft::kMaxCode, _code + 1);
+            return;
+        case Tool::Wider:
+            changed.Resize(_draft.width() + 1, _draft.height());
+            break;
+        case Tool::Narrower:
+            changed.Resize(_draft.width() - 1, _draft.height());
+            break;
+        case Tool::Longer:
+            changed.Resize(_draft.width(), _draft.height() + 1);
+            break;
+        case Tool::Shorter:
+            changed.Resize(_draft.width(), _draft.height() - 1);
+            break;
+        case Tool::Undo:
+            StepBack(_undo, _redo);
+            return;
+        case Tool::Redo:
+            StepBack(_redo, _undo);
+            return;
+        case Tool::Play:
+            Play();
+            return;
+        case Tool::Save:
+            Save(false);
+            return;
+        case Tool::SaveAnyway:
+            Save(true);
+            return;
     }
     if (!(changed == _draft)) Change(changed);
 }
@@ -320,7 +391,8 @@ void LevelEditor::Reassess() {
     _formatError.clear();
     _assessment = {};
     try {
-        _assessment = MorvanePuzzle::AssessLevel(MorvanePuzzle::ParseLevelBoard(_draft.ToText(), _name + ".level"));
+        _assessment = MorvanePuzzle::AssessLevel(
+            MorvanePuzzle::ParseLevelBoard(_draft.ToText(), _name + ".level"));
     } catch (const MorvanePuzzle::LevelFormatError& error) {
         _formatError = error.what();
     }
@@ -350,7 +422,8 @@ void LevelEditor::BackToEditing(const std::string& why) {
 }
 
 void LevelEditor::Save(bool evenIfRefused) {
-    const std::string problem = _formatError.empty() ? _assessment.problem : "malformed: " + _formatError;
+    const std::string problem =
+        _formatError.empty() ? _assessment.problem : "malformed: " + _formatError;
     if (!problem.empty() && !evenIfRefused) {
         _status = "not saved: " + problem + ". \"Save anyway\" saves it as it is.";
         return;
@@ -376,7 +449,8 @@ void LevelEditor::Save(bool evenIfRefused) {
         std::filesystem::remove(written, error);
         return;
     }
-    _status = "saved to " + path.string() + (problem.empty() ? "" : " (refused by the checker: " + problem + ")");
+    _status = "saved to " + path.string() +
+              (problem.empty() ? "" : " (refused by the checker: " + problem + ")");
 }
 
 void LevelEditor::OnFrame() {
@@ -389,7 +463,8 @@ void LevelEditor::OnFrame() {
             BackToEditing("back from playing");
         } else if (manager && manager->state() == Olvarn::Prototype::Manager::State::GameOver) {
             char won[64];
-            std::snprintf(won, sizeof won, "won in %.1f s of play", world().time().time - _playStartTime);
+            std::snprintf(won, sizeof won, "won in %.1f s of play",
+                          world().time().time - _playStartTime);
             BackToEditing(won);
         }
         return;

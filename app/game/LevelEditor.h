@@ -20,9 +20,22 @@ public:
     ENGINE_COMPONENT(LevelEditor)
 
     enum class Tool {
-        Island, Gap, Void, Walker, Goal, CodeDown, CodeUp,
-        Wider, Narrower, Longer, Shorter,
-        Undo, Redo, Play, Save, SaveAnyway,
+        Island,
+        Gap,
+        Void,
+        Walker,
+        Goal,
+        CodeDown,
+        CodeUp,
+        Wider,
+        Narrower,
+        Longer,
+        Shorter,
+        Undo,
+        Redo,
+        Play,
+        Save,
+        SaveAnyway,
     };
     static constexpr int kToolCount = static_cast<int>(Tool::SaveAnyway) + 1;
 
@@ -49,7 +62,9 @@ public:
 
     [[nodiscard]] Layout layout() const;
     [[nodiscard]] const MorvanePuzzle::LevelDraft& draft() const noexcept { return _draft; }
-    [[nodiscard]] const MorvanePuzzle::LevelAssessment& assessment() const noexcept { return _assessment; }
+    [[nodiscard]] const MorvanePuzzle::LevelAssessment& assessment() const noexcept {
+        return _assessment;
+    }
     // Empty when the board parses; else the parser's error.
     [[nodiscard]] const std::string& formatError() const noexcept { return _formatError; }
     // The verdict's lines as shown under the board.
@@ -66,7 +81,8 @@ private:
     void Apply(Tool tool);
     void Change(const MorvanePuzzle::LevelDraft& changed);
     // Undo (from the undo list to the redo list) or redo (the other way).
-    void StepBack(std::vector<MorvanePuzzle::LevelDraft>& from, std::vector<MorvanePuzzle::LevelDraft>& to);
+    void StepBack(std::vector<MorvanePuzzle::LevelDraft>& from,
+                  std::vector<MorvanePuzzle::LevelDraft>& to);
     void Reassess();
     void PaintCell(int column, int row);
     void Play();

@@ -7,7 +7,8 @@
 
 namespace game {
 
-LevelResults::LevelResults(engine::World& world) : _world(world), _firstFrame(world.time().frameCount) {
+LevelResults::LevelResults(engine::World& world)
+    : _world(world), _firstFrame(world.time().frameCount) {
     _world.AddFrameStep(engine::FramePhase::EndOfFrame, [this] { EndFrame(); });
 }
 
@@ -15,7 +16,9 @@ void LevelResults::EndFrame() {
     if (!_manager) _manager = _world.FindObjectOfType<MorvanePuzzle::Manager>(true);
     if (!_manager) return;
     auto* level = dynamic_cast<engine::Component*>(_manager->currentLevel());
-    if (!level || level == _endedLevel || _manager->state() != Olvarn::Prototype::Manager::State::GameOver) return;
+    if (!level || level == _endedLevel ||
+        _manager->state() != Olvarn::Prototype::Manager::State::GameOver)
+        return;
     _endedLevel = level;
     _completed.push_back({_manager->levelCompleteCount() + 1, level->sceneObject().name(),
                           _world.time().frameCount - _firstFrame});
@@ -24,7 +27,8 @@ void LevelResults::EndFrame() {
 std::vector<std::string> LevelResults::Lines() const {
     std::vector<std::string> lines;
     for (const Result& r : _completed) {
-        lines.push_back(engine::Str("level ", r.number, " ", r.name, " complete at frame ", r.frame));
+        lines.push_back(
+            engine::Str("level ", r.number, " ", r.name, " complete at frame ", r.frame));
     }
     return lines;
 }

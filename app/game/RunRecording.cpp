@@ -30,15 +30,17 @@ void RunRecording::Finish() {
     engine::World& world = _session.world();
     engine::InputRecorder& recorder = world.System<engine::InputRecorder>();
     recorder.Finish(world.System<LevelResults>().Lines());
-    std::printf("recorded %lld frames and %zu levels to %s\n", static_cast<long long>(recorder.framesRecorded()),
+    std::printf("recorded %lld frames and %zu levels to %s\n",
+                static_cast<long long>(recorder.framesRecorded()),
                 world.System<LevelResults>().completed().size(), _path.c_str());
 }
 
 Replay::Replay(const engine::HostOptions& options)
     : _options(options), _recording(engine::LoadInputRecording(options.replayPath)) {
     std::random_device device;
-    _dataDirectory = std::filesystem::temp_directory_path() /
-                     ("morvane-replay-" + std::to_string(device()) + "-" + std::to_string(device()));
+    _dataDirectory =
+        std::filesystem::temp_directory_path() /
+        ("morvane-replay-" + std::to_string(device()) + "-" + std::to_string(device()));
     std::filesystem::create_directories(_dataDirectory);
     _options.dataDirectory = _dataDirectory.string();
     _options.fresh = false;
@@ -49,7 +51,8 @@ Replay::Replay(const engine::HostOptions& options)
     engine::StoredSettings::Flush();
     // The scene is laid out for the screen it loads on: the recorded one (a window sets its own).
     if (!_recording.frames.empty()) {
-        engine::Screen::SetSize(_recording.frames.front().screen.x, _recording.frames.front().screen.y);
+        engine::Screen::SetSize(_recording.frames.front().screen.x,
+                                _recording.frames.front().screen.y);
     }
 }
 
@@ -75,10 +78,13 @@ int Replay::Play(GameSession& session, const Host& host) {
     engine::InputReplay& replay = world.System<engine::InputReplay>();
     const std::size_t frames = _recording.frames.size();
     if (!host.followScreen && frames > 0 &&
-        _recording.frames.front().screen != engine::IVec2(engine::Screen::width(), engine::Screen::height())) {
-        std::fprintf(stderr, "morvane: the window is %d x %d, the recording's screen was %d x %d: pointer positions are scaled\n",
-                     engine::Screen::width(), engine::Screen::height(), _recording.frames.front().screen.x,
-                     _recording.frames.front().screen.y);
+        _recording.frames.front().screen !=
+            engine::IVec2(engine::Screen::width(), engine::Screen::height())) {
+        std::fprintf(stderr,
+                     "morvane: the window is %d x %d, the recording's screen was %d x %d: pointer "
+                     "positions are scaled\n",
+                     engine::Screen::width(), engine::Screen::height(),
+                     _recording.frames.front().screen.x, _recording.frames.front().screen.y);
     }
     host.install(replay.Start(std::move(_recording), host.followScreen));
     engine::Random::Seed(*_options.seed);
@@ -91,19 +97,21 @@ int Replay::Play(GameSession& session, const Host& host) {
         }
         for (; reported < results.completed().size(); ++reported) {
             const auto& r = results.completed()[reported];
-            std::printf("[replay] level %d (%s) complete at frame %lld of %zu\n", r.number, r.name.c_str(),
-                        static_cast<long long>(r.frame), frames);
+            std::printf("[replay] level %d (%s) complete at frame %lld of %zu\n", r.number,
+                        r.name.c_str(), static_cast<long long>(r.frame), frames);
             std::fflush(stdout);
         }
     }
     const std::vector<std::string> differences = replay.Compare(results.Lines());
     if (differences.empty()) {
-        std::printf("replay: %zu frames and %zu levels match the recording %s\n", frames, results.completed().size(),
-                    _options.replayPath.c_str());
+        std::printf("replay: %zu frames and %zu levels match the recording %s\n", frames,
+                    results.completed().size(), _options.replayPath.c_str());
         return 0;
     }
-    std::fprintf(stderr, "morvane: the replay of %s does not match the recording (another build, or other data):\n",
-                 _options.replayPath.c_str());
+    std::fprintf(
+        stderr,
+        "morvane: the replay of %s does not match the recording (another build, or other data):\n",
+        _options.replayPath.c_str());
     for (const std::string& line : differences) std::fprintf(stderr, "  %s\n", line.c_str());
     return 1;
 }

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,14 +33,15 @@ int Autoplay(Host& host, game::GameSession& session, const engine::HostOptions& 
     MorvanePuzzle::Manager& manager = session.manager();
     // In a window the bot's script gives the pointers; the window's events and keys still count.
     game::AutoplayBot bot(world, manager, host.UseScriptedPointers());
-    const std::size_t levels = options.levelBudget >= 0 ? static_cast<std::size_t>(options.levelBudget)
-                                                        : manager.levels().size();
+    const std::size_t levels = options.levelBudget >= 0
+                                   ? static_cast<std::size_t>(options.levelBudget)
+                                   : manager.levels().size();
     const auto wallStart = std::chrono::steady_clock::now();
     std::size_t reported = 0;
     while (bot.completed().size() < levels) {
         if (host.quitRequested()) {
-            std::printf("autoplay: stopped after %zu of %zu levels: the window was closed\n", bot.completed().size(),
-                        levels);
+            std::printf("autoplay: stopped after %zu of %zu levels: the window was closed\n",
+                        bot.completed().size(), levels);
             return 0;
         }
         if (options.frameBudget >= 0 && host.framesRun() >= options.frameBudget) break;
@@ -51,18 +52,20 @@ int Autoplay(Host& host, game::GameSession& session, const engine::HostOptions& 
         }
         for (; reported < bot.completed().size(); ++reported) {
             const auto& record = bot.completed()[reported];
-            std::printf("[%zu/%zu] level %d (%s): %lld frames, %.2f s of game time\n", reported + 1, levels,
-                        record.number, record.name.c_str(), static_cast<long long>(record.frames),
-                        record.gameSeconds);
+            std::printf("[%zu/%zu] level %d (%s): %lld frames, %.2f s of game time\n", reported + 1,
+                        levels, record.number, record.name.c_str(),
+                        static_cast<long long>(record.frames), record.gameSeconds);
             std::fflush(stdout);
         }
     }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::printf("autoplay: %zu of %zu levels in %lld frames, %.1f s of game time, %.2f s wall\n",
-                bot.completed().size(), levels, static_cast<long long>(host.framesRun()), world.time().time, wall);
+                bot.completed().size(), levels, static_cast<long long>(host.framesRun()),
+                world.time().time, wall);
     if (bot.completed().size() < levels) {
-        std::fprintf(stderr, "morvane: the frame budget ran out after %zu of %zu levels\n", bot.completed().size(),
-                     levels);
+        std::fprintf(stderr, "morvane: the frame budget ran out after %zu of %zu levels\n",
+                     bot.completed().size(), levels);
         return 1;
     }
     return 0;
@@ -74,7 +77,8 @@ constexpr int kShowcaseFramesPerPage = 150;
 // Runs the showcase: from --page, for the frame budget (default: 600 frames headless, until the
 // window closes otherwise); with --autoplay every page once, turned by taps on "next".
 template <class Host>
-int RunShowcase(Host& host, game::GameSession& session, const engine::HostOptions& options, bool untilClosed) {
+int RunShowcase(Host& host, game::GameSession& session, const engine::HostOptions& options,
+                bool untilClosed) {
     engine::World& world = session.world();
     // Looked up again after a scene reload (the debug page's reload key) replaced them.
     engine::Handle<Showcase::ShowcasePages> current;
@@ -89,17 +93,20 @@ int RunShowcase(Host& host, game::GameSession& session, const engine::HostOption
     std::optional<Showcase::ShowcaseBot> bot;
     if (options.autoplay) bot.emplace(world, host.UseScriptedPointers());
     if (options.page > pagesNow().pageCount()) {
-        std::fprintf(stderr, "morvane: --page %d: the showcase has %d pages\n", options.page, pagesNow().pageCount());
+        std::fprintf(stderr, "morvane: --page %d: the showcase has %d pages\n", options.page,
+                     pagesNow().pageCount());
         return 2;
     }
     if (options.page > 0) pagesNow().Show(options.page - 1);
     auto report = [&pagesNow] {
         Showcase::ShowcasePages& pages = pagesNow();
-        std::printf("[%d/%d] %s\n", pages.pageIndex() + 1, pages.pageCount(), pages.page(pages.pageIndex()).name().c_str());
+        std::printf("[%d/%d] %s\n", pages.pageIndex() + 1, pages.pageCount(),
+                    pages.page(pages.pageIndex()).name().c_str());
         std::fflush(stdout);
     };
     report();
-    const int budget = options.frameBudget >= 0 ? options.frameBudget : (untilClosed || options.autoplay ? -1 : 600);
+    const int budget = options.frameBudget >= 0 ? options.frameBudget
+                                                : (untilClosed || options.autoplay ? -1 : 600);
     int shown = 1;
     int onPage = 0;
     while (budget < 0 || host.framesRun() < budget) {
@@ -121,7 +128,8 @@ int RunShowcase(Host& host, game::GameSession& session, const engine::HostOption
     }
     std::printf("showcase: %d of %d pages shown in %lld frames\n", shown, pagesNow().pageCount(),
                 static_cast<long long>(host.framesRun()));
-    if (!options.screenshotPath.empty()) world.System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
+    if (!options.screenshotPath.empty())
+        world.System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
     return options.autoplay && shown < pagesNow().pageCount() ? 1 : 0;
 }
 
@@ -134,15 +142,19 @@ const char* WindowOnlyOption(const engine::HostOptions& options) {
 }
 
 int RefuseHeadless(const char* option) {
-    std::fprintf(stderr, "morvane: %s needs a window (a headless run draws no pixels); run under xvfb-run -a\n", option);
+    std::fprintf(
+        stderr,
+        "morvane: %s needs a window (a headless run draws no pixels); run under xvfb-run -a\n",
+        option);
     return 1;
 }
 
 // The options of an edit session, in a fresh data directory of its own, removed at the end.
 struct EditSession {
     explicit EditSession(const engine::HostOptions& given) : options(given) {
-        options.dataDirectory =
-            (std::filesystem::temp_directory_path() / ("morvane-edit-" + std::to_string(::getpid()))).string();
+        options.dataDirectory = (std::filesystem::temp_directory_path() /
+                                 ("morvane-edit-" + std::to_string(::getpid())))
+                                    .string();
         options.fresh = true;
     }
     ~EditSession() {
@@ -171,12 +183,14 @@ int RunHeadless(const engine::HostOptions& options) {
     host.RunFrames(options.frameBudget >= 0 ? options.frameBudget : 600);
     inputRecording.Finish();
     if (!session.manager().currentLevel()) {
-        std::fprintf(stderr, "morvane: no level was shown in %lld frames (the errors above say why)\n",
+        std::fprintf(stderr,
+                     "morvane: no level was shown in %lld frames (the errors above say why)\n",
                      static_cast<long long>(host.framesRun()));
         return 1;
     }
-    std::printf("headless: %lld frames, %.2f s of game time, level %d\n", static_cast<long long>(host.framesRun()),
-                session.world().time().time, session.manager().levelCompleteCount() + 1);
+    std::printf("headless: %lld frames, %.2f s of game time, level %d\n",
+                static_cast<long long>(host.framesRun()), session.world().time().time,
+                session.manager().levelCompleteCount() + 1);
     return 0;
 }
 
@@ -188,7 +202,8 @@ int RunWindowed(const engine::HostOptions& options) {
     if (!options.editLevel.empty()) {
         game::LevelEditor::OpenIn(session.world(), options.editLevel);
         host.Run();
-        if (!options.screenshotPath.empty()) session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
+        if (!options.screenshotPath.empty())
+            session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
         return 0;
     }
     game::RunRecording inputRecording(session, options);
@@ -199,7 +214,8 @@ int RunWindowed(const engine::HostOptions& options) {
     }
     const int result = Autoplay(host, session, options);
     inputRecording.Finish();
-    if (!options.screenshotPath.empty()) session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
+    if (!options.screenshotPath.empty())
+        session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
     host.FinishRecording();
     return result;
 }
@@ -212,16 +228,17 @@ int RunReplay(const engine::HostOptions& given) {
             game::GameSession session(options, game::GameSession::Start::WorldOnly);
             engine::WindowHost host(session.world(), options, replay.windowSettings());
             session.LoadScene();
-            const int result =
-                replay.Play(session, {.install = [&](auto source) { host.UsePointerSource(std::move(source)); },
-                                      .runFrame =
-                                          [&](float delta) {
-                                              host.RunFrame(delta);
-                                              return !host.quitRequested();
-                                          },
-                                      .followScreen = false});
+            const int result = replay.Play(
+                session, {.install = [&](auto source) { host.UsePointerSource(std::move(source)); },
+                          .runFrame =
+                              [&](float delta) {
+                                  host.RunFrame(delta);
+                                  return !host.quitRequested();
+                              },
+                          .followScreen = false});
             if (!options.screenshotPath.empty()) {
-                session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
+                session.world().System<engine::RenderSystem>().SaveScreenshot(
+                    options.screenshotPath);
             }
             return result;
         } catch (const engine::InvalidOperationError& error) {
@@ -231,9 +248,11 @@ int RunReplay(const engine::HostOptions& given) {
     if (const char* option = WindowOnlyOption(options)) return RefuseHeadless(option);
     game::GameSession session(options);
     engine::HeadlessHost host(session.world(), options);
-    return replay.Play(session, {.install = [&](auto source) {
-                                     session.world().System<engine::InputSystem>().SetSource(std::move(source));
-                                 },
+    return replay.Play(session, {.install =
+                                     [&](auto source) {
+                                         session.world().System<engine::InputSystem>().SetSource(
+                                             std::move(source));
+                                     },
                                  .runFrame =
                                      [&](float delta) {
                                          host.RunFrame(delta);

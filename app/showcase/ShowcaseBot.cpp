@@ -7,7 +7,8 @@
 
 namespace Showcase {
 
-ShowcaseBot::ShowcaseBot(engine::World& world, engine::ScriptedInputSource& input) : _world(world), _input(input) {
+ShowcaseBot::ShowcaseBot(engine::World& world, engine::ScriptedInputSource& input)
+    : _world(world), _input(input) {
     (void)pages();
 }
 
@@ -27,9 +28,12 @@ engine::Vec2 ShowcaseBot::ButtonCentre(int step) const {
         button->sceneObject().GetComponent<engine::RectTransform>()->GetWorldCorners(corners);
         return {(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
     }
-    throw engine::InvalidOperationError(engine::Str("the showcase has no button that turns by ", step));
+    throw engine::InvalidOperationError(
+        engine::Str("the showcase has no button that turns by ", step));
 }
 
-void ShowcaseBot::Tap(int step) { _input.Tap(0, ButtonCentre(step)); }
+void ShowcaseBot::Tap(int step) {
+    _input.Tap(0, ButtonCentre(step));
+}
 
 }  // namespace Showcase

@@ -1,14 +1,13 @@
 #pragma once
 // Turns the showcase's pages the way a finger would: a tap at the screen position of the "next"
 // button, through the scripted pointer input. Used by --autoplay and the end-to-end tests.
+#include "app/showcase/ShowcasePages.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "app/showcase/ShowcasePages.h"
-#include "engine/input/ScriptedInputSource.h"
 #include "engine/core/World.h"
+#include "engine/input/ScriptedInputSource.h"
 
 namespace Showcase {
-
 
 class ShowcaseBot {
 public:

@@ -8,7 +8,8 @@
 
 namespace Showcase {
 
-bool MessageBoard::HandleMessageWithArgument(std::string_view message, const engine::MessageArgument& argument) {
+bool MessageBoard::HandleMessageWithArgument(std::string_view message,
+                                             const engine::MessageArgument& argument) {
     if (message == "Count") {
         Write(std::to_string(++_countInternal));
         return true;
@@ -35,7 +36,8 @@ void HoldMeter::OnAfterFrame() {
     const Olvarn::HiddenCommand& gesture = *_gesture;
     // Tenths, rounded down, so the meter never shows the wait before the gesture fires.
     const auto tenths = [](float seconds) { return std::floor(seconds * 10.f) / 10.f; };
-    _text->SetText(engine::Str("hold the four corners: ", tenths(gesture.debuggerTime()), " of ", gesture.waitDuration(), " s"));
+    _text->SetText(engine::Str("hold the four corners: ", tenths(gesture.debuggerTime()), " of ",
+                               gesture.waitDuration(), " s"));
 }
 
 void HoldMeter::VisitFields(engine::FieldVisitor& v) {
@@ -54,7 +56,8 @@ void RandomStateView::OnAfterFrame() {
             ++_seenInternal[static_cast<std::size_t>(value)];
         }
     }
-    _text->SetText(engine::Str(_parameter, " = ", value, "   seen 0: ", _seenInternal[0], "  1: ", _seenInternal[1], "  2: ", _seenInternal[2]));
+    _text->SetText(engine::Str(_parameter, " = ", value, "   seen 0: ", _seenInternal[0],
+                               "  1: ", _seenInternal[1], "  2: ", _seenInternal[2]));
 }
 
 void RandomStateView::VisitFields(engine::FieldVisitor& v) {
@@ -66,18 +69,22 @@ void RandomStateView::VisitFields(engine::FieldVisitor& v) {
 
 void ContactShowcase::OnFirstFrame() {
     engine::Handle<ContactShowcase> self(this);
-    _tokenInternal = _receiver->onCollisionEnter.Subscribe([self](const engine::Collision& collision) {
-        ContactShowcase* showcase = self.get();
-        if (!showcase) return;
-        ++showcase->_hitsInternal;
-        if (showcase->_text.IsSet()) {
-            showcase->_text->SetText(engine::Str("contacts: ", showcase->_hitsInternal, " (last: ", collision.collider->sceneObject().name(), ")"));
-        }
-    });
+    _tokenInternal =
+        _receiver->onCollisionEnter.Subscribe([self](const engine::Collision& collision) {
+            ContactShowcase* showcase = self.get();
+            if (!showcase) return;
+            ++showcase->_hitsInternal;
+            if (showcase->_text.IsSet()) {
+                showcase->_text->SetText(
+                    engine::Str("contacts: ", showcase->_hitsInternal,
+                                " (last: ", collision.collider->sceneObject().name(), ")"));
+            }
+        });
 }
 
 void ContactShowcase::OnDestroyed() {
-    if (Olvarn::ColliderReceiver* receiver = _receiver.get()) receiver->onCollisionEnter.Unsubscribe(_tokenInternal);
+    if (Olvarn::ColliderReceiver* receiver = _receiver.get())
+        receiver->onCollisionEnter.Unsubscribe(_tokenInternal);
 }
 
 void ContactShowcase::VisitFields(engine::FieldVisitor& v) {

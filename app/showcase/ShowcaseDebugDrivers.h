@@ -21,7 +21,8 @@ public:
     [[nodiscard]] int count() const noexcept { return _countInternal; }
     [[nodiscard]] const std::string& shown() const noexcept { return _shownInternal; }
 
-    bool HandleMessageWithArgument(std::string_view message, const engine::MessageArgument& argument) override;
+    bool HandleMessageWithArgument(std::string_view message,
+                                   const engine::MessageArgument& argument) override;
     void VisitFields(engine::FieldVisitor& v) override;
 
 private:

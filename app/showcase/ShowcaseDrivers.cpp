@@ -19,9 +19,12 @@ namespace Showcase {
 
 std::string ToString(ShowcaseEffect effect) {
     switch (effect) {
-        case ShowcaseEffect::Sparkle: return "Sparkle";
-        case ShowcaseEffect::Smoke: return "Smoke";
-        case ShowcaseEffect::Stars: return "Stars";
+        case ShowcaseEffect::Sparkle:
+            return "Sparkle";
+        case ShowcaseEffect::Smoke:
+            return "Smoke";
+        case ShowcaseEffect::Stars:
+            return "Stars";
     }
     return std::to_string(static_cast<int>(effect));
 }
@@ -31,13 +34,15 @@ void ParticleShowcase::OnFrame() {
     if (_untilNextInternal <= 0) {
         _untilNextInternal = _interval;
         const float lift = static_cast<float>(_roundInternal % 3) * 0.8f;
-        const ShowcaseEffect kinds[] = {ShowcaseEffect::Sparkle, ShowcaseEffect::Smoke, ShowcaseEffect::Stars};
+        const ShowcaseEffect kinds[] = {ShowcaseEffect::Sparkle, ShowcaseEffect::Smoke,
+                                        ShowcaseEffect::Stars};
         for (int k = 0; k < 3; ++k) {
             const float x = -2.2f + 2.2f * static_cast<float>(k);
             _effects.Play(kinds[k], {x, 1.2f + lift, 0});
             _effects.Play(kinds[k], {x, 2.4f - lift, 0});
         }
-        for (int i = 0; i < 3; ++i) _playQueue->Play({-2.2f + 2.2f * static_cast<float>(i), -1.6f, 0});
+        for (int i = 0; i < 3; ++i)
+            _playQueue->Play({-2.2f + 2.2f * static_cast<float>(i), -1.6f, 0});
         _rotator->Play(static_cast<float>(_roundInternal) * 40.f, 30.f);
         ++_roundInternal;
     }
@@ -54,7 +59,8 @@ void ParticleShowcase::VisitFields(engine::FieldVisitor& v) {
 void RagdollShowcase::OnFirstFrame() {
     engine::Animator& character = world().Instantiate(*_characterPrefab, &transform());
     _characterInternal = engine::Handle<engine::Animator>(&character);
-    _ragdollInternal = engine::Handle<Olvarn::ActiveRagdoll>(&Olvarn::ActiveRagdoll::GenerateActiveRagdoll(character, true));
+    _ragdollInternal = engine::Handle<Olvarn::ActiveRagdoll>(
+        &Olvarn::ActiveRagdoll::GenerateActiveRagdoll(character, true));
 }
 
 void RagdollShowcase::OnFrame() {
@@ -64,7 +70,8 @@ void RagdollShowcase::OnFrame() {
         _fallenInternal = true;
         ragdoll.SetAllBoneActive(false);
         // A shove at the chest, so it topples instead of folding straight down.
-        if (engine::Transform* spine = _characterInternal->GetBoneTransform(engine::HumanBone::Spine)) {
+        if (engine::Transform* spine =
+                _characterInternal->GetBoneTransform(engine::HumanBone::Spine)) {
             if (auto* body = spine->sceneObject().GetComponent<engine::RigidBody>()) {
                 body->SetVelocity({2.5f, 0, 0});
             }
@@ -135,7 +142,8 @@ void ArrowShowcase::VisitFields(engine::FieldVisitor& v) {
 
 void Spinner::OnFrame() {
     const float angle = glm::radians(_degreesPerSecond * world().time().deltaTime);
-    transform().SetLocalRotation(transform().localRotation() * glm::angleAxis(angle, glm::normalize(_axis)));
+    transform().SetLocalRotation(transform().localRotation() *
+                                 glm::angleAxis(angle, glm::normalize(_axis)));
 }
 
 void Spinner::VisitFields(engine::FieldVisitor& v) {
@@ -144,16 +152,19 @@ void Spinner::VisitFields(engine::FieldVisitor& v) {
 }
 
 void CullingShowcase::OnFirstFrame() {
-    for (Olvarn::OutOfScreen* culler : _root->sceneObject().GetComponentsInChildren<Olvarn::OutOfScreen>(true)) {
+    for (Olvarn::OutOfScreen* culler :
+         _root->sceneObject().GetComponentsInChildren<Olvarn::OutOfScreen>(true)) {
         culler->SetCamera(&*_tester);
-        if (auto* renderer = culler->sceneObject().GetComponent<engine::Renderer>()) _renderersInternal.emplace_back(renderer);
+        if (auto* renderer = culler->sceneObject().GetComponent<engine::Renderer>())
+            _renderersInternal.emplace_back(renderer);
     }
 }
 
 void CullingShowcase::OnAfterFrame() {
     _visibleInternal = 0;
     for (const auto& renderer : _renderersInternal) _visibleInternal += renderer->enabled();
-    if (_label.IsSet()) _label->SetText(engine::Str("drawn ", _visibleInternal, " of ", totalCount()));
+    if (_label.IsSet())
+        _label->SetText(engine::Str("drawn ", _visibleInternal, " of ", totalCount()));
 }
 
 void CullingShowcase::VisitFields(engine::FieldVisitor& v) {

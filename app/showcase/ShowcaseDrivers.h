@@ -27,7 +27,9 @@ class ParticleShowcase final : public engine::Component {
 public:
     ENGINE_COMPONENT(ParticleShowcase)
 
-    [[nodiscard]] Olvarn::BundleParticleManager<ShowcaseEffect>& effects() noexcept { return _effects; }
+    [[nodiscard]] Olvarn::BundleParticleManager<ShowcaseEffect>& effects() noexcept {
+        return _effects;
+    }
     [[nodiscard]] int rounds() const noexcept { return _roundInternal; }
 
     void OnCreated() override { _effects.Init(); }
@@ -139,7 +141,9 @@ public:
     ENGINE_COMPONENT(CullingShowcase)
 
     [[nodiscard]] int visibleCount() const noexcept { return _visibleInternal; }
-    [[nodiscard]] int totalCount() const noexcept { return static_cast<int>(_renderersInternal.size()); }
+    [[nodiscard]] int totalCount() const noexcept {
+        return static_cast<int>(_renderersInternal.size());
+    }
 
     void OnFirstFrame() override;
     void OnAfterFrame() override;

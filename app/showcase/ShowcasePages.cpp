@@ -15,7 +15,8 @@ void ShowcasePages::Show(int index) {
     }
     engine::SceneObject& shown = page(_pageIndex);
     shown.SetActive(true);
-    if (_title.IsSet()) _title->SetText(engine::Str(_pageIndex + 1, "/", count, "  ", shown.name()));
+    if (_title.IsSet())
+        _title->SetText(engine::Str(_pageIndex + 1, "/", count, "  ", shown.name()));
 }
 
 void ShowcasePages::VisitFields(engine::FieldVisitor& v) {

@@ -23,7 +23,9 @@ public:
 
     [[nodiscard]] int pageIndex() const noexcept { return _pageIndex; }
     [[nodiscard]] int pageCount() const noexcept { return static_cast<int>(_pages.size()); }
-    [[nodiscard]] engine::SceneObject& page(int index) const { return *_pages.at(static_cast<std::size_t>(index)); }
+    [[nodiscard]] engine::SceneObject& page(int index) const {
+        return *_pages.at(static_cast<std::size_t>(index));
+    }
 
     void OnCreated() override { Show(0); }
     void VisitFields(engine::FieldVisitor& v) override;

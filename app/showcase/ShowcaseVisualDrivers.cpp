@@ -21,7 +21,8 @@ void LabelShowcase::OnFrame() {
 
 void LabelShowcase::Show() {
     _counter->UpdateImages(std::to_string(_countInternal));
-    _powerOf2->sceneObject().SendMessage("UpdateLabelBySendMessage", std::int32_t{_exponentInternal});
+    _powerOf2->sceneObject().SendMessage("UpdateLabelBySendMessage",
+                                         std::int32_t{_exponentInternal});
     const engine::Color colour = Olvarn::PowerOf2::GetColor(_exponentInternal);
     for (const auto& image : _powerOf2Sprites->images()) {
         if (engine::Image* digit = image.get()) digit->SetColor(colour);

@@ -44,8 +44,8 @@ AnimatorController WalkerController() {
 }
 
 void ReportAllocations(benchmark::State& state, std::uint64_t allocations) {
-    state.counters["allocs/iter"] = benchmark::Counter(
-        static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                       static_cast<double>(state.iterations()));
 }
 
 // N walkers, half of them switching between Idle and Move (cross-fading) every half second.
@@ -105,7 +105,8 @@ BENCHMARK(BM_PlainCurvesPerFrame)->Arg(100)->Arg(1000);
 
 void BM_CurveEvaluate(benchmark::State& state) {
     AnimationCurve curve;
-    for (int i = 0; i < state.range(0); ++i) curve.AddKey(static_cast<float>(i), static_cast<float>(i % 3));
+    for (int i = 0; i < state.range(0); ++i)
+        curve.AddKey(static_cast<float>(i), static_cast<float>(i % 3));
     float t = 0;
     const float end = static_cast<float>(state.range(0));
     for (auto _ : state) {

@@ -12,15 +12,18 @@ using namespace engine;
 
 // A level-sized template: `pieces` children, each with cells that refer back to their piece.
 std::string LevelDocument(int pieces) {
-    std::string text = R"({"name": "Level", "components": [{"type": "Marker", "fields": {"_code": 1}}], "children": [)";
+    std::string text =
+        R"({"name": "Level", "components": [{"type": "Marker", "fields": {"_code": 1}}], "children": [)";
     for (int p = 0; p < pieces; ++p) {
         const std::string piece = "Piece " + std::to_string(p);
-        text += (p ? "," : "") + std::string(R"({"name": ")") + piece +
-                R"(", "transform": {"position": [1, 0, 2], "rotation": [0, 90, 0]}, "components": [{"type": "Marker", "fields": {"_code": 3, "_tint": "#FF8000", "_offset": [0, 1, 0]}}], "children": [)";
+        text +=
+            (p ? "," : "") + std::string(R"({"name": ")") + piece +
+            R"(", "transform": {"position": [1, 0, 2], "rotation": [0, 90, 0]}, "components": [{"type": "Marker", "fields": {"_code": 3, "_tint": "#FF8000", "_offset": [0, 1, 0]}}], "children": [)";
         for (int c = 0; c < 9; ++c) {
-            text += (c ? "," : "") + std::string(R"({"name": "Cell )") + std::to_string(c) +
-                    R"(", "components": [{"type": "Marker", "fields": {"_partner": {"ref": "Level/)" + piece +
-                    R"("}, "_anchor": {"ref": "Level"}}}, {"type": "Beacon"}]})";
+            text +=
+                (c ? "," : "") + std::string(R"({"name": "Cell )") + std::to_string(c) +
+                R"(", "components": [{"type": "Marker", "fields": {"_partner": {"ref": "Level/)" +
+                piece + R"("}, "_anchor": {"ref": "Level"}}}, {"type": "Beacon"}]})";
         }
         text += "]}";
     }
@@ -36,14 +39,16 @@ void BM_ReadTemplate(benchmark::State& state) {
         world.Destroy(root);
         world.RunFrame(0.f);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * static_cast<std::int64_t>(text.size())));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * static_cast<std::int64_t>(text.size())));
 }
 BENCHMARK(BM_ReadTemplate)->Arg(6)->Arg(24);
 
 void BM_WriteTemplate(benchmark::State& state) {
     assets_test::RegisterTestTypes();
     World world;
-    SceneObject& root = DataFile::ReadTemplate(world, LevelDocument(static_cast<int>(state.range(0))), "Bench.json");
+    SceneObject& root = DataFile::ReadTemplate(
+        world, LevelDocument(static_cast<int>(state.range(0))), "Bench.json");
     for (auto _ : state) benchmark::DoNotOptimize(DataFile::WriteTemplate(root));
 }
 BENCHMARK(BM_WriteTemplate)->Arg(6)->Arg(24);

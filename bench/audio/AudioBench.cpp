@@ -32,8 +32,8 @@ void BM_MemoryMixFrame(benchmark::State& state) {
     world.RunFrame(1.f / 60);
     testing_support::AllocationScope allocations;
     for (auto _ : state) world.RunFrame(1.f / 60);
-    state.counters["allocs/iter"] = benchmark::Counter(
-        static_cast<double>(allocations.count()) / static_cast<double>(state.iterations()));
+    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(allocations.count()) /
+                                                       static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_MemoryMixFrame)->Arg(0)->Arg(8)->Arg(32);
 

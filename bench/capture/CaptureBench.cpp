@@ -27,7 +27,9 @@ namespace {
 
 constexpr int kWidth = 540, kHeight = 960;
 
-std::filesystem::path Scratch(const char* name) { return std::filesystem::temp_directory_path() / name; }
+std::filesystem::path Scratch(const char* name) {
+    return std::filesystem::temp_directory_path() / name;
+}
 
 // A frame like the game's: a sky gradient, a board, and a few pieces and a hand that move a
 // little every frame.
@@ -55,17 +57,26 @@ void BM_EncodeH264Phone(benchmark::State& state) {
     std::vector<std::vector<std::uint8_t>> frames(30);
     for (int i = 0; i < 30; ++i) DrawFrame(frames[static_cast<std::size_t>(i)], i);
     VideoEncoder encoder(Scratch("morvane-bench-encode.mp4"),
-                         {.width = kWidth, .height = kHeight, .framesPerSecond = 60, .threads = static_cast<int>(state.range(0))});
+                         {.width = kWidth,
+                          .height = kHeight,
+                          .framesPerSecond = 60,
+                          .threads = static_cast<int>(state.range(0))});
     std::size_t i = 0;
     for (auto _ : state) encoder.Write(frames[i++ % frames.size()].data(), kWidth, kHeight);
     encoder.Finish();  // the encoder's look-ahead frames are part of the work
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["x60"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x60"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0,
+                                               benchmark::Counter::kIsRate);
     state.SetLabel(encoder.encoderName());
     std::filesystem::remove(Scratch("morvane-bench-encode.mp4"));
 }
-BENCHMARK(BM_EncodeH264Phone)->Arg(2)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_EncodeH264Phone)
+    ->Arg(2)
+    ->Arg(0)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->MinTime(3.0);
 
 // The main thread's share of one recorded frame: reading the window back and handing it to the
@@ -76,8 +87,11 @@ void BM_MainThreadPerRecordedFrame(benchmark::State& state) {
     World world;
     std::unique_ptr<GlRenderBackend> backend;
     try {
-        backend = std::make_unique<GlRenderBackend>(
-            GlWindowSettings{.title = "capture bench", .width = kWidth, .height = kHeight, .visible = false, .vsync = false});
+        backend = std::make_unique<GlRenderBackend>(GlWindowSettings{.title = "capture bench",
+                                                                     .width = kWidth,
+                                                                     .height = kHeight,
+                                                                     .visible = false,
+                                                                     .vsync = false});
     } catch (const InvalidOperationError& error) {
         state.SkipWithError(error.what());
         return;
@@ -98,10 +112,12 @@ void BM_MainThreadPerRecordedFrame(benchmark::State& state) {
         image.rectTransform().SetAnchoredPosition({static_cast<float>(frame++ % 200) - 100, 0});
         world.RunFrame(1.f / 60);
         gl->Finish();  // the drawing itself is the frame's, not the recording's
-        while (recorder.framesWritten() < recorder.framesSubmitted()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        while (recorder.framesWritten() < recorder.framesSubmitted())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         state.ResumeTiming();
         int width = 0, height = 0;
-        if (!world.System<RenderSystem>().ReadPixels(pixels, width, height)) state.SkipWithError("no pixels");
+        if (!world.System<RenderSystem>().ReadPixels(pixels, width, height))
+            state.SkipWithError("no pixels");
         recorder.Submit(pixels, width, height);
     }
     recorder.Finish();

@@ -31,8 +31,8 @@ struct PlainTicker {
 };
 
 void ReportAllocations(benchmark::State& state, std::uint64_t allocations) {
-    state.counters["allocs/iter"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                       static_cast<double>(state.iterations()));
 }
 
 void BM_FrameHookDispatch1000(benchmark::State& state) {
@@ -50,7 +50,8 @@ BENCHMARK(BM_FrameHookDispatch1000);
 void BM_DirectVirtualCalls1000(benchmark::State& state) {
     World world;
     std::vector<Component*> tickers;
-    for (int i = 0; i < 1000; ++i) tickers.push_back(&world.CreateObject("Ticker").AddComponent<Ticker>());
+    for (int i = 0; i < 1000; ++i)
+        tickers.push_back(&world.CreateObject("Ticker").AddComponent<Ticker>());
     for (auto _ : state) {
         for (Component* ticker : tickers) ticker->OnFrame();
         benchmark::ClobberMemory();
@@ -112,7 +113,9 @@ BENCHMARK(BM_RoutineResume10000);
 // The plain baseline: raw coroutine handles resumed in a loop.
 struct RawTask {
     struct promise_type {
-        RawTask get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        RawTask get_return_object() {
+            return {std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}

@@ -3,10 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <glm/gtc/matrix_inverse.hpp>
 #include <memory>
 #include <vector>
-
-#include <glm/gtc/matrix_inverse.hpp>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -24,8 +23,8 @@ namespace {
 constexpr int kPointers = 10;
 
 void ReportAllocations(benchmark::State& state, std::uint64_t allocations) {
-    state.counters["allocs/iter"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                       static_cast<double>(state.iterations()));
 }
 
 // Ten fingers held down, each circling once a second, as a game with many drags would see.
@@ -55,7 +54,8 @@ public:
     std::vector<SceneObject*> leaves;
     void Raycast(const PointerEventData& pointer, std::vector<RaycastResult>& results) override {
         const Vec2 p = pointer.position();
-        const auto cell = static_cast<std::size_t>(std::abs(static_cast<int>(p.x / 68) * 8 + static_cast<int>(p.y / 120)));
+        const auto cell = static_cast<std::size_t>(
+            std::abs(static_cast<int>(p.x / 68) * 8 + static_cast<int>(p.y / 120)));
         RaycastResult hit;
         hit.object = Handle<SceneObject>(leaves[cell % leaves.size()]);
         hit.distance = 1;
@@ -111,7 +111,8 @@ void BM_PlainRaycastsTenPointers(benchmark::State& state) {
     GridRaycaster& raycaster = BuildScene(world);
     std::vector<std::unique_ptr<PointerEventData>> pointers;
     for (int id = 0; id < kPointers; ++id) {
-        pointers.push_back(std::make_unique<PointerEventData>(id, Vec2{30.f * static_cast<float>(id), 400}));
+        pointers.push_back(
+            std::make_unique<PointerEventData>(id, Vec2{30.f * static_cast<float>(id), 400}));
     }
     std::vector<RaycastResult> results;
     results.reserve(16);

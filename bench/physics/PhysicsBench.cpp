@@ -34,7 +34,8 @@ void BM_RaycastEngine(benchmark::State& state) {
     for (int x = 0; x < kBoard; ++x) {
         for (int z = 0; z < kBoard; ++z) {
             SceneObject& cell = world.CreateObject("Cell");
-            cell.transform().SetPosition({static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f});
+            cell.transform().SetPosition(
+                {static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f});
             cell.AddComponent<BoxCollider>().SetSize({0.96f, 0.2f, 0.96f});
         }
     }
@@ -63,8 +64,9 @@ void BM_RaycastBulletDirect(benchmark::State& state) {
         for (int z = 0; z < kBoard; ++z) {
             auto object = std::make_unique<btCollisionObject>();
             object->setCollisionShape(&box);
-            object->setWorldTransform(
-                btTransform(btQuaternion::getIdentity(), btVector3(static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f)));
+            object->setWorldTransform(btTransform(
+                btQuaternion::getIdentity(),
+                btVector3(static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f)));
             world.addCollisionObject(object.get());
             objects.push_back(std::move(object));
         }
@@ -93,7 +95,8 @@ void BM_RaycastEngineAfterAMove(benchmark::State& state) {
     for (int x = 0; x < kBoard; ++x) {
         for (int z = 0; z < kBoard; ++z) {
             SceneObject& cell = world.CreateObject("Cell");
-            cell.transform().SetPosition({static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f});
+            cell.transform().SetPosition(
+                {static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f});
             cell.AddComponent<BoxCollider>().SetSize({0.96f, 0.2f, 0.96f});
             cells.push_back(&cell.transform());
         }

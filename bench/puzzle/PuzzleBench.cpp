@@ -71,18 +71,23 @@ struct Session {
         options.dataDirectory = data.string();
         session = std::make_unique<game::GameSession>(options);
         if (!levelText.empty()) {
-            SceneObject& level = LevelBuilder::Build(session->world(), ParseLevelBoard(levelText, "Busy"), "Busy");
+            SceneObject& level =
+                LevelBuilder::Build(session->world(), ParseLevelBoard(levelText, "Busy"), "Busy");
             session->manager().SetLevels({level.GetComponent<MorvanePuzzle::Level>()});
         }
         host = std::make_unique<HeadlessHost>(session->world(), options);
-        host->RunUntil([&] { return session->manager().state() == Olvarn::Prototype::Manager::State::Game; }, 120);
+        host->RunUntil(
+            [&] { return session->manager().state() == Olvarn::Prototype::Manager::State::Game; },
+            120);
     }
     ~Session() {
         host.reset();
         session.reset();
         std::filesystem::remove_all(data);
     }
-    MorvanePuzzle::Level& level() { return dynamic_cast<MorvanePuzzle::Level&>(*session->manager().currentLevel()); }
+    MorvanePuzzle::Level& level() {
+        return dynamic_cast<MorvanePuzzle::Level&>(*session->manager().currentLevel());
+    }
     static Vec2 Screen(Vec3 world) {
         const Vec3 p = Camera::Main()->WorldToScreenPoint(world);
         return {p.x, p.y};
@@ -96,7 +101,8 @@ struct Session {
         PointerEventData pointer(index + 1, Screen(grab));
         level().OnPointerDown(pointer);
         auto moved = std::make_unique<PointerEventData>(
-            index + 1, Screen({static_cast<float>(origin.x) + offset.x, 0, static_cast<float>(origin.y) + offset.z}));
+            index + 1, Screen({static_cast<float>(origin.x) + offset.x, 0,
+                               static_cast<float>(origin.y) + offset.z}));
         level().OnDrag(*moved);
         return moved;
     }
@@ -117,7 +123,9 @@ public:
         const double cpu = ThreadCpuMicros();
         work();
         _cpu.push_back(ThreadCpuMicros() - cpu);
-        _wall.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall).count());
+        _wall.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall)
+                .count());
     }
     // Room for `count` calls, so timing allocates nothing while allocations are counted.
     void Reserve(std::size_t count) {
@@ -135,11 +143,13 @@ private:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
     }
-    static void Percentiles(benchmark::State& state, std::vector<double>& micros, const std::string& prefix) {
+    static void Percentiles(benchmark::State& state, std::vector<double>& micros,
+                            const std::string& prefix) {
         if (micros.empty()) return;
         std::sort(micros.begin(), micros.end());
         state.counters[prefix + "p50_us"] = micros[micros.size() / 2];
-        state.counters[prefix + "p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+        state.counters[prefix + "p99_us"] =
+            micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
     }
     std::vector<double> _wall, _cpu;
 };
@@ -161,7 +171,7 @@ void BM_DropThatFits(benchmark::State& state) {
         state.PauseTiming();
         if (piece.isPlace()) {
             game.level().OnPointerUp(*game.Grab(5, kBusyOrigins[5]));  // a tap: home to the tray
-            game.host->RunFrames(30);                                   // the glide home ends
+            game.host->RunFrames(30);                                  // the glide home ends
             surface.Rebuild();
         }
         auto pointer = game.Grab(5, kBusyOrigins[5]);
@@ -187,7 +197,8 @@ void BM_FrameOfPlay(benchmark::State& state) {
     times.Reserve(static_cast<std::size_t>(state.max_iterations));
     testing_support::AllocationScope allocations;
     for (auto _ : state) times.Time([&] { game.host->RunFrame(); });
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations.count()) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations.count()) / static_cast<double>(state.iterations());
     int walking = 0;
     for (const auto& mover : game.level().movers()) walking += mover->isComplete() ? 0 : 1;
     state.counters["walking_at_end"] = walking;
@@ -238,7 +249,9 @@ void BM_SolveShippedLevel(benchmark::State& state) {
     std::int64_t most = -1;
     for (const auto& entry : std::filesystem::directory_iterator(Resources::Root() / "Levels")) {
         const std::string name = entry.path().stem().string();
-        const auto tried = BoardSolver(ParseLevelBoard(LevelFile(name), name)).Solve(LevelAssessment::kSolutionLimit).placementsTried;
+        const auto tried = BoardSolver(ParseLevelBoard(LevelFile(name), name))
+                               .Solve(LevelAssessment::kSolutionLimit)
+                               .placementsTried;
         if (tried > most) std::tie(most, hardest) = std::tie(tried, name);
     }
     state.SetLabel(hardest);
@@ -254,9 +267,13 @@ std::string WideGap(const std::string& piece) {
     for (int i = 0; i < 6; ++i) text += "piece:\n" + piece + "\n";
     return text;
 }
-void BM_SolveWideGapOfOneCellPieces(benchmark::State& state) { SolveAndCount(state, WideGap("1")); }
+void BM_SolveWideGapOfOneCellPieces(benchmark::State& state) {
+    SolveAndCount(state, WideGap("1"));
+}
 BENCHMARK(BM_SolveWideGapOfOneCellPieces)->Unit(benchmark::kMicrosecond);
-void BM_SolveWideGapOfBars(benchmark::State& state) { SolveAndCount(state, WideGap("1,1,1,1,1,1,1")); }
+void BM_SolveWideGapOfBars(benchmark::State& state) {
+    SolveAndCount(state, WideGap("1,1,1,1,1,1,1"));
+}
 BENCHMARK(BM_SolveWideGapOfBars)->Unit(benchmark::kMicrosecond);
 
 // A 40 x 40 gap with the goal on an island eleven cells out, and twelve cells of pieces: solvable

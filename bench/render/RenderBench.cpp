@@ -37,16 +37,20 @@ void BuildScene(World& world, bool look = false) {
     sun.transform().SetEulerAngles({50, 30, 0});
     sun.AddComponent<Light>().SetShadows(look);
     if (look) {
-        world.System<RenderSystem>().SetHemisphereAmbient({0.36f, 0.40f, 0.46f, 1}, {0.30f, 0.29f, 0.26f, 1});
-        world.System<RenderSystem>().SetSkyGradient({0.42f, 0.70f, 0.94f, 1}, {0.84f, 0.93f, 0.98f, 1});
+        world.System<RenderSystem>().SetHemisphereAmbient({0.36f, 0.40f, 0.46f, 1},
+                                                          {0.30f, 0.29f, 0.26f, 1});
+        world.System<RenderSystem>().SetSkyGradient({0.42f, 0.70f, 0.94f, 1},
+                                                    {0.84f, 0.93f, 0.98f, 1});
     }
     for (int i = 0; i < kObjects; ++i) {
         SceneObject& cube = world.CreateObject("Cube");
-        cube.transform().SetPosition({static_cast<float>(i % 25 - 12), 0, static_cast<float>(i / 25 - 10)});
+        cube.transform().SetPosition(
+            {static_cast<float>(i % 25 - 12), 0, static_cast<float>(i / 25 - 10)});
         cube.transform().SetLocalScale(Vec3(0.8f));
         auto& renderer = cube.AddComponent<MeshRenderer>();
         renderer.SetPrimitive(i % 3 == 0 ? PrimitiveType::Sphere : PrimitiveType::Cube);
-        renderer.material()->SetColor({static_cast<float>(i % 7) / 7.f, 0.5f, static_cast<float>(i % 5) / 5.f, 1});
+        renderer.material()->SetColor(
+            {static_cast<float>(i % 7) / 7.f, 0.5f, static_cast<float>(i % 5) / 5.f, 1});
     }
     SceneObject& canvasObject = world.CreateObject("Canvas");
     canvasObject.AddComponent<Canvas>();
@@ -68,9 +72,10 @@ void RunFrames(benchmark::State& state, World& world, GlRenderBackend* gl) {
         if (gl) gl->Finish();  // count the drawing itself, not just its submission
         allocations += scope.count();
     }
-    state.counters["allocs/frame"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
-    state.counters["draws"] = static_cast<double>(world.System<RenderSystem>().lastFrame().meshes.size());
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                        static_cast<double>(state.iterations()));
+    state.counters["draws"] =
+        static_cast<double>(world.System<RenderSystem>().lastFrame().meshes.size());
 }
 
 void BM_Frame500ObjectsNull(benchmark::State& state) {
@@ -85,12 +90,13 @@ void FrameOnOpenGl(benchmark::State& state, bool look) {
     World world;
     std::unique_ptr<GlRenderBackend> backend;
     try {
-        backend = std::make_unique<GlRenderBackend>(GlWindowSettings{.title = "render bench",
-                                                                      .width = Screen::width(),
-                                                                      .height = Screen::height(),
-                                                                      .visible = false,
-                                                                      .vsync = false,
-                                                                      .samples = static_cast<int>(state.range(0))});
+        backend = std::make_unique<GlRenderBackend>(
+            GlWindowSettings{.title = "render bench",
+                             .width = Screen::width(),
+                             .height = Screen::height(),
+                             .visible = false,
+                             .vsync = false,
+                             .samples = static_cast<int>(state.range(0))});
     } catch (const InvalidOperationError& error) {
         state.SkipWithError(error.what());
         return;
@@ -102,10 +108,22 @@ void FrameOnOpenGl(benchmark::State& state, bool look) {
     state.SetLabel(gl->rendererName());
 }
 
-void BM_Frame500ObjectsOpenGl(benchmark::State& state) { FrameOnOpenGl(state, false); }
-BENCHMARK(BM_Frame500ObjectsOpenGl)->Arg(4)->Arg(0)->ArgName("samples")->Unit(benchmark::kMicrosecond);
+void BM_Frame500ObjectsOpenGl(benchmark::State& state) {
+    FrameOnOpenGl(state, false);
+}
+BENCHMARK(BM_Frame500ObjectsOpenGl)
+    ->Arg(4)
+    ->Arg(0)
+    ->ArgName("samples")
+    ->Unit(benchmark::kMicrosecond);
 
-void BM_Frame500ObjectsOpenGlWithLook(benchmark::State& state) { FrameOnOpenGl(state, true); }
-BENCHMARK(BM_Frame500ObjectsOpenGlWithLook)->Arg(4)->Arg(0)->ArgName("samples")->Unit(benchmark::kMicrosecond);
+void BM_Frame500ObjectsOpenGlWithLook(benchmark::State& state) {
+    FrameOnOpenGl(state, true);
+}
+BENCHMARK(BM_Frame500ObjectsOpenGlWithLook)
+    ->Arg(4)
+    ->Arg(0)
+    ->ArgName("samples")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

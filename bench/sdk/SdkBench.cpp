@@ -18,7 +18,8 @@ namespace {
 
 void BM_AttributionAppend(benchmark::State& state) {
     testing_support::TempDirectory directory;
-    sdk::attribution::AttributionStore store(directory.path() / sdk::attribution::AttributionStore::kFileName);
+    sdk::attribution::AttributionStore store(directory.path() /
+                                             sdk::attribution::AttributionStore::kFileName);
     sdk::attribution::Record record;
     record.session = "0123456789abcdef0123456789abcdef";
     record.kind = sdk::attribution::RecordKind::Event;
@@ -52,8 +53,9 @@ void WorldFrame(benchmark::State& state, bool withWrapper) {
     engine::StoredSettings::SetDataDirectory(directory.path());
     {
         engine::World world;
-        auto* script = static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
-            std::make_unique<engine::ScriptedInputSource>()));
+        auto* script =
+            static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
+                std::make_unique<engine::ScriptedInputSource>()));
         if (withWrapper) {
             engine::SceneObject& object = world.CreateObject("ScalabilityAdWrapper");
             object.SetActive(false);
@@ -70,8 +72,12 @@ void WorldFrame(benchmark::State& state, bool withWrapper) {
     }
     engine::StoredSettings::SetDataDirectory({});
 }
-void BM_FrameWithoutWrapper(benchmark::State& state) { WorldFrame(state, false); }
-void BM_FrameWithWrapper(benchmark::State& state) { WorldFrame(state, true); }
+void BM_FrameWithoutWrapper(benchmark::State& state) {
+    WorldFrame(state, false);
+}
+void BM_FrameWithWrapper(benchmark::State& state) {
+    WorldFrame(state, true);
+}
 BENCHMARK(BM_FrameWithoutWrapper);
 BENCHMARK(BM_FrameWithWrapper);
 

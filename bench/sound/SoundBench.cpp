@@ -42,7 +42,8 @@ private:
         const auto frames = static_cast<std::size_t>(seconds * rate);
         std::vector<std::int16_t> samples(frames * static_cast<std::size_t>(channels));
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = static_cast<std::int16_t>(8000 * std::sin(0.03 * static_cast<double>(i / 2)));
+            samples[i] =
+                static_cast<std::int16_t>(8000 * std::sin(0.03 * static_cast<double>(i / 2)));
         }
         std::ofstream(_directory.path() / (std::string(name) + ".wav"), std::ios::binary)
             << EncodeWav(channels, rate, samples);

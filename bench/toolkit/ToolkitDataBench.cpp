@@ -40,7 +40,8 @@ struct LookupFixture {
 template <class K>
 void BM_Lookup_SerializableDictionary(benchmark::State& state) {
     LookupFixture<K> fixture(static_cast<int>(state.range(0)));
-    (void)fixture.saved.ContainsKey(fixture.probes[0]);  // the index is built on first use, not timed
+    (void)fixture.saved.ContainsKey(
+        fixture.probes[0]);  // the index is built on first use, not timed
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(fixture.saved[fixture.probes[i++ & 4095]]);
@@ -77,12 +78,14 @@ BENCHMARK(BM_FirstLookupBuildsTheIndex)->Arg(1024);
 void BM_BSpline_PerPoint(benchmark::State& state) {
     const int degree = static_cast<int>(state.range(0));
     std::vector<engine::Vec3> points;
-    for (int i = 0; i < 16; ++i) points.push_back({static_cast<float>(i), static_cast<float>(i % 3), 0});
+    for (int i = 0; i < 16; ++i)
+        points.push_back({static_cast<float>(i), static_cast<float>(i % 3), 0});
     const int div = 32;
     for (auto _ : state) {
         benchmark::DoNotOptimize(Olvarn::CurveUtil::GenerateBSpline(points, div, degree, true));
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size() * div + 1));
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<std::int64_t>(points.size() * div + 1));
 }
 BENCHMARK(BM_BSpline_PerPoint)->Arg(1)->Arg(2);
 

@@ -27,15 +27,17 @@ struct Scene {
         for (int i = 0; i < count; ++i) objects.push_back(&world.CreateObject("Mover").transform());
     }
     Transform& At(int i) { return *objects[static_cast<std::size_t>(i)]; }
-    static Vec3 EndOf(int i) { return {static_cast<float>(i % 100), 1, static_cast<float>(i / 100)}; }
+    static Vec3 EndOf(int i) {
+        return {static_cast<float>(i % 100), 1, static_cast<float>(i / 100)};
+    }
 };
 
 void Report(benchmark::State& state, std::uint64_t allocations, int count = kTweens) {
-    state.counters["per_tween"] = benchmark::Counter(static_cast<double>(count),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations),
-                                                  benchmark::Counter::kAvgIterations);
+    state.counters["per_tween"] = benchmark::Counter(
+        static_cast<double>(count),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
 // Running position tweens (10,000 by default), each writing its transform once per frame.
@@ -83,8 +85,8 @@ void StartAndComplete(benchmark::State& state) {
     const auto round = [&] {
         for (int i = 0; i < kTweens; ++i) {
             tweens[static_cast<std::size_t>(i)] = DOMove(scene.At(i), Scene::EndOf(i), 0.5f)
-                            .SetEase(Ease::OutBounce)
-                            .OnComplete([&completed] { ++completed; });
+                                                      .SetEase(Ease::OutBounce)
+                                                      .OnComplete([&completed] { ++completed; });
         }
         for (Tween& tween : tweens) tween.Complete();
     };

@@ -29,8 +29,8 @@ void TimeFrames(benchmark::State& state, RunFrame& runFrame) {
         runFrame();
         allocations += scope.count();
     }
-    state.counters["allocs/frame"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                        static_cast<double>(state.iterations()));
 }
 
 // range(0): requests per frame, one per kind.
@@ -49,7 +49,8 @@ void BM_ParticlePlayQueue(benchmark::State& state) {
     int frame = 0;
     auto runFrame = [&] {
         for (int kind = 0; kind < kinds; ++kind) {
-            manager.Play(kind, {static_cast<float>(kind % 20), static_cast<float>(frame % 7), 0}, Quat{1, 0, 0, 0});
+            manager.Play(kind, {static_cast<float>(kind % 20), static_cast<float>(frame % 7), 0},
+                         Quat{1, 0, 0, 0});
         }
         manager.ProcessQueues();
         world.RunFrame(1.f / 60);
@@ -73,7 +74,8 @@ void BM_OutOfScreen(benchmark::State& state) {
     for (int i = 0; i < count; ++i) {
         SceneObject& cube = world.CreateObject("Cube", &ring.transform());
         const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
-        cube.transform().SetPosition({20 * std::cos(angle), static_cast<float>(i % 9) - 4, 20 * std::sin(angle)});
+        cube.transform().SetPosition(
+            {20 * std::cos(angle), static_cast<float>(i % 9) - 4, 20 * std::sin(angle)});
         cube.AddComponent<MeshRenderer>().SetPrimitive(PrimitiveType::Cube);
         cube.AddComponent<Olvarn::OutOfScreen>().SetCamera(&tester);
     }
@@ -86,7 +88,8 @@ void BM_OutOfScreen(benchmark::State& state) {
     for (int i = 0; i < 400; ++i) runFrame();  // a full turn: every renderer has been switched once
     TimeFrames(state, runFrame);
     int drawn = 0;
-    for (MeshRenderer* renderer : ring.GetComponentsInChildren<MeshRenderer>(true)) drawn += renderer->enabled();
+    for (MeshRenderer* renderer : ring.GetComponentsInChildren<MeshRenderer>(true))
+        drawn += renderer->enabled();
     state.counters["drawn"] = static_cast<double>(drawn);
     state.SetItemsProcessed(state.iterations() * count);
 }

@@ -21,9 +21,15 @@ namespace engine {
 
 // What a curve drives, local to the target's parent; rotation is Euler angles in degrees.
 enum class AnimatedProperty {
-    PositionX, PositionY, PositionZ,
-    RotationX, RotationY, RotationZ,
-    ScaleX, ScaleY, ScaleZ,
+    PositionX,
+    PositionY,
+    PositionZ,
+    RotationX,
+    RotationY,
+    RotationZ,
+    ScaleX,
+    ScaleY,
+    ScaleZ,
 };
 // "position.x", "rotation.y", "scale.z", ... (the names data files use).
 [[nodiscard]] const char* AnimatedPropertyName(AnimatedProperty property) noexcept;

@@ -8,7 +8,9 @@
 namespace engine {
 
 namespace {
-bool ByTime(const Keyframe& a, const Keyframe& b) { return a.time < b.time; }
+bool ByTime(const Keyframe& a, const Keyframe& b) {
+    return a.time < b.time;
+}
 
 float Slope(const Keyframe& a, const Keyframe& b) {
     const float dt = b.time - a.time;
@@ -16,7 +18,9 @@ float Slope(const Keyframe& a, const Keyframe& b) {
 }
 }  // namespace
 
-AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : _keys(std::move(keys)) { Sort(); }
+AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : _keys(std::move(keys)) {
+    Sort();
+}
 
 AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
     if (t0 == t1) return AnimationCurve({Keyframe{t0, v1, 0, 0}});
@@ -33,7 +37,9 @@ AnimationCurve AnimationCurve::Constant(float t0, float t1, float value) {
     return Linear(t0, value, t1, value);
 }
 
-void AnimationCurve::Sort() { std::stable_sort(_keys.begin(), _keys.end(), ByTime); }
+void AnimationCurve::Sort() {
+    std::stable_sort(_keys.begin(), _keys.end(), ByTime);
+}
 
 float AnimationCurve::Evaluate(float time) const noexcept {
     if (_keys.empty()) return 0;
@@ -114,8 +120,12 @@ const Keyframe& AnimationCurve::operator[](int index) const {
     return _keys[static_cast<std::size_t>(index)];
 }
 
-float AnimationCurve::startTime() const noexcept { return _keys.empty() ? 0 : _keys.front().time; }
-float AnimationCurve::endTime() const noexcept { return _keys.empty() ? 0 : _keys.back().time; }
+float AnimationCurve::startTime() const noexcept {
+    return _keys.empty() ? 0 : _keys.front().time;
+}
+float AnimationCurve::endTime() const noexcept {
+    return _keys.empty() ? 0 : _keys.back().time;
+}
 
 void AnimationCurve::VisitFields(FieldVisitor& v) {
     v("keys", _keys);

@@ -85,8 +85,8 @@ struct LayerRuntime {
     float time = 0;  // seconds in the current state (speed applied)
     int next = -1;   // cross-fade destination
     float nextTime = 0;
-    float elapsed = 0;   // seconds of the cross-fade so far
-    float duration = 0;  // seconds of the whole cross-fade
+    float elapsed = 0;          // seconds of the cross-fade so far
+    float duration = 0;         // seconds of the whole cross-fade
     bool enterPending = false;  // the default state has not been entered yet
     float weight = 1;
     std::uint32_t serial = 0;  // changes with every change of state
@@ -117,7 +117,9 @@ struct ParameterRuntime {
     bool boolValue;
 };
 
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 }  // namespace
 
@@ -177,7 +179,8 @@ struct AnimatorRuntime {
         const int axis = static_cast<int>(property) % 3;
         for (std::size_t i = 0; i < channels.size(); ++i) {
             const ChannelRuntime& c = channels[i];
-            if (c.target == target && c.group == group && c.axis == axis) return static_cast<int>(i);
+            if (c.target == target && c.group == group && c.axis == axis)
+                return static_cast<int>(i);
         }
         channels.push_back(ChannelRuntime{target, group, axis, 0});
         targets[static_cast<std::size_t>(target)].groups |= static_cast<std::uint8_t>(1 << group);
@@ -232,8 +235,8 @@ struct AnimatorRuntime {
                         BoundCurve{ChannelFor(TargetFor(curve.path), property), &curve.curve});
                 }
                 for (const AnimatorTransition& transition : stateData.transitions) {
-                    state.transitionTargets.push_back(TransitionTarget(
-                        layerData, transition, Str("'", stateData.name, "'")));
+                    state.transitionTargets.push_back(
+                        TransitionTarget(layerData, transition, Str("'", stateData.name, "'")));
                 }
             }
             for (const AnimatorTransition& transition : layerData.anyStateTransitions) {
@@ -269,10 +272,12 @@ struct AnimatorRuntime {
             target.transform = found;
             target.wroteRotation = false;
             if (!found) continue;
-            const Vec3 rest[3] = {found->localPosition(), EulerDegreesFromQuat(found->localRotation()),
+            const Vec3 rest[3] = {found->localPosition(),
+                                  EulerDegreesFromQuat(found->localRotation()),
                                   found->localScale()};
             for (ChannelRuntime& channel : channels) {
-                if (channel.target == static_cast<int>(t)) channel.rest = rest[channel.group][channel.axis];
+                if (channel.target == static_cast<int>(t))
+                    channel.rest = rest[channel.group][channel.axis];
             }
         }
     }
@@ -302,9 +307,15 @@ struct AnimatorRuntime {
             const UserCode running(animator);
             GuardedCall(dynamic_cast<const Component*>(behaviour), [&] {
                 switch (hook) {
-                    case Hook::Enter: behaviour->OnStateEnter(animator, info, layer); break;
-                    case Hook::Update: behaviour->OnStateUpdate(animator, info, layer); break;
-                    case Hook::Exit: behaviour->OnStateExit(animator, info, layer); break;
+                    case Hook::Enter:
+                        behaviour->OnStateEnter(animator, info, layer);
+                        break;
+                    case Hook::Update:
+                        behaviour->OnStateUpdate(animator, info, layer);
+                        break;
+                    case Hook::Exit:
+                        behaviour->OnStateExit(animator, info, layer);
+                        break;
                 }
             });
             if (animator.IsDestroyed()) return false;
@@ -416,12 +427,24 @@ struct AnimatorRuntime {
                                      : static_cast<float>(p->intValue);
             bool holds = false;
             switch (condition.mode) {
-                case AnimatorConditionMode::If: holds = p->boolValue; break;
-                case AnimatorConditionMode::IfNot: holds = !p->boolValue; break;
-                case AnimatorConditionMode::Greater: holds = number > condition.threshold; break;
-                case AnimatorConditionMode::Less: holds = number < condition.threshold; break;
-                case AnimatorConditionMode::Equals: holds = number == condition.threshold; break;
-                case AnimatorConditionMode::NotEqual: holds = number != condition.threshold; break;
+                case AnimatorConditionMode::If:
+                    holds = p->boolValue;
+                    break;
+                case AnimatorConditionMode::IfNot:
+                    holds = !p->boolValue;
+                    break;
+                case AnimatorConditionMode::Greater:
+                    holds = number > condition.threshold;
+                    break;
+                case AnimatorConditionMode::Less:
+                    holds = number < condition.threshold;
+                    break;
+                case AnimatorConditionMode::Equals:
+                    holds = number == condition.threshold;
+                    break;
+                case AnimatorConditionMode::NotEqual:
+                    holds = number != condition.threshold;
+                    break;
             }
             if (!holds) return false;
         }
@@ -491,15 +514,16 @@ struct AnimatorRuntime {
         if (!s.loop || length <= 0) {
             const bool reachesEnd = from < length && to >= length;
             for (const AnimationEvent& event : clip.events) {
-                const bool passed = event.time >= from && (event.time < to ||
-                                                           (reachesEnd && event.time >= length));
+                const bool passed =
+                    event.time >= from && (event.time < to || (reachesEnd && event.time >= length));
                 if (passed && !fire(event)) return false;
             }
             return true;
         }
         // Looping: every pass of the clip that [from, to) touches, at most a few per update.
         const auto firstPass = static_cast<long long>(std::floor(from / length)) - 1;
-        const auto lastPass = std::min(static_cast<long long>(std::floor(to / length)), firstPass + 64);
+        const auto lastPass =
+            std::min(static_cast<long long>(std::floor(to / length)), firstPass + 64);
         for (long long pass = firstPass; pass <= lastPass; ++pass) {
             for (const AnimationEvent& event : clip.events) {
                 const float at = static_cast<float>(pass) * length + event.time;
@@ -604,7 +628,8 @@ struct AnimatorRuntime {
             for (std::size_t c = 0; c < channels.size(); ++c) {
                 if (!touched[c]) continue;
                 // Only the source animates it: it fades back to what lies beneath.
-                if (touched[c] == 1 && l.next >= 0) layerValues[c] = Lerp(layerValues[c], out[c], fade);
+                if (touched[c] == 1 && l.next >= 0)
+                    layerValues[c] = Lerp(layerValues[c], out[c], fade);
                 out[c] = Lerp(out[c], layerValues[c], weight);
             }
         }
@@ -747,7 +772,8 @@ bool Animator::HasState(int layer, std::int32_t stateHash) const {
 void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
     AnimatorRuntime& runtime = Runtime();
     int state = -1;
-    const int found = runtime.FindLayerState(layer, StringToHash(stateName), state, "Animator.Play");
+    const int found =
+        runtime.FindLayerState(layer, StringToHash(stateName), state, "Animator.Play");
     if (found < 0) {
         LogWarning(Str("Animator.Play: ", runtime.Where(), " has no state '", stateName, "'",
                        layer >= 0 ? Str(" on layer ", layer) : std::string()));
@@ -791,14 +817,14 @@ void Animator::CrossFade(std::string_view stateName, float normalizedDuration, i
 
 void Animator::CrossFade(std::int32_t stateHash, float normalizedDuration, int layer,
                          float normalizedTimeOffset, float normalizedTransitionTime) {
-    CrossFadeBy(Runtime(), stateHash, Str("with id ", stateHash), normalizedDuration, false,
-                layer, normalizedTimeOffset, normalizedTransitionTime);
+    CrossFadeBy(Runtime(), stateHash, Str("with id ", stateHash), normalizedDuration, false, layer,
+                normalizedTimeOffset, normalizedTransitionTime);
 }
 
 void Animator::CrossFadeInFixedTime(std::string_view stateName, float seconds, int layer,
                                     float normalizedTimeOffset) {
-    CrossFadeBy(Runtime(), StringToHash(stateName), Str("'", stateName, "'"), seconds, true,
-                layer, normalizedTimeOffset, 0);
+    CrossFadeBy(Runtime(), StringToHash(stateName), Str("'", stateName, "'"), seconds, true, layer,
+                normalizedTimeOffset, 0);
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
@@ -902,13 +928,16 @@ void Animator::ResetTrigger(std::string_view name) {
     }
 }
 void Animator::ResetTrigger(std::int32_t id) {
-    if (auto* p = Parameter(Runtime(), id, {}, AnimatorParameterType::Trigger)) p->boolValue = false;
+    if (auto* p = Parameter(Runtime(), id, {}, AnimatorParameterType::Trigger))
+        p->boolValue = false;
 }
 bool Animator::HasParameter(std::int32_t id) const {
     return Runtime().FindParameter(id) != nullptr;
 }
 
-void Animator::Update(float deltaSeconds) { Runtime().Update(deltaSeconds * _speed); }
+void Animator::Update(float deltaSeconds) {
+    Runtime().Update(deltaSeconds * _speed);
+}
 
 void Animator::VisitFields(FieldVisitor& v) {
     v("_controller", _controller);
@@ -918,9 +947,13 @@ void Animator::VisitFields(FieldVisitor& v) {
     v("_updateMode", _updateMode);
 }
 
-void Animator::OnCreated() { Rebind(); }
+void Animator::OnCreated() {
+    Rebind();
+}
 
-void Animator::OnEnabled() { world().System<AnimatorSystem>().Add(*this); }
+void Animator::OnEnabled() {
+    world().System<AnimatorSystem>().Add(*this);
+}
 
 void Animator::OnDisabled() {
     if (auto* system = world().FindSystem<AnimatorSystem>()) system->Remove(*this);

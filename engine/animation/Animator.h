@@ -74,9 +74,9 @@ public:
 
     // --- Layers and states ---
     [[nodiscard]] int layerCount() const;
-    [[nodiscard]] int GetLayerIndex(std::string_view name) const;  // -1 when absent
-    [[nodiscard]] const std::string& GetLayerName(int layer) const;        // IndexOutOfRangeError
-    [[nodiscard]] float GetLayerWeight(int layer) const;                   // IndexOutOfRangeError
+    [[nodiscard]] int GetLayerIndex(std::string_view name) const;    // -1 when absent
+    [[nodiscard]] const std::string& GetLayerName(int layer) const;  // IndexOutOfRangeError
+    [[nodiscard]] float GetLayerWeight(int layer) const;             // IndexOutOfRangeError
     void SetLayerWeight(int layer, float weight);  // clamped to [0, 1]; IndexOutOfRangeError
     [[nodiscard]] bool HasState(int layer, std::int32_t stateHash) const;
 

@@ -76,7 +76,7 @@ struct AnimatorState {
 
 struct AnimatorLayer {
     std::string name = "Base Layer";
-    float weight = 1;  // layer 0 always counts fully
+    float weight = 1;          // layer 0 always counts fully
     std::string defaultState;  // "" : the first state
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> anyStateTransitions;  // tested from whatever state plays

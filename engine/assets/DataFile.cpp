@@ -1,10 +1,9 @@
 #include "engine/assets/DataFile.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/core/FileText.h"
@@ -72,8 +71,9 @@ struct Document {
 
     [[noreturn]] void Fail(const std::string& pointer, std::string_view what) const {
         // The pointer and the reason may quote the file's own keys and text.
-        throw DataFileError(PrintableText(Str(prefix, ": ", pointer.empty() ? "/" : pointer, ": ", what)),
-                            {.pointer = pointer, .line = 0, .column = 0});
+        throw DataFileError(
+            PrintableText(Str(prefix, ": ", pointer.empty() ? "/" : pointer, ": ", what)),
+            {.pointer = pointer, .line = 0, .column = 0});
     }
 };
 
@@ -84,7 +84,8 @@ Json Parse(const Document& doc, std::string_view text) {
     } catch (const Json::parse_error& error) {
         // Report a line and column; nlohmann's text already says what it expected.
         std::size_t line = 1, column = 1;
-        const std::size_t end = std::min<std::size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
+        const std::size_t end =
+            std::min<std::size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
         for (std::size_t i = 0; i < end; ++i) {
             if (text[i] == '\n') {
                 ++line;
@@ -94,15 +95,18 @@ Json Parse(const Document& doc, std::string_view text) {
             }
         }
         std::string reason = error.what();
-        if (const auto at = reason.find(": ", reason.find("parse error")); at != std::string::npos) {
+        if (const auto at = reason.find(": ", reason.find("parse error"));
+            at != std::string::npos) {
             reason = reason.substr(at + 2);
         }
-        throw DataFileError(PrintableText(Str(doc.prefix, ": line ", line, ", column ", column, ": ", reason)),
-                            {.pointer = {}, .line = static_cast<int>(line), .column = static_cast<int>(column)});
+        throw DataFileError(
+            PrintableText(Str(doc.prefix, ": line ", line, ", column ", column, ": ", reason)),
+            {.pointer = {}, .line = static_cast<int>(line), .column = static_cast<int>(column)});
     } catch (const Json::exception& error) {
         // A number out of range ("1e400"): the library gives no position, its text names the value.
         std::string reason = error.what();
-        if (const auto tag = reason.find("] "); reason.starts_with("[json.exception.") && tag != std::string::npos) {
+        if (const auto tag = reason.find("] ");
+            reason.starts_with("[json.exception.") && tag != std::string::npos) {
             reason = reason.substr(tag + 2);
         }
         throw DataFileError(Str(doc.prefix, ": ", reason));
@@ -149,8 +153,10 @@ std::int32_t ReadInt(const Document& doc, const Json& node, const std::string& p
 
 std::int64_t ReadInt64(const Document& doc, const Json& node, const std::string& pointer) {
     if (!node.is_number_integer()) doc.Fail(pointer, "expected an integer");
-    if (node.is_number_unsigned() && node.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-        doc.Fail(pointer, Str("integer ", node.get<std::uint64_t>(), " is outside the 64-bit range"));
+    if (node.is_number_unsigned() &&
+        node.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+        doc.Fail(pointer,
+                 Str("integer ", node.get<std::uint64_t>(), " is outside the 64-bit range"));
     }
     return node.get<std::int64_t>();
 }
@@ -171,10 +177,13 @@ char ReadChar(const Document& doc, const Json& node, const std::string& pointer)
 
 template <int N>
 glm::vec<N, int> ReadIVec(const Document& doc, const Json& node, const std::string& pointer) {
-    constexpr std::string_view kExpected = N == 2 ? "expected integers [x, y]" : "expected integers [x, y, z]";
+    constexpr std::string_view kExpected =
+        N == 2 ? "expected integers [x, y]" : "expected integers [x, y, z]";
     if (!node.is_array() || node.size() != N) doc.Fail(pointer, kExpected);
     glm::vec<N, int> out;
-    for (int i = 0; i < N; ++i) out[i] = ReadInt(doc, node[static_cast<std::size_t>(i)], Child(pointer, static_cast<std::size_t>(i)));
+    for (int i = 0; i < N; ++i)
+        out[i] = ReadInt(doc, node[static_cast<std::size_t>(i)],
+                         Child(pointer, static_cast<std::size_t>(i)));
     return out;
 }
 IVec2 ReadIVec2(const Document& doc, const Json& node, const std::string& pointer) {
@@ -186,15 +195,18 @@ IVec3 ReadIVec3(const Document& doc, const Json& node, const std::string& pointe
 
 std::string EnumNameList(const EnumField& field) {
     std::string names;
-    for (std::size_t i = 0; i < field.NameCount(); ++i) names += Str(i ? ", " : "", Quote(field.NameAt(i)));
+    for (std::size_t i = 0; i < field.NameCount(); ++i)
+        names += Str(i ? ", " : "", Quote(field.NameAt(i)));
     return names;
 }
 
 // An enumeration value by name ("Red"), for flags also names joined by "|" ("Red | Blue"), or
 // its integer.
-std::int64_t ReadEnum(const Document& doc, const Json& node, const std::string& pointer, const EnumField& field) {
+std::int64_t ReadEnum(const Document& doc, const Json& node, const std::string& pointer,
+                      const EnumField& field) {
     if (node.is_number_integer()) return ReadInt64(doc, node, pointer);
-    if (!node.is_string()) doc.Fail(pointer, Str("expected a name of ", field.TypeName(), " or an integer"));
+    if (!node.is_string())
+        doc.Fail(pointer, Str("expected a name of ", field.TypeName(), " or an integer"));
     const std::string& text = node.get_ref<const std::string&>();
     std::int64_t value = 0;
     int parts = 0;
@@ -206,13 +218,15 @@ std::int64_t ReadEnum(const Document& doc, const Json& node, const std::string& 
         std::size_t i = 0;
         while (i < field.NameCount() && field.NameAt(i) != part) ++i;
         if (i == field.NameCount()) {
-            doc.Fail(pointer, Str(Quote(part), " is not a name of ", field.TypeName(), " (", EnumNameList(field), ")"));
+            doc.Fail(pointer, Str(Quote(part), " is not a name of ", field.TypeName(), " (",
+                                  EnumNameList(field), ")"));
         }
         value |= field.ValueAt(i);
         start = bar + 1;
     }
     if (parts > 1 && !field.IsFlags()) {
-        doc.Fail(pointer, Str(field.TypeName(), " is not a flags enumeration: give one name, not ", Quote(text)));
+        doc.Fail(pointer, Str(field.TypeName(), " is not a flags enumeration: give one name, not ",
+                              Quote(text)));
     }
     return value;
 }
@@ -239,7 +253,8 @@ Json WriteEnum(const EnumField& field) {
     return value;
 }
 
-float ToFloat(const Document& doc, const Json& node, const std::string& pointer, std::string_view expected) {
+float ToFloat(const Document& doc, const Json& node, const std::string& pointer,
+              std::string_view expected) {
     if (!node.is_number()) doc.Fail(pointer, expected);
     const double value = node.get<double>();
     if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
@@ -259,11 +274,13 @@ std::string ReadString(const Document& doc, const Json& node, const std::string&
 
 // An array of `count` numbers (one of `counts`), into `out`.
 std::size_t ReadNumbers(const Document& doc, const Json& node, const std::string& pointer,
-                        std::initializer_list<std::size_t> counts, float* out, std::string_view expected) {
+                        std::initializer_list<std::size_t> counts, float* out,
+                        std::string_view expected) {
     if (!node.is_array() || std::find(counts.begin(), counts.end(), node.size()) == counts.end()) {
         doc.Fail(pointer, expected);
     }
-    for (std::size_t i = 0; i < node.size(); ++i) out[i] = ToFloat(doc, node[i], Child(pointer, i), expected);
+    for (std::size_t i = 0; i < node.size(); ++i)
+        out[i] = ToFloat(doc, node[i], Child(pointer, i), expected);
     return node.size();
 }
 
@@ -284,8 +301,9 @@ Vec4 ReadVec4(const Document& doc, const Json& node, const std::string& pointer)
 }
 Quat ReadQuat(const Document& doc, const Json& node, const std::string& pointer) {
     float v[4];
-    const std::size_t n = ReadNumbers(doc, node, pointer, {3, 4}, v,
-                                      "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
+    const std::size_t n =
+        ReadNumbers(doc, node, pointer, {3, 4}, v,
+                    "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
     if (n == 3) return QuatFromEulerDegrees({v[0], v[1], v[2]});
     const Quat q(v[3], v[0], v[1], v[2]);  // glm takes w first
     const float length = glm::length(q);
@@ -301,7 +319,8 @@ int HexDigit(char c) {
 }
 
 Color ReadColor(const Document& doc, const Json& node, const std::string& pointer) {
-    constexpr std::string_view kExpected = "expected a colour [r, g, b, a] or \"#RRGGBB\" / \"#RRGGBBAA\"";
+    constexpr std::string_view kExpected =
+        "expected a colour [r, g, b, a] or \"#RRGGBB\" / \"#RRGGBBAA\"";
     if (node.is_string()) {
         const std::string& text = node.get_ref<const std::string&>();
         if ((text.size() != 7 && text.size() != 9) || text[0] != '#') doc.Fail(pointer, kExpected);
@@ -344,12 +363,14 @@ SceneObject& FindByPath(const Document& doc, const std::string& path, const std:
         }
         const std::string where = at ? Quote(walked) : std::string("the document");
         if (matches == 0) {
-            doc.Fail(pointer, Str("reference ", Quote(path), " resolves to nothing: ", where,
-                                  at ? " has no child named " : " has no top object named ", Quote(name)));
+            doc.Fail(pointer,
+                     Str("reference ", Quote(path), " resolves to nothing: ", where,
+                         at ? " has no child named " : " has no top object named ", Quote(name)));
         }
         if (matches > 1) {
-            doc.Fail(pointer, Str("reference ", Quote(path), " is ambiguous: ", where, " has ", matches,
-                                  at ? " children named " : " top objects named ", Quote(name)));
+            doc.Fail(pointer,
+                     Str("reference ", Quote(path), " is ambiguous: ", where, " has ", matches,
+                         at ? " children named " : " top objects named ", Quote(name)));
         }
         walked += (walked.empty() ? "" : "/") + std::string(name);
         at = found;
@@ -381,10 +402,12 @@ void ResolveReference(const Document& doc, const Json& node, const std::string& 
         }
         const auto* templ = dynamic_cast<const TemplateAsset*>(asset.get());
         if (!templ) {
-            doc.Fail(pointer, Str("resource ", Quote(path), " is a ", asset->assetKind(), ", not a template"));
+            doc.Fail(pointer, Str("resource ", Quote(path), " is a ", asset->assetKind(),
+                                  ", not a template"));
         }
         if (!field.Set(templ->root())) {
-            doc.Fail(pointer, Str("the root of template ", Quote(path), " has no ", field.TargetTypeName()));
+            doc.Fail(pointer,
+                     Str("the root of template ", Quote(path), " has no ", field.TargetTypeName()));
         }
         return;
     }
@@ -398,8 +421,10 @@ void ResolveReference(const Document& doc, const Json& node, const std::string& 
     SceneObject& object = FindByPath(doc, path, pointer);
     const Json* componentType = Member(node, "component");
     if (!componentType) {
-        if (Member(node, "index")) doc.Fail(Child(pointer, "index"), "an index needs a \"component\" type");
-        if (!field.Set(&object)) doc.Fail(pointer, Str(Quote(path), " has no ", field.TargetTypeName()));
+        if (Member(node, "index"))
+            doc.Fail(Child(pointer, "index"), "an index needs a \"component\" type");
+        if (!field.Set(&object))
+            doc.Fail(pointer, Str(Quote(path), " has no ", field.TargetTypeName()));
         return;
     }
     const std::string type = ReadString(doc, *componentType, Child(pointer, "component"));
@@ -427,7 +452,8 @@ void ResolveReference(const Document& doc, const Json& node, const std::string& 
     }
 }
 
-void ReadAsset(const Document& doc, const Json& node, const std::string& pointer, AssetField& field) {
+void ReadAsset(const Document& doc, const Json& node, const std::string& pointer,
+               AssetField& field) {
     if (node.is_null()) {
         field.Set(nullptr);
         return;
@@ -462,7 +488,8 @@ public:
         if (!object.is_object()) doc.Fail(_pointer, "expected an object of fields");
     }
     // Reads `element` as the one value visited (list elements have no name).
-    static FieldReader ForElement(const Document& doc, const Json& element, std::string pointer, Pass pass) {
+    static FieldReader ForElement(const Document& doc, const Json& element, std::string pointer,
+                                  Pass pass) {
         return FieldReader(doc, element, std::move(pointer), pass, 0);
     }
 
@@ -476,11 +503,15 @@ public:
 
     void Visit(std::string_view name, bool& value) override { Read(name, value, ReadBool); }
     void Visit(std::string_view name, std::int32_t& value) override { Read(name, value, ReadInt); }
-    void Visit(std::string_view name, std::int64_t& value) override { Read(name, value, ReadInt64); }
+    void Visit(std::string_view name, std::int64_t& value) override {
+        Read(name, value, ReadInt64);
+    }
     void Visit(std::string_view name, float& value) override { Read(name, value, ReadFloat); }
     void Visit(std::string_view name, double& value) override { Read(name, value, ReadDouble); }
     void Visit(std::string_view name, char& value) override { Read(name, value, ReadChar); }
-    void Visit(std::string_view name, std::string& value) override { Read(name, value, ReadString); }
+    void Visit(std::string_view name, std::string& value) override {
+        Read(name, value, ReadString);
+    }
     void Visit(std::string_view name, Vec2& value) override { Read(name, value, ReadVec2); }
     void Visit(std::string_view name, Vec3& value) override { Read(name, value, ReadVec3); }
     void Visit(std::string_view name, Vec4& value) override { Read(name, value, ReadVec4); }
@@ -495,7 +526,8 @@ public:
     }
     void VisitReference(std::string_view name, ReferenceField& field) override {
         const Json* node = Node(name);
-        if (node && _pass == Pass::References) ResolveReference(_doc, *node, PointerOf(name), field);
+        if (node && _pass == Pass::References)
+            ResolveReference(_doc, *node, PointerOf(name), field);
     }
     void VisitAsset(std::string_view name, AssetField& field) override {
         const Json* node = Node(name);
@@ -585,22 +617,26 @@ private:
         std::string pointer;
     };
 
-    SceneObject& Build(const Json& node, const std::string& pointer, SceneObject* parent, int depth) {
+    SceneObject& Build(const Json& node, const std::string& pointer, SceneObject* parent,
+                       int depth) {
         if (!node.is_object()) _doc.Fail(pointer, "expected an object");
         if (depth >= DataFile::kMaxDepth) {
             _doc.Fail(pointer, Str("objects nest deeper than ", DataFile::kMaxDepth, " levels"));
         }
-        CheckMembers(_doc, node, pointer, {"name", "active", "layer", "transform", "components", "children"},
+        CheckMembers(_doc, node, pointer,
+                     {"name", "active", "layer", "transform", "components", "children"},
                      "an object");
         std::string name = "Object";
-        if (const Json* n = Member(node, "name")) name = ReadString(_doc, *n, Child(pointer, "name"));
+        if (const Json* n = Member(node, "name"))
+            name = ReadString(_doc, *n, Child(pointer, "name"));
         SceneObject& object = parent ? _world.CreateObject(std::move(name), &parent->transform())
                                      : _world.CreateTemplateObject(std::move(name));
         if (!parent) _doc.tops.push_back(&object);
         if (const Json* active = Member(node, "active")) {
             object.SetActive(ReadBool(_doc, *active, Child(pointer, "active")));
         }
-        if (const Json* layer = Member(node, "layer")) object.SetLayer(ReadLayer(*layer, Child(pointer, "layer")));
+        if (const Json* layer = Member(node, "layer"))
+            object.SetLayer(ReadLayer(*layer, Child(pointer, "layer")));
         if (const Json* transform = Member(node, "transform")) {
             ReadTransform(object.transform(), *transform, Child(pointer, "transform"));
         }
@@ -624,7 +660,8 @@ private:
     int ReadLayer(const Json& node, const std::string& pointer) {
         if (node.is_number_integer()) {
             const std::int32_t layer = ReadInt(_doc, node, pointer);
-            if (layer < 0 || layer >= Layers::kCount) _doc.Fail(pointer, Str("layer ", layer, " is outside 0..31"));
+            if (layer < 0 || layer >= Layers::kCount)
+                _doc.Fail(pointer, Str("layer ", layer, " is outside 0..31"));
             return layer;
         }
         if (!node.is_string()) _doc.Fail(pointer, "expected a layer name");
@@ -635,7 +672,8 @@ private:
     }
 
     void ReadTransform(Transform& transform, const Json& node, const std::string& pointer) {
-        if (!node.is_object()) _doc.Fail(pointer, "expected {\"position\", \"rotation\", \"scale\"}");
+        if (!node.is_object())
+            _doc.Fail(pointer, "expected {\"position\", \"rotation\", \"scale\"}");
         CheckMembers(_doc, node, pointer, {"position", "rotation", "scale"}, "a transform");
         if (const Json* p = Member(node, "position")) {
             transform.SetLocalPosition(ReadVec3(_doc, *p, Child(pointer, "position")));
@@ -643,20 +681,24 @@ private:
         if (const Json* r = Member(node, "rotation")) {
             transform.SetLocalRotation(ReadQuat(_doc, *r, Child(pointer, "rotation")));
         }
-        if (const Json* s = Member(node, "scale")) transform.SetLocalScale(ReadVec3(_doc, *s, Child(pointer, "scale")));
+        if (const Json* s = Member(node, "scale"))
+            transform.SetLocalScale(ReadVec3(_doc, *s, Child(pointer, "scale")));
     }
 
     void AddComponent(SceneObject& object, const Json& node, const std::string& pointer) {
-        if (!node.is_object()) _doc.Fail(pointer, "expected a component {\"type\": ..., \"fields\": {...}}");
+        if (!node.is_object())
+            _doc.Fail(pointer, "expected a component {\"type\": ..., \"fields\": {...}}");
         CheckMembers(_doc, node, pointer, {"type", "enabled", "fields"}, "a component");
         const Json* typeNode = Member(node, "type");
         if (!typeNode) _doc.Fail(pointer, "the component has no \"type\"");
         const std::string type = ReadString(_doc, *typeNode, Child(pointer, "type"));
         if (type == Transform::kTypeName) {
-            _doc.Fail(Child(pointer, "type"), "the transform is given by the object's \"transform\" member");
+            _doc.Fail(Child(pointer, "type"),
+                      "the transform is given by the object's \"transform\" member");
         }
         std::unique_ptr<Component> created = ComponentTypes::Create(type);
-        if (!created) _doc.Fail(Child(pointer, "type"), Str("unknown component type ", Quote(type)));
+        if (!created)
+            _doc.Fail(Child(pointer, "type"), Str("unknown component type ", Quote(type)));
         Component& component = object.AddComponent(std::move(created));
         if (const Json* enabled = Member(node, "enabled")) {
             component.SetEnabled(ReadBool(_doc, *enabled, Child(pointer, "enabled")));
@@ -744,17 +786,28 @@ public:
     void Visit(std::string_view name, std::string& value) override { Put(name, value); }
     void Visit(std::string_view name, Vec2& v) override { Put(name, Json::array({v.x, v.y})); }
     void Visit(std::string_view name, Vec3& v) override { Put(name, Json::array({v.x, v.y, v.z})); }
-    void Visit(std::string_view name, Vec4& v) override { Put(name, Json::array({v.x, v.y, v.z, v.w})); }
+    void Visit(std::string_view name, Vec4& v) override {
+        Put(name, Json::array({v.x, v.y, v.z, v.w}));
+    }
     void Visit(std::string_view name, IVec2& v) override { Put(name, Json::array({v.x, v.y})); }
-    void Visit(std::string_view name, IVec3& v) override { Put(name, Json::array({v.x, v.y, v.z})); }
-    void VisitEnum(std::string_view name, EnumField& field) override { Put(name, WriteEnum(field)); }
-    void Visit(std::string_view name, Quat& q) override { Put(name, Json::array({q.x, q.y, q.z, q.w})); }
-    void Visit(std::string_view name, Color& c) override { Put(name, Json::array({c.r, c.g, c.b, c.a})); }
+    void Visit(std::string_view name, IVec3& v) override {
+        Put(name, Json::array({v.x, v.y, v.z}));
+    }
+    void VisitEnum(std::string_view name, EnumField& field) override {
+        Put(name, WriteEnum(field));
+    }
+    void Visit(std::string_view name, Quat& q) override {
+        Put(name, Json::array({q.x, q.y, q.z, q.w}));
+    }
+    void Visit(std::string_view name, Color& c) override {
+        Put(name, Json::array({c.r, c.g, c.b, c.a}));
+    }
     void VisitReference(std::string_view name, ReferenceField& field) override;
     void VisitAsset(std::string_view name, AssetField& field) override {
         const std::shared_ptr<Asset> asset = field.Get();
         if (asset && asset->path().empty()) {
-            LogWarning(Str("DataFile: ", PointerOf(name), ": the asset was not loaded from a resource path; written as null"));
+            LogWarning(Str("DataFile: ", PointerOf(name),
+                           ": the asset was not loaded from a resource path; written as null"));
         }
         Put(name, asset && !asset->path().empty() ? Json(asset->path()) : Json(nullptr));
     }
@@ -776,7 +829,9 @@ public:
     }
 
 private:
-    std::string PointerOf(std::string_view name) const { return _single ? _pointer : Child(_pointer, name); }
+    std::string PointerOf(std::string_view name) const {
+        return _single ? _pointer : Child(_pointer, name);
+    }
     void Put(std::string_view name, Json value) {
         if (_single) {
             _out = std::move(value);
@@ -805,18 +860,21 @@ public:
         const Transform& t = object.transform();
         const Vec3 p = t.localPosition(), s = t.localScale();
         const Quat r = t.localRotation();
-        out["transform"] = {{"position", {p.x, p.y, p.z}}, {"rotation", {r.x, r.y, r.z, r.w}},
+        out["transform"] = {{"position", {p.x, p.y, p.z}},
+                            {"rotation", {r.x, r.y, r.z, r.w}},
                             {"scale", {s.x, s.y, s.z}}};
         Json components = Json::array();
         for (const auto& component : object.components()) {
             if (component->IsDestroyed() || component.get() == &object.transform()) continue;
-            components.push_back(ComponentJson(*component, Child(Child(pointer, "components"), components.size())));
+            components.push_back(
+                ComponentJson(*component, Child(Child(pointer, "components"), components.size())));
         }
         if (!components.empty()) out["components"] = std::move(components);
         Json children = Json::array();
         for (const auto& child : object.children()) {
             if (child->IsDestroyed()) continue;
-            children.push_back(ObjectJson(*child, Child(Child(pointer, "children"), children.size())));
+            children.push_back(
+                ObjectJson(*child, Child(Child(pointer, "children"), children.size())));
         }
         if (!children.empty()) out["children"] = std::move(children);
         return out;
@@ -826,13 +884,16 @@ public:
         Json fields;
         FieldWriter writer(*this, fields, Child(pointer, "fields"), false);
         component.VisitFields(writer);
-        return {{"type", component.typeName()}, {"enabled", component.enabled()}, {"fields", std::move(fields)}};
+        return {{"type", component.typeName()},
+                {"enabled", component.enabled()},
+                {"fields", std::move(fields)}};
     }
 
     Json Reference(EngineObject* target, const std::string& pointer) const {
         if (!target) return nullptr;
         auto* component = dynamic_cast<Component*>(target);
-        SceneObject* object = component ? &component->sceneObject() : dynamic_cast<SceneObject*>(target);
+        SceneObject* object =
+            component ? &component->sceneObject() : dynamic_cast<SceneObject*>(target);
         if (!object) return nullptr;
         bool ambiguous = false;
         if (std::string path; PathInDocument(*object, path, ambiguous)) {
@@ -847,17 +908,21 @@ public:
                 int index = 0;
                 for (const auto& other : object->components()) {
                     if (other.get() == component) break;
-                    if (!other->IsDestroyed() && std::string_view(other->typeName()) == component->typeName()) ++index;
+                    if (!other->IsDestroyed() &&
+                        std::string_view(other->typeName()) == component->typeName())
+                        ++index;
                 }
                 if (index > 0) out["index"] = index;
             }
             return out;
         }
-        if (const std::string* templatePath = object->parent() ? nullptr : TemplatePathOf(*object)) {
+        if (const std::string* templatePath =
+                object->parent() ? nullptr : TemplatePathOf(*object)) {
             return {{"template", *templatePath}};
         }
-        LogWarning(Str("DataFile: ", pointer, ": '", object->name(),
-                       "' is outside the written document and no template resource; written as null"));
+        LogWarning(
+            Str("DataFile: ", pointer, ": '", object->name(),
+                "' is outside the written document and no template resource; written as null"));
         return nullptr;
     }
 
@@ -879,7 +944,8 @@ private:
                 if (it == chain.rbegin()) {
                     ambiguous |= std::any_of(_tops.begin(), _tops.end(), sameName);
                 } else {
-                    for (const auto& sibling : step.parent()->children()) ambiguous |= sameName(sibling.get());
+                    for (const auto& sibling : step.parent()->children())
+                        ambiguous |= sameName(sibling.get());
                 }
             }
             return true;
@@ -894,7 +960,9 @@ void FieldWriter::VisitReference(std::string_view name, ReferenceField& field) {
     Put(name, _writer.Reference(field.Get(), PointerOf(name)));
 }
 
-std::string Dump(const Json& json) { return json.dump(2, ' ', false, Json::error_handler_t::replace); }
+std::string Dump(const Json& json) {
+    return json.dump(2, ' ', false, Json::error_handler_t::replace);
+}
 
 std::string StripExtension(std::string_view fileName) {
     const std::size_t dot = fileName.rfind('.');
@@ -915,7 +983,8 @@ SceneObject& BuildTemplate(World& world, const Json& json, std::string_view file
     Document doc(Str("template ", Quote(fileName)));
     auto& inProgress = TemplatesInProgress();
     if (std::find(inProgress.begin(), inProgress.end(), fileName) != inProgress.end()) {
-        throw DataFileError(Str(doc.prefix, ": is already being loaded: the template references form a cycle"));
+        throw DataFileError(
+            Str(doc.prefix, ": is already being loaded: the template references form a cycle"));
     }
     inProgress.emplace_back(fileName);
     struct Pop {
@@ -933,7 +1002,8 @@ SceneObject& BuildTemplate(World& world, const Json& json, std::string_view file
 
 std::shared_ptr<SettingsAsset> BuildSettingsAsset(const Json& json, std::string_view fileName) {
     Document doc(Str("settings asset ", Quote(fileName)), false);
-    if (!json.is_object()) doc.Fail("", "expected a settings asset {\"type\": ..., \"fields\": {...}}");
+    if (!json.is_object())
+        doc.Fail("", "expected a settings asset {\"type\": ..., \"fields\": {...}}");
     CheckMembers(doc, json, "", {"type", "fields"}, "a settings asset");
     const Json* typeNode = Member(json, "type");
     if (!typeNode) doc.Fail("", "the settings asset has no \"type\"");
@@ -956,11 +1026,13 @@ std::shared_ptr<SettingsAsset> BuildSettingsAsset(const Json& json, std::string_
 
 }  // namespace
 
-SceneObject& DataFile::ReadTemplate(World& world, std::string_view text, std::string_view fileName) {
+SceneObject& DataFile::ReadTemplate(World& world, std::string_view text,
+                                    std::string_view fileName) {
     return BuildTemplate(world, Parse(Document(Str("template ", Quote(fileName))), text), fileName);
 }
 
-std::vector<SceneObject*> DataFile::ReadScene(World& world, std::string_view text, std::string_view fileName) {
+std::vector<SceneObject*> DataFile::ReadScene(World& world, std::string_view text,
+                                              std::string_view fileName) {
     Document doc(Str("scene ", Quote(fileName)));
     const Json json = Parse(doc, text);
     if (!json.is_object()) doc.Fail("", "expected a scene {\"objects\": [...]}");
@@ -981,11 +1053,14 @@ std::vector<SceneObject*> DataFile::ReadScene(World& world, std::string_view tex
     return roots;
 }
 
-std::shared_ptr<SettingsAsset> DataFile::ReadSettingsAsset(std::string_view text, std::string_view fileName) {
-    return BuildSettingsAsset(Parse(Document(Str("settings asset ", Quote(fileName))), text), fileName);
+std::shared_ptr<SettingsAsset> DataFile::ReadSettingsAsset(std::string_view text,
+                                                           std::string_view fileName) {
+    return BuildSettingsAsset(Parse(Document(Str("settings asset ", Quote(fileName))), text),
+                              fileName);
 }
 
-SceneObject* DataFile::LoadTemplate(World& world, std::string_view text, std::string_view fileName) {
+SceneObject* DataFile::LoadTemplate(World& world, std::string_view text,
+                                    std::string_view fileName) {
     try {
         return &ReadTemplate(world, text, fileName);
     } catch (const DataFileError& error) {
@@ -1028,7 +1103,8 @@ std::string DataFile::WriteScene(const Scene& scene) {
     }
     const Writer writer(tops);
     Json objects = Json::array();
-    for (SceneObject* top : tops) objects.push_back(writer.ObjectJson(*top, Child("/objects", objects.size())));
+    for (SceneObject* top : tops)
+        objects.push_back(writer.ObjectJson(*top, Child("/objects", objects.size())));
     return Dump(Json{{"objects", std::move(objects)}});
 }
 

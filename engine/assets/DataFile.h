@@ -77,7 +77,8 @@ public:
 
     // Builds the template's root object in world.templateStore() (no hooks run there).
     // DataFileError on bad input.
-    static SceneObject& ReadTemplate(World& world, std::string_view text, std::string_view fileName);
+    static SceneObject& ReadTemplate(World& world, std::string_view text,
+                                     std::string_view fileName);
     // Builds the scene's objects into the active scene; their hooks run after every object is
     // built and every reference resolved. Returns the new roots. DataFileError on bad input.
     static std::vector<SceneObject*> ReadScene(World& world, std::string_view text,
@@ -87,7 +88,8 @@ public:
                                                             std::string_view fileName);
 
     // The same, but bad input is logged as an error and gives nullptr / false.
-    static SceneObject* LoadTemplate(World& world, std::string_view text, std::string_view fileName);
+    static SceneObject* LoadTemplate(World& world, std::string_view text,
+                                     std::string_view fileName);
     static bool LoadScene(World& world, std::string_view text, std::string_view fileName);
 
     // The resource loader of ".json" files: a settings asset when the document has a top-level

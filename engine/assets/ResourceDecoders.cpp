@@ -18,7 +18,8 @@
 namespace engine {
 namespace {
 
-[[noreturn]] void Refuse(const std::string& fileName, std::string_view kind, std::string_view what) {
+[[noreturn]] void Refuse(const std::string& fileName, std::string_view kind,
+                         std::string_view what) {
     throw InvalidArgumentError(Str(kind, " '", fileName, "': ", what));
 }
 
@@ -48,9 +49,9 @@ std::shared_ptr<ImageAsset> DecodeImage(const std::string& fileName, const std::
         Refuse(fileName, "image", "the file is too large");
     }
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                            static_cast<int>(bytes.size()), &width, &height,
-                                            &channels, 4);
+    stbi_uc* pixels =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                              static_cast<int>(bytes.size()), &width, &height, &channels, 4);
     if (!pixels) Refuse(fileName, "image", Str("cannot decode (", stbi_failure_reason(), ")"));
     const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     std::vector<std::uint8_t> data(pixels, pixels + size);
@@ -82,7 +83,8 @@ std::shared_ptr<AudioClipData> DecodeWav(const std::string& fileName, const std:
             rate = ReadU32(chunk + 12);
             bits = ReadU16(chunk + 22);
             if (format == kExtensible) {
-                if (available < 40) Refuse(fileName, "audio clip", "the extensible format chunk is too short");
+                if (available < 40)
+                    Refuse(fileName, "audio clip", "the extensible format chunk is too short");
                 format = ReadU16(chunk + 8 + 24);  // first two bytes of the sub-format GUID
             }
             haveFormat = true;
@@ -95,12 +97,15 @@ std::shared_ptr<AudioClipData> DecodeWav(const std::string& fileName, const std:
     }
     if (!haveFormat) Refuse(fileName, "audio clip", "no format chunk");
     if (!samples) Refuse(fileName, "audio clip", "no data chunk");
-    if (channels == 0 || channels > 8) Refuse(fileName, "audio clip", Str("unsupported channel count ", channels));
-    if (rate == 0 || rate > 384000) Refuse(fileName, "audio clip", Str("unsupported sample rate ", rate));
+    if (channels == 0 || channels > 8)
+        Refuse(fileName, "audio clip", Str("unsupported channel count ", channels));
+    if (rate == 0 || rate > 384000)
+        Refuse(fileName, "audio clip", Str("unsupported sample rate ", rate));
     const bool isFloat = format == kFloat && bits == 32;
     const bool isPcm = format == kPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     if (!isFloat && !isPcm) {
-        Refuse(fileName, "audio clip", Str("unsupported sample format ", format, " with ", bits, " bits"));
+        Refuse(fileName, "audio clip",
+               Str("unsupported sample format ", format, " with ", bits, " bits"));
     }
     const std::size_t bytesPerSample = bits / 8u;
     const std::size_t frames = samplesSize / (bytesPerSample * channels);
@@ -108,9 +113,15 @@ std::shared_ptr<AudioClipData> DecodeWav(const std::string& fileName, const std:
     for (std::size_t i = 0; i < out.size(); ++i) {
         const unsigned char* s = samples + i * bytesPerSample;
         switch (bits) {
-            case 8: out[i] = static_cast<std::int16_t>((s[0] - 128) * 256); break;
-            case 16: out[i] = static_cast<std::int16_t>(ReadU16(s)); break;
-            case 24: out[i] = static_cast<std::int16_t>(s[1] | s[2] << 8); break;
+            case 8:
+                out[i] = static_cast<std::int16_t>((s[0] - 128) * 256);
+                break;
+            case 16:
+                out[i] = static_cast<std::int16_t>(ReadU16(s));
+                break;
+            case 24:
+                out[i] = static_cast<std::int16_t>(s[1] | s[2] << 8);
+                break;
             default:
                 if (isFloat) {
                     float value;
@@ -128,12 +139,14 @@ std::shared_ptr<AudioClipData> DecodeWav(const std::string& fileName, const std:
 std::string EncodeWav(int channels, int sampleRate, const std::vector<std::int16_t>& samples) {
     if (channels < 1 || channels > 8 || sampleRate < 1 || sampleRate > 384000 ||
         samples.size() % static_cast<std::size_t>(channels) != 0) {
-        throw InvalidArgumentError(Str("EncodeWav: ", samples.size(), " samples in ", channels, " channels at ",
-                                       sampleRate, " Hz is not a clip that can be written"));
+        throw InvalidArgumentError(Str("EncodeWav: ", samples.size(), " samples in ", channels,
+                                       " channels at ", sampleRate,
+                                       " Hz is not a clip that can be written"));
     }
     std::string bytes;
     auto u32 = [&](std::uint32_t v) {
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
     };
     auto u16 = [&](std::uint16_t v) {
         bytes.push_back(static_cast<char>(v & 0xFF));
@@ -166,7 +179,8 @@ public:
     SampleStream(std::shared_ptr<const std::vector<std::int16_t>> samples, int channels)
         : _samples(std::move(samples)), _channels(static_cast<std::size_t>(channels)) {}
     std::size_t Read(std::span<std::int16_t> out) override {
-        const std::size_t count = std::min(out.size() / _channels * _channels, _samples->size() - _at);
+        const std::size_t count =
+            std::min(out.size() / _channels * _channels, _samples->size() - _at);
         std::copy_n(_samples->begin() + static_cast<std::ptrdiff_t>(_at), count, out.begin());
         _at += count;
         return count / _channels;
@@ -186,9 +200,11 @@ private:
 bool OneLogicalStream(const std::string& bytes) {
     constexpr std::size_t kSerialAt = 14;
     std::optional<std::uint32_t> serial;
-    for (std::size_t at = bytes.find("OggS"); at != std::string::npos && at + kSerialAt + 4 <= bytes.size();
+    for (std::size_t at = bytes.find("OggS");
+         at != std::string::npos && at + kSerialAt + 4 <= bytes.size();
          at = bytes.find("OggS", at + 1)) {
-        const std::uint32_t page = ReadU32(reinterpret_cast<const unsigned char*>(bytes.data()) + at + kSerialAt);
+        const std::uint32_t page =
+            ReadU32(reinterpret_cast<const unsigned char*>(bytes.data()) + at + kSerialAt);
         if (serial && page != *serial) return false;
         serial = page;
     }
@@ -215,13 +231,15 @@ public:
     int Open() {
         if (!OneLogicalStream(*_bytes)) return kManyStreams;
         const ov_callbacks callbacks{&ReadBytes, &SeekBytes, nullptr, &TellBytes};
-        if (const int result = ov_open_callbacks(this, &_file, nullptr, 0, callbacks); result != 0) return result;
+        if (const int result = ov_open_callbacks(this, &_file, nullptr, 0, callbacks); result != 0)
+            return result;
         _open = true;
         const vorbis_info* info = ov_info(&_file, -1);
         if (!info) return OV_EBADHEADER;
         _channels = info->channels;
         _rate = static_cast<int>(std::clamp(info->rate, 0L, 1L << 30));
-        return _channels < 1 || _channels > 2 || _rate < 1 || _rate > 384000 ? kUnsupportedFormat : 0;
+        return _channels < 1 || _channels > 2 || _rate < 1 || _rate > 384000 ? kUnsupportedFormat
+                                                                             : 0;
     }
     [[nodiscard]] int channels() const noexcept { return _channels; }
     [[nodiscard]] int rate() const noexcept { return _rate; }
@@ -236,7 +254,8 @@ public:
         std::size_t filled = 0;
         while (filled < wanted) {
             const long got = ov_read(&_file, reinterpret_cast<char*>(out.data() + filled),
-                                     static_cast<int>((wanted - filled) * sizeof(std::int16_t)), 0, 2, 1, nullptr);
+                                     static_cast<int>((wanted - filled) * sizeof(std::int16_t)), 0,
+                                     2, 1, nullptr);
             if (got == OV_HOLE) continue;  // a gap in the pages: play on after it
             if (got == 0) break;
             if (got < 0) return filled ? static_cast<long>(filled / frameSize) : got;
@@ -248,15 +267,23 @@ public:
 
     [[nodiscard]] std::string ErrorText(long code) const {
         switch (code) {
-            case OV_ENOTVORBIS: return "not an Ogg Vorbis stream";
-            case OV_EVERSION: return "an unsupported Vorbis version";
-            case OV_EBADHEADER: return "damaged Vorbis headers";
-            case OV_EBADLINK: return "a damaged link in the stream";
-            case OV_ENOSEEK: return "a stream that cannot be searched";
+            case OV_ENOTVORBIS:
+                return "not an Ogg Vorbis stream";
+            case OV_EVERSION:
+                return "an unsupported Vorbis version";
+            case OV_EBADHEADER:
+                return "damaged Vorbis headers";
+            case OV_EBADLINK:
+                return "a damaged link in the stream";
+            case OV_ENOSEEK:
+                return "a stream that cannot be searched";
             case kUnsupportedFormat:
-                return Str(_channels, " channels at ", _rate, " Hz (mono or stereo at 1 to 384000 Hz is played)");
-            case kManyStreams: return "more than one logical stream (chained or multiplexed)";
-            default: return Str("damaged Ogg Vorbis data (decoder error ", code, ")");
+                return Str(_channels, " channels at ", _rate,
+                           " Hz (mono or stereo at 1 to 384000 Hz is played)");
+            case kManyStreams:
+                return "more than one logical stream (chained or multiplexed)";
+            default:
+                return Str("damaged Ogg Vorbis data (decoder error ", code, ")");
         }
     }
 
@@ -272,12 +299,16 @@ private:
     static int SeekBytes(void* self, ogg_int64_t offset, int whence) {
         auto& file = *static_cast<VorbisFile*>(self);
         const auto size = static_cast<ogg_int64_t>(file._bytes->size());
-        const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(file._at) : size;
+        const ogg_int64_t base = whence == SEEK_SET   ? 0
+                                 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(file._at)
+                                                      : size;
         if (offset < -base || offset > size - base) return -1;
         file._at = static_cast<std::size_t>(base + offset);
         return 0;
     }
-    static long TellBytes(void* self) { return static_cast<long>(static_cast<VorbisFile*>(self)->_at); }
+    static long TellBytes(void* self) {
+        return static_cast<long>(static_cast<VorbisFile*>(self)->_at);
+    }
 
     std::shared_ptr<const std::string> _bytes;
     std::size_t _at = 0;
@@ -291,7 +322,8 @@ private:
 // clip's length, so that a damaged file never plays past it.
 class VorbisStream final : public AudioStream {
 public:
-    VorbisStream(std::unique_ptr<VorbisFile> file, std::size_t frames) : _file(std::move(file)), _frames(frames) {}
+    VorbisStream(std::unique_ptr<VorbisFile> file, std::size_t frames)
+        : _file(std::move(file)), _frames(frames) {}
     std::size_t Read(std::span<std::int16_t> out) override {
         const std::size_t channels = static_cast<std::size_t>(_file->channels());
         const std::size_t wanted = std::min(out.size() / channels, _frames - _at);
@@ -312,14 +344,17 @@ private:
 };
 
 bool IsLong(std::size_t frames, int rate) {
-    return static_cast<double>(frames) > static_cast<double>(AudioClipData::kStreamAboveSeconds) * rate;
+    return static_cast<double>(frames) >
+           static_cast<double>(AudioClipData::kStreamAboveSeconds) * rate;
 }
 
 }  // namespace
 
-std::shared_ptr<AudioClipData> StreamedOrWhole(int channels, int rate, std::vector<std::int16_t> samples) {
+std::shared_ptr<AudioClipData> StreamedOrWhole(int channels, int rate,
+                                               std::vector<std::int16_t> samples) {
     const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
-    if (!IsLong(frames, rate)) return std::make_shared<AudioClipData>(channels, rate, std::move(samples));
+    if (!IsLong(frames, rate))
+        return std::make_shared<AudioClipData>(channels, rate, std::move(samples));
     auto shared = std::make_shared<const std::vector<std::int16_t>>(std::move(samples));
     return std::make_shared<AudioClipData>(channels, rate, frames, [shared, channels] {
         return std::make_unique<SampleStream>(shared, channels);
@@ -329,18 +364,20 @@ std::shared_ptr<AudioClipData> StreamedOrWhole(int channels, int rate, std::vect
 std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName, std::string bytes) {
     auto shared = std::make_shared<const std::string>(std::move(bytes));
     auto file = std::make_unique<VorbisFile>(shared);
-    if (const int error = file->Open(); error != 0) Refuse(fileName, "audio clip", file->ErrorText(error));
+    if (const int error = file->Open(); error != 0)
+        Refuse(fileName, "audio clip", file->ErrorText(error));
     const int channels = file->channels(), rate = file->rate();
     const std::int64_t length = file->frames();
     if (length < 0) Refuse(fileName, "audio clip", file->ErrorText(length));
     const auto frames = static_cast<std::size_t>(length);
     // Long music stays encoded and is decoded while it plays.
     if (IsLong(frames, rate)) {
-        return std::make_shared<AudioClipData>(channels, rate, frames, [shared, frames]() -> std::unique_ptr<AudioStream> {
-            auto stream = std::make_unique<VorbisFile>(shared);
-            if (stream->Open() != 0) return nullptr;
-            return std::make_unique<VorbisStream>(std::move(stream), frames);
-        });
+        return std::make_shared<AudioClipData>(
+            channels, rate, frames, [shared, frames]() -> std::unique_ptr<AudioStream> {
+                auto stream = std::make_unique<VorbisFile>(shared);
+                if (stream->Open() != 0) return nullptr;
+                return std::make_unique<VorbisStream>(std::move(stream), frames);
+            });
     }
     // A short clip is decoded whole, up to the length its pages give: a damaged file that decodes
     // to more is refused rather than allowed to fill memory.
@@ -353,7 +390,8 @@ std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName, std::strin
         if (samples.size() + count > frames * frameSize) {
             Refuse(fileName, "audio clip", "the stream holds more sound than its length says");
         }
-        samples.insert(samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count));
+        samples.insert(samples.end(), block.begin(),
+                       block.begin() + static_cast<std::ptrdiff_t>(count));
     }
     if (samples.empty()) Refuse(fileName, "audio clip", "the Ogg Vorbis stream holds no sound");
     return std::make_shared<AudioClipData>(channels, rate, std::move(samples));

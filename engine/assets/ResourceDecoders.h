@@ -23,13 +23,16 @@ namespace engine {
 // The 16-bit integer PCM RIFF WAVE file of interleaved `samples` (what DecodeWav reads back).
 // InvalidArgumentError for a channel count outside 1..8, a rate outside 1..384000 Hz, or a
 // sample count that is not whole frames.
-[[nodiscard]] std::string EncodeWav(int channels, int sampleRate, const std::vector<std::int16_t>& samples);
+[[nodiscard]] std::string EncodeWav(int channels, int sampleRate,
+                                    const std::vector<std::int16_t>& samples);
 // Ogg Vorbis (libvorbisfile), mono or stereo; a long clip keeps the bytes and is decoded while it
 // plays. A damaged file is refused naming what is wrong (headers, a link, data that decodes past
 // the length its pages give).
-[[nodiscard]] std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName, std::string bytes);
+[[nodiscard]] std::shared_ptr<AudioClipData> DecodeOgg(const std::string& fileName,
+                                                       std::string bytes);
 // The clip of `samples`: held whole, or streamed from them when it is long
 // (AudioClipData::kStreamAboveSeconds).
-[[nodiscard]] std::shared_ptr<AudioClipData> StreamedOrWhole(int channels, int rate, std::vector<std::int16_t> samples);
+[[nodiscard]] std::shared_ptr<AudioClipData> StreamedOrWhole(int channels, int rate,
+                                                             std::vector<std::int16_t> samples);
 
 }  // namespace engine

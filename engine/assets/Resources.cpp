@@ -41,36 +41,52 @@ ResourceState& State() {
     return state;
 }
 
-std::shared_ptr<Asset> LoadText(const std::string& file, std::string bytes) { return DecodeText(file, std::move(bytes)); }
-std::shared_ptr<Asset> LoadImage(const std::string& file, std::string bytes) { return DecodeImage(file, bytes); }
-std::shared_ptr<Asset> LoadWav(const std::string& file, std::string bytes) { return DecodeWav(file, bytes); }
-std::shared_ptr<Asset> LoadOgg(const std::string& file, std::string bytes) { return DecodeOgg(file, std::move(bytes)); }
+std::shared_ptr<Asset> LoadText(const std::string& file, std::string bytes) {
+    return DecodeText(file, std::move(bytes));
+}
+std::shared_ptr<Asset> LoadImage(const std::string& file, std::string bytes) {
+    return DecodeImage(file, bytes);
+}
+std::shared_ptr<Asset> LoadWav(const std::string& file, std::string bytes) {
+    return DecodeWav(file, bytes);
+}
+std::shared_ptr<Asset> LoadOgg(const std::string& file, std::string bytes) {
+    return DecodeOgg(file, std::move(bytes));
+}
 
 std::vector<LoaderEntry>& Loaders() {
     ResourceState& state = State();
     if (!state.builtinsRegistered) {
         state.builtinsRegistered = true;
         // JSON documents build scene objects, so they decode on the main thread.
-        state.loaders = {{".json", {&DataFile::DecodeResource, false}}, {".txt", {&LoadText}},
-                         {".csv", {&LoadText}},  {".png", {&LoadImage}},  {".jpg", {&LoadImage}},
-                         {".jpeg", {&LoadImage}}, {".wav", {&LoadWav}},   {".ogg", {&LoadOgg}}};
+        state.loaders = {{".json", {&DataFile::DecodeResource, false}},
+                         {".txt", {&LoadText}},
+                         {".csv", {&LoadText}},
+                         {".png", {&LoadImage}},
+                         {".jpg", {&LoadImage}},
+                         {".jpeg", {&LoadImage}},
+                         {".wav", {&LoadWav}},
+                         {".ogg", {&LoadOgg}}};
     }
     return state.loaders;
 }
 
 }  // namespace
 
-std::filesystem::path ResolveInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& relative,
-                                          const char* what) {
+std::filesystem::path ResolveInsideFolder(const std::filesystem::path& folder,
+                                          const std::filesystem::path& relative, const char* what) {
     std::error_code error;
     const std::filesystem::path realFolder = std::filesystem::weakly_canonical(folder, error);
-    const std::filesystem::path realFile = std::filesystem::weakly_canonical(folder / relative, error);
+    const std::filesystem::path realFile =
+        std::filesystem::weakly_canonical(folder / relative, error);
     if (error) throw InvalidArgumentError(Str(what, ": cannot be resolved: ", error.message()));
     // Component-wise, so "/a/bc" is not taken to lie inside "/a/b".
-    const auto folderEnd = std::mismatch(realFolder.begin(), realFolder.end(), realFile.begin(), realFile.end()).first;
+    const auto folderEnd =
+        std::mismatch(realFolder.begin(), realFolder.end(), realFile.begin(), realFile.end()).first;
     if (folderEnd != realFolder.end()) {
-        throw InvalidArgumentError(Str(what, ": a symbolic link leads it to '", PrintableText(realFile.string()),
-                                       "', outside the folder '", PrintableText(realFolder.string()),
+        throw InvalidArgumentError(Str(what, ": a symbolic link leads it to '",
+                                       PrintableText(realFile.string()), "', outside the folder '",
+                                       PrintableText(realFolder.string()),
                                        "'; files there are not read"));
     }
     return realFile;
@@ -83,8 +99,9 @@ std::string NormaliseResourcePath(std::string_view path, const char* where) {
     }
     const std::filesystem::path given{std::string(path)};
     if (given.is_absolute() || path.front() == '/' || given.has_root_name()) {
-        throw InvalidArgumentError(Str(where, ": resource path '", path,
-                                       "' is absolute; resource paths are relative to the resource folder"));
+        throw InvalidArgumentError(
+            Str(where, ": resource path '", path,
+                "' is absolute; resource paths are relative to the resource folder"));
     }
     for (const auto& part : given) {
         if (part == "..") {
@@ -104,7 +121,8 @@ namespace {
 
 // A cached template whose world has gone (or whose root was destroyed) is stale.
 bool IsUsable(const std::shared_ptr<Asset>& asset) {
-    if (const auto* templ = dynamic_cast<const TemplateAsset*>(asset.get())) return templ->root() != nullptr;
+    if (const auto* templ = dynamic_cast<const TemplateAsset*>(asset.get()))
+        return templ->root() != nullptr;
     return true;
 }
 
@@ -134,13 +152,15 @@ std::string ReadFile(const FoundFile& file) {
     std::ifstream in(file.fullPath, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (!in && !in.eof()) throw InvalidArgumentError(Str("resource '", file.fileName, "': cannot be read"));
+    if (!in && !in.eof())
+        throw InvalidArgumentError(Str("resource '", file.fileName, "': cannot be read"));
     return std::move(bytes).str();
 }
 
 std::string MissingMessage(const std::string& path) {
     std::string tried;
-    for (const LoaderEntry& entry : Loaders()) tried += (tried.empty() ? "" : ", ") + entry.extension;
+    for (const LoaderEntry& entry : Loaders())
+        tried += (tried.empty() ? "" : ", ") + entry.extension;
     return Str("Resources: no resource at '", path, "' under '", Resources::Root().string(),
                "' (tried ", tried, ")");
 }
@@ -227,9 +247,12 @@ private:
             if (!outcome.file) return outcome;
             outcome.bytes = ReadFile(*outcome.file);
             if (outcome.file->loader.threadSafe) {
-                outcome.asset = outcome.file->loader.decode(outcome.file->fileName, std::move(outcome.bytes));
+                outcome.asset =
+                    outcome.file->loader.decode(outcome.file->fileName, std::move(outcome.bytes));
                 outcome.bytes.clear();
-                if (!outcome.asset) outcome.error = Str("resource '", outcome.file->fileName, "': decoded to nothing");
+                if (!outcome.asset)
+                    outcome.error =
+                        Str("resource '", outcome.file->fileName, "': decoded to nothing");
                 outcome.finished = true;
             }
         } catch (const std::exception& error) {
@@ -302,7 +325,9 @@ std::shared_ptr<SettingsAsset> SettingsAssetTypes::Create(std::string_view name)
     return it == factories.end() ? nullptr : it->second();
 }
 
-bool SettingsAssetTypes::Has(std::string_view name) { return SettingsFactories().contains(name); }
+bool SettingsAssetTypes::Has(std::string_view name) {
+    return SettingsFactories().contains(name);
+}
 
 void ResourceLoaders::Register(std::string_view extension, ResourceLoader loader) {
     if (extension.size() < 2 || extension.front() != '.' ||
@@ -330,7 +355,9 @@ std::vector<std::string> ResourceLoaders::Extensions() {
     return out;
 }
 
-void Resources::SetRoot(std::filesystem::path root) { State().root = std::move(root); }
+void Resources::SetRoot(std::filesystem::path root) {
+    State().root = std::move(root);
+}
 
 std::filesystem::path AssetFolder() {
     if (const char* env = std::getenv("MORVANE_ASSETS"); env && *env) return env;
@@ -340,8 +367,10 @@ std::filesystem::path AssetFolder() {
         // An installed or unpacked package (bin/ beside share/), or a folder that holds the
         // program and its assets together.
         for (const std::filesystem::path& folder :
-             {program.parent_path() / ".." / kInstalledAssetFolder, program.parent_path() / "assets"}) {
-            if (std::filesystem::is_directory(folder / "Resources", error)) return folder.lexically_normal();
+             {program.parent_path() / ".." / kInstalledAssetFolder,
+              program.parent_path() / "assets"}) {
+            if (std::filesystem::is_directory(folder / "Resources", error))
+                return folder.lexically_normal();
         }
     }
     return std::filesystem::path(MORVANE_SOURCE_DIR) / "assets";
@@ -363,7 +392,8 @@ std::shared_ptr<Asset> Resources::LoadChecked(std::string_view path) {
     const std::optional<FoundFile> file = Find(Root(), key, Loaders());
     if (!file) throw KeyNotFoundError(MissingMessage(key));
     std::shared_ptr<Asset> asset = file->loader.decode(file->fileName, ReadFile(*file));
-    if (!asset) throw InvalidArgumentError(Str("resource '", file->fileName, "': decoded to nothing"));
+    if (!asset)
+        throw InvalidArgumentError(Str("resource '", file->fileName, "': decoded to nothing"));
     asset->SetPath(key);
     // Decoding a template may load others, but never this one (cycles are refused), so the slot
     // is still free.
@@ -415,7 +445,8 @@ void Resources::UnloadAsset(const std::shared_ptr<Asset>& asset) {
     if (!asset) return;
     ResourceState& state = State();
     if (!asset->path().empty()) {
-        if (auto it = state.cache.find(asset->path()); it != state.cache.end() && it->second == asset) {
+        if (auto it = state.cache.find(asset->path());
+            it != state.cache.end() && it->second == asset) {
             state.cache.erase(it);
             ++state.unloadCounts[asset->path()];
         }
@@ -436,7 +467,9 @@ void AudioClipData::ReleaseData() {
     ++g_releasedClips;
 }
 
-std::uint64_t AudioClipData::releasedCount() noexcept { return g_releasedClips; }
+std::uint64_t AudioClipData::releasedCount() noexcept {
+    return g_releasedClips;
+}
 
 void Resources::UnloadAll() {
     ResourceState& state = State();

@@ -69,7 +69,9 @@ public:
     static constexpr float kStreamAboveSeconds = 20.f;
 
     AudioClipData(int channels, int sampleRate, std::vector<std::int16_t> samples)
-        : _channels(channels), _sampleRate(sampleRate), _samples(std::move(samples)),
+        : _channels(channels),
+          _sampleRate(sampleRate),
+          _samples(std::move(samples)),
           _frames(_channels ? _samples.size() / static_cast<std::size_t>(_channels) : 0) {}
     // A streamed clip of `frames` frames; `open` makes a stream positioned at its start.
     AudioClipData(int channels, int sampleRate, std::size_t frames, StreamOpener open)
@@ -83,9 +85,13 @@ public:
     [[nodiscard]] float lengthSeconds() const noexcept {
         return _sampleRate ? static_cast<float>(_frames) / static_cast<float>(_sampleRate) : 0.f;
     }
-    [[nodiscard]] bool streamed() const noexcept { return static_cast<bool>(_open) || (_released && _wasStreamed); }
+    [[nodiscard]] bool streamed() const noexcept {
+        return static_cast<bool>(_open) || (_released && _wasStreamed);
+    }
     // A new stream at the clip's start; nullptr for a clip held whole or one unloaded.
-    [[nodiscard]] std::unique_ptr<AudioStream> OpenStream() const { return _open ? _open() : nullptr; }
+    [[nodiscard]] std::unique_ptr<AudioStream> OpenStream() const {
+        return _open ? _open() : nullptr;
+    }
     // False once the samples were freed: such a clip no longer plays.
     [[nodiscard]] bool loaded() const noexcept { return !_released; }
     void ReleaseData() override;
@@ -126,9 +132,11 @@ public:
 
 // Declares a settings asset type's name (used by the "type" member of its documents). Put it in
 // the public part of every concrete settings asset class.
-#define ENGINE_SETTINGS_ASSET(ClassName)                                 \
-    static constexpr const char* kTypeName = #ClassName;                 \
-    const char* typeName() const noexcept override { return kTypeName; }
+#define ENGINE_SETTINGS_ASSET(ClassName)                 \
+    static constexpr const char* kTypeName = #ClassName; \
+    const char* typeName() const noexcept override {     \
+        return kTypeName;                                \
+    }
 
 // Settings asset types by name. Each module registers its types once at start-up; registering a
 // name twice keeps the first.
@@ -201,7 +209,8 @@ inline constexpr const char* kInstalledAssetFolder = "share/morvane-puzzle/asset
 // when that leads out of `folder` (a link to a file elsewhere), or cannot be resolved. Asset files
 // are read only through it, so an asset folder cannot hand out files from anywhere else.
 [[nodiscard]] std::filesystem::path ResolveInsideFolder(const std::filesystem::path& folder,
-                                                        const std::filesystem::path& relative, const char* what);
+                                                        const std::filesystem::path& relative,
+                                                        const char* what);
 
 class Resources {
 public:

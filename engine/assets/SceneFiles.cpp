@@ -1,8 +1,7 @@
 #include "engine/assets/SceneFiles.h"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/assets/DataFile.h"
@@ -30,7 +29,9 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& text) {
 
 }  // namespace
 
-void SceneFiles::SetRoot(std::filesystem::path root) { RootOverride() = std::move(root); }
+void SceneFiles::SetRoot(std::filesystem::path root) {
+    RootOverride() = std::move(root);
+}
 
 std::filesystem::path SceneFiles::Root() {
     if (!RootOverride().empty()) return RootOverride();
@@ -46,7 +47,8 @@ std::vector<std::string> SceneFiles::ReadBuildList() {
     } catch (const InvalidArgumentError& error) {
         throw DataFileError(error.what());
     }
-    if (!ReadWholeFile(file, text)) throw DataFileError(Str(prefix, ": cannot read '", file.string(), "'"));
+    if (!ReadWholeFile(file, text))
+        throw DataFileError(Str(prefix, ": cannot read '", file.string(), "'"));
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(WithoutByteOrderMark(text));
@@ -60,7 +62,8 @@ std::vector<std::string> SceneFiles::ReadBuildList() {
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < scenes->size(); ++i) {
         const auto& entry = (*scenes)[i];
-        if (!entry.is_string()) throw DataFileError(Str(prefix, ": /scenes/", i, ": expected a string"));
+        if (!entry.is_string())
+            throw DataFileError(Str(prefix, ": /scenes/", i, ": expected a string"));
         try {
             paths.push_back(NormaliseResourcePath(entry.get<std::string>(), "scene path"));
         } catch (const InvalidArgumentError& error) {
@@ -95,7 +98,8 @@ bool SceneFiles::Load(World& world, std::string_view path) {
 }
 
 bool InstallSceneLoading(World& world) {
-    world.SetSceneLoader([](World& target, const std::string& path) { SceneFiles::Load(target, path); });
+    world.SetSceneLoader(
+        [](World& target, const std::string& path) { SceneFiles::Load(target, path); });
     try {
         world.SetBuildList(SceneFiles::ReadBuildList());
         return true;

@@ -63,17 +63,19 @@ public:
         if (IsDamaged(rc)) {
             const std::filesystem::path aside = MoveAside(file, error);
             if (!error) {
-                LogWarning(Str("StoredSettings: '", file.string(), "' is damaged or unreadable (", reason,
-                               "); moved it to '", aside.string(), "' and started a fresh one"));
+                LogWarning(Str("StoredSettings: '", file.string(), "' is damaged or unreadable (",
+                               reason, "); moved it to '", aside.string(),
+                               "' and started a fresh one"));
                 rc = OpenWaiting(file.string(), reason);
                 if (rc == SQLITE_OK) return;
             } else {
                 reason += Str("; it could not be moved aside: ", error.message());
             }
         }
-        LogWarning(Str("StoredSettings: cannot use '", file.string(), "' (", reason,
-                       "); settings are kept in memory for this run only and progress will not be saved; "
-                       "the file is left as it is and tried again at the next start"));
+        LogWarning(
+            Str("StoredSettings: cannot use '", file.string(), "' (", reason,
+                "); settings are kept in memory for this run only and progress will not be saved; "
+                "the file is left as it is and tried again at the next start"));
         if (TryOpen(":memory:", reason) != SQLITE_OK) {
             LogError(Str("StoredSettings: cannot open an in-memory database (", reason, ")"));
         }
@@ -96,7 +98,8 @@ public:
         std::string reason;
         if (ExecChecked("COMMIT", reason)) {
             if (_writeFailing && !_failedSinceBegin) {
-                LogInfo(Str("StoredSettings: '", sqlite3_db_filename(_db, "main"), "' is saved again"));
+                LogInfo(
+                    Str("StoredSettings: '", sqlite3_db_filename(_db, "main"), "' is saved again"));
                 _writeFailing = false;
             }
         } else {
@@ -145,15 +148,16 @@ private:
     void WriteFailed(const std::string& reason) {
         _failedSinceBegin = true;
         if (!_writeFailing) {
-            LogError(Str("StoredSettings: cannot save to '", sqlite3_db_filename(_db, "main"), "' (", reason,
-                         "); trying again at the next save"));
+            LogError(Str("StoredSettings: cannot save to '", sqlite3_db_filename(_db, "main"),
+                         "' (", reason, "); trying again at the next save"));
         }
         _writeFailing = true;
     }
 
     // TryOpen, retried while another process holds the file, for kOpenWaitSeconds at most.
     int OpenWaiting(const std::string& file, std::string& reason) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(kOpenWaitSeconds);
+        const auto giveUp =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(kOpenWaitSeconds);
         for (;;) {
             const int rc = TryOpen(file, reason);
             if (!IsBusy(rc) || std::chrono::steady_clock::now() >= giveUp) return rc;
@@ -163,7 +167,8 @@ private:
 
     // SQLITE_OK, or the (extended) code of what failed with `reason`.
     int TryOpen(const std::string& file, std::string& reason) {
-        int rc = sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        int rc = sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr);
         if (rc != SQLITE_OK) {
             reason = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
             if (_db) rc = sqlite3_extended_errcode(_db);
@@ -231,7 +236,8 @@ private:
 
     // Renames a damaged file (and its journal) out of the way; on failure `error` says why and
     // the file stays where it is.
-    static std::filesystem::path MoveAside(const std::filesystem::path& file, std::error_code& error) {
+    static std::filesystem::path MoveAside(const std::filesystem::path& file,
+                                           std::error_code& error) {
         const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
@@ -301,7 +307,8 @@ std::int32_t StoredSettings::GetInt(std::string_view key, std::int32_t defaultVa
     BindKey(statement, key);
     std::int32_t value = defaultValue;
     // A value that is not a 32-bit integer was not written by us: treat it as absent.
-    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_type(statement, 0) == SQLITE_INTEGER) {
+    if (sqlite3_step(statement) == SQLITE_ROW &&
+        sqlite3_column_type(statement, 0) == SQLITE_INTEGER) {
         const sqlite3_int64 stored = sqlite3_column_int64(statement, 0);
         if (stored >= INT32_MIN && stored <= INT32_MAX) value = static_cast<std::int32_t>(stored);
     }

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-void AudioListener::OnEnabled() { world().System<AudioSystem>().SetListener(&transform()); }
+void AudioListener::OnEnabled() {
+    world().System<AudioSystem>().SetListener(&transform());
+}
 
 void AudioListener::OnDisabled() {
     AudioSystem* system = world().FindSystem<AudioSystem>();

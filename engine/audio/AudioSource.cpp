@@ -46,7 +46,8 @@ struct AudioSource::StreamPlayback {
         if (frames < kFramesPerBuffer && !loop) ended = true;
         if (frames == 0) return false;
         alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, scratch.data(),
-                     static_cast<ALsizei>(frames * channels * sizeof(std::int16_t)), clip->sampleRate());
+                     static_cast<ALsizei>(frames * channels * sizeof(std::int16_t)),
+                     clip->sampleRate());
         alSourceQueueBuffers(source, 1, &buffer);
         queue[queued++] = {buffer, next, frames};
         next += frames;
@@ -71,12 +72,14 @@ bool AudioSource::StartStream(std::size_t frame) {
         auto playback = std::make_unique<StreamPlayback>();
         playback->stream = _clip->OpenStream();
         if (!playback->stream) {
-            LogError(Str("audio: clip '", _clip->path(), "' cannot be streamed (unloaded or unreadable)"));
+            LogError(Str("audio: clip '", _clip->path(),
+                         "' cannot be streamed (unloaded or unreadable)"));
             return false;
         }
         alGenBuffers(StreamPlayback::kBuffers, playback->buffers);
         playback->clip = _clip.get();
-        playback->scratch.resize(StreamPlayback::kFramesPerBuffer * static_cast<std::size_t>(_clip->channels()));
+        playback->scratch.resize(StreamPlayback::kFramesPerBuffer *
+                                 static_cast<std::size_t>(_clip->channels()));
         _streamInternal = std::move(playback);
     }
     StreamPlayback& playback = *_streamInternal;
@@ -203,7 +206,8 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
 
 void AudioSource::SetLoop(bool loop) {
     _loop = loop;
-    if (_sourceInternal && Mixer()) alSourcei(_sourceInternal, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    if (_sourceInternal && Mixer())
+        alSourcei(_sourceInternal, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
 }
 
 void AudioSource::SetPitch(float pitch) {
@@ -282,9 +286,12 @@ bool AudioSource::isPlaying() const {
     const int state = State();
     if (state == AL_PLAYING) return true;
     // A stream that ran dry is restarted at the next mix; one played out has ended.
-    return state == AL_STOPPED && _streamInternal && _streamInternal->active && !_streamInternal->ended;
+    return state == AL_STOPPED && _streamInternal && _streamInternal->active &&
+           !_streamInternal->ended;
 }
-bool AudioSource::isPaused() const { return State() == AL_PAUSED; }
+bool AudioSource::isPaused() const {
+    return State() == AL_PAUSED;
+}
 
 float AudioSource::time() const {
     const int state = State();
@@ -295,7 +302,9 @@ float AudioSource::time() const {
         auto left = static_cast<std::size_t>(std::max(offset, 0));
         for (int i = 0; i < _streamInternal->queued; ++i) {
             const StreamPlayback::Piece& piece = _streamInternal->queue[i];
-            if (left < piece.frames) return static_cast<float>(piece.start + left) / static_cast<float>(_clip->sampleRate());
+            if (left < piece.frames)
+                return static_cast<float>(piece.start + left) /
+                       static_cast<float>(_clip->sampleRate());
             left -= piece.frames;
         }
         return 0;
@@ -319,9 +328,11 @@ void AudioSource::SetTime(float seconds) {
     AudioSystem* system = Mixer();
     if (!system) return;
     if (_clip->streamed()) {
-        const auto frame = static_cast<std::size_t>(static_cast<double>(seconds) * _clip->sampleRate());
+        const auto frame =
+            static_cast<std::size_t>(static_cast<double>(seconds) * _clip->sampleRate());
         const int state = State();
-        if (_streamInternal && _streamInternal->active && (state == AL_PLAYING || state == AL_PAUSED || isPlaying())) {
+        if (_streamInternal && _streamInternal->active &&
+            (state == AL_PLAYING || state == AL_PAUSED || isPlaying())) {
             if (StartStream(frame) && state == AL_PAUSED) alSourcePause(_sourceInternal);
         } else {
             _streamStartFrameInternal = frame;
@@ -354,7 +365,9 @@ void AudioSource::OnCreated() {
     }
 }
 
-void AudioSource::OnDisabled() { Stop(); }
+void AudioSource::OnDisabled() {
+    Stop();
+}
 
 void AudioSource::OnDestroyed() {
     if (!_sourceInternal) return;

@@ -82,10 +82,14 @@ struct AudioMixer {
             LogError("audio: the loopback renderer could not be opened; sound is off");
             return false;
         }
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                                     ALC_FORMAT_TYPE_SOFT,     ALC_FLOAT_SOFT,
-                                     ALC_FREQUENCY,            kMemorySampleRate,
-                                     ALC_HRTF_SOFT,            ALC_FALSE,
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY,
+                                     kMemorySampleRate,
+                                     ALC_HRTF_SOFT,
+                                     ALC_FALSE,
                                      0};
         context = alcCreateContext(device, attributes);
         if (!context) {
@@ -111,7 +115,8 @@ struct AudioMixer {
         if (output == AudioOutput::Memory) return;
         if (!alcIsExtensionPresent(device, "ALC_SOFT_pause_device")) return;
         const char* name = paused ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT";
-        if (auto call = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, name))) call(device);
+        if (auto call = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, name)))
+            call(device);
     }
 
     // Mixes the frames that bring the memory mix level with `unscaledTime`.
@@ -120,7 +125,9 @@ struct AudioMixer {
         auto frames = static_cast<std::size_t>(std::max(0.0, target - renderedFrames));
         renderedFrames = target;
         // A stalled frame mixes at most the longest frame the clocks count; the rest is skipped.
-        frames = std::min(frames, static_cast<std::size_t>(static_cast<double>(maximumFrameSeconds) * sampleRate) + 1);
+        frames = std::min(
+            frames,
+            static_cast<std::size_t>(static_cast<double>(maximumFrameSeconds) * sampleRate) + 1);
         if (mix.size() < frames * kMixChannels) mix.resize(frames * kMixChannels);
         mixFrames = frames;
         if (frames > 0) renderSamples(device, mix.data(), static_cast<ALCsizei>(frames));
@@ -128,15 +135,16 @@ struct AudioMixer {
 };
 
 AudioSystem::AudioSystem(World& world) : _world(world), _mixer(std::make_unique<AudioMixer>()) {
-    const bool opened = (defaultOutput() == AudioOutput::Device && _mixer->OpenDevice()) ||
-                        _mixer->OpenMemory();
+    const bool opened =
+        (defaultOutput() == AudioOutput::Device && _mixer->OpenDevice()) || _mixer->OpenMemory();
     if (opened) {
         _mixer->Activate();
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
         _mixer->renderedFrames = std::floor(world.time().unscaledTime * _mixer->sampleRate);
-        _mixer->mix.reserve(static_cast<std::size_t>(world.time().maximumDeltaTime *
-                                                     static_cast<float>(_mixer->sampleRate) + 1) *
-                            kMixChannels);
+        _mixer->mix.reserve(
+            static_cast<std::size_t>(
+                world.time().maximumDeltaTime * static_cast<float>(_mixer->sampleRate) + 1) *
+            kMixChannels);
     }
     // After the per-frame and after-all hooks, so what they started is heard this frame.
     world.AddFrameStep(FramePhase::AfterFrame, [this] { Step(); });
@@ -149,8 +157,12 @@ AudioSystem::AudioSystem(World& world) : _world(world), _mixer(std::make_unique<
 
 AudioSystem::~AudioSystem() = default;
 
-void AudioSystem::SetDefaultOutput(AudioOutput output) noexcept { g_defaultOutput = output; }
-AudioOutput AudioSystem::defaultOutput() noexcept { return g_defaultOutput; }
+void AudioSystem::SetDefaultOutput(AudioOutput output) noexcept {
+    g_defaultOutput = output;
+}
+AudioOutput AudioSystem::defaultOutput() noexcept {
+    return g_defaultOutput;
+}
 
 AudioSystem& AudioSystem::OpenFor(World& world, AudioOutput output) {
     if (AudioSystem* existing = world.FindSystem<AudioSystem>()) return *existing;
@@ -161,9 +173,15 @@ AudioSystem& AudioSystem::OpenFor(World& world, AudioOutput output) {
     return made;
 }
 
-AudioOutput AudioSystem::output() const noexcept { return _mixer->output; }
-bool AudioSystem::available() const noexcept { return _mixer->context != nullptr; }
-int AudioSystem::sampleRate() const noexcept { return _mixer->sampleRate; }
+AudioOutput AudioSystem::output() const noexcept {
+    return _mixer->output;
+}
+bool AudioSystem::available() const noexcept {
+    return _mixer->context != nullptr;
+}
+int AudioSystem::sampleRate() const noexcept {
+    return _mixer->sampleRate;
+}
 
 std::span<const float> AudioSystem::lastMix() const noexcept {
     return {_mixer->mix.data(), _mixer->mixFrames * kMixChannels};
@@ -177,7 +195,9 @@ float AudioSystem::lastMixRms() const noexcept {
     return static_cast<float>(std::sqrt(sum / static_cast<double>(samples.size())));
 }
 
-bool AudioSystem::Activate() noexcept { return _mixer->Activate(); }
+bool AudioSystem::Activate() noexcept {
+    return _mixer->Activate();
+}
 
 std::uint32_t AudioSystem::BufferFor(const std::shared_ptr<AudioClip>& clip) {
     if (!clip || !Activate()) return 0;
@@ -232,20 +252,32 @@ void AudioSystem::DropStaleBuffers() {
     _releasedClipsSeen = AudioClip::releasedCount();
 }
 
-std::size_t AudioSystem::mixerClipCount() const noexcept { return _mixer->buffers.size(); }
+std::size_t AudioSystem::mixerClipCount() const noexcept {
+    return _mixer->buffers.size();
+}
 
-void AudioSystem::AddSource(AudioSource& source) { _sources.push_back(&source); }
+void AudioSystem::AddSource(AudioSource& source) {
+    _sources.push_back(&source);
+}
 
-void AudioSystem::RemoveSource(AudioSource& source) { std::erase(_sources, &source); }
+void AudioSystem::RemoveSource(AudioSource& source) {
+    std::erase(_sources, &source);
+}
 
-void AudioSystem::AddSpatialSource(AudioSource& source) { _spatialSources.push_back(&source); }
+void AudioSystem::AddSpatialSource(AudioSource& source) {
+    _spatialSources.push_back(&source);
+}
 
 void AudioSystem::RemoveSpatialSource(AudioSource& source) {
     std::erase(_spatialSources, &source);
 }
 
-void AudioSystem::SetListener(Transform* listener) noexcept { _listener = listener; }
-Transform* AudioSystem::listener() const noexcept { return _listener.get(); }
+void AudioSystem::SetListener(Transform* listener) noexcept {
+    _listener = listener;
+}
+Transform* AudioSystem::listener() const noexcept {
+    return _listener.get();
+}
 
 namespace {
 // The mixer's axes are right-handed (forward is -z); ours are left-handed (forward is +z).

@@ -18,7 +18,9 @@ bool NamesDirectory(const std::filesystem::path& target) {
     return (!text.empty() && text.back() == '/') || std::filesystem::is_directory(target, error);
 }
 
-int EvenDown(int value) { return value - value % 2; }
+int EvenDown(int value) {
+    return value - value % 2;
+}
 
 }  // namespace
 
@@ -29,19 +31,25 @@ ScreenRecorder::ScreenRecorder(RecordingSettings settings) : _settings(std::move
         throw InvalidArgumentError(Str("recording '", target, "': ", _settings.framesPerSecond,
                                        " frames per second; record at 30 or 60"));
     }
-    if (_settings.width < 0 || _settings.height < 0 || _settings.width % 2 || _settings.height % 2 ||
-        (_settings.width == 0) != (_settings.height == 0)) {
-        throw InvalidArgumentError(Str("recording '", target, "': ", _settings.width, " x ", _settings.height,
-                                       " is not a video size (both sides even, or 0 x 0 for the window's)"));
+    if (_settings.width < 0 || _settings.height < 0 || _settings.width % 2 ||
+        _settings.height % 2 || (_settings.width == 0) != (_settings.height == 0)) {
+        throw InvalidArgumentError(
+            Str("recording '", target, "': ", _settings.width, " x ", _settings.height,
+                " is not a video size (both sides even, or 0 x 0 for the window's)"));
     }
-    if (_settings.queuedFrames < 1) throw InvalidArgumentError("recording: queuedFrames must be at least 1");
+    if (_settings.queuedFrames < 1)
+        throw InvalidArgumentError("recording: queuedFrames must be at least 1");
     _pngs = NamesDirectory(_settings.target);
     if (_pngs) {
         std::error_code error;
         std::filesystem::create_directories(_settings.target, error);
-        if (error) throw InvalidArgumentError(Str("recording '", target, "': cannot make the directory: ", error.message()));
+        if (error)
+            throw InvalidArgumentError(
+                Str("recording '", target, "': cannot make the directory: ", error.message()));
     } else if (_settings.target.extension() != ".mp4") {
-        throw InvalidArgumentError(Str("recording '", target, "': name a .mp4 file, or a directory (ending in /) for PNG frames"));
+        throw InvalidArgumentError(
+            Str("recording '", target,
+                "': name a .mp4 file, or a directory (ending in /) for PNG frames"));
     }
     _worker = std::thread([this] { Work(); });
 }
@@ -59,15 +67,21 @@ void ScreenRecorder::RethrowFailure() {
 }
 
 void ScreenRecorder::Submit(std::vector<std::uint8_t>& rgba, int width, int height) {
-    if (_finished) throw InvalidOperationError(Str("recording '", _settings.target.string(), "': already finished"));
-    if (width < 2 || height < 2 || rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-        throw InvalidArgumentError(Str("recording '", _settings.target.string(), "': a frame of ", width, " x ", height,
-                                       " needs ", width * height * 4, " bytes, got ", rgba.size()));
+    if (_finished)
+        throw InvalidOperationError(
+            Str("recording '", _settings.target.string(), "': already finished"));
+    if (width < 2 || height < 2 ||
+        rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        throw InvalidArgumentError(Str("recording '", _settings.target.string(), "': a frame of ",
+                                       width, " x ", height, " needs ", width * height * 4,
+                                       " bytes, got ", rgba.size()));
     }
     std::unique_lock lock(_mutex);
     if (_queue.size() >= static_cast<std::size_t>(_settings.queuedFrames) && !_failure) {
         ++_waits;
-        _changed.wait(lock, [&] { return _queue.size() < static_cast<std::size_t>(_settings.queuedFrames) || _failure; });
+        _changed.wait(lock, [&] {
+            return _queue.size() < static_cast<std::size_t>(_settings.queuedFrames) || _failure;
+        });
     }
     RethrowFailure();
     Frame frame;
@@ -124,8 +138,10 @@ void ScreenRecorder::Work() {
                 char name[32];
                 std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(index));
                 const std::filesystem::path file = _settings.target / name;
-                if (!stbi_write_png(file.string().c_str(), frame.width, frame.height, 4, frame.rgba.data(), frame.width * 4)) {
-                    throw InvalidOperationError(Str("recording: cannot write '", file.string(), "'"));
+                if (!stbi_write_png(file.string().c_str(), frame.width, frame.height, 4,
+                                    frame.rgba.data(), frame.width * 4)) {
+                    throw InvalidOperationError(
+                        Str("recording: cannot write '", file.string(), "'"));
                 }
             } else {
                 if (!encoder) {

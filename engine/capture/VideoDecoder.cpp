@@ -19,7 +19,8 @@ struct VideoDecoder::Impl {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVFrame* frame = nullptr;
-    AVFrame* converted = nullptr;  // RGBA, in FFmpeg's padded buffers (its converters write past a row's end)
+    AVFrame* converted =
+        nullptr;  // RGBA, in FFmpeg's padded buffers (its converters write past a row's end)
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
     int stream = -1;
@@ -55,8 +56,10 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file) : _impl(std::make_
         v.frame = av_frame_alloc();
         v.converted = av_frame_alloc();
         v.packet = av_packet_alloc();
-        if (!v.codec || !v.frame || !v.converted || !v.packet) throw InvalidOperationError(Str("video '", v.file, "': out of memory"));
-        v.Check(avcodec_parameters_to_context(v.codec, v.format->streams[v.stream]->codecpar), "reading the codec");
+        if (!v.codec || !v.frame || !v.converted || !v.packet)
+            throw InvalidOperationError(Str("video '", v.file, "': out of memory"));
+        v.Check(avcodec_parameters_to_context(v.codec, v.format->streams[v.stream]->codecpar),
+                "reading the codec");
         v.Check(avcodec_open2(v.codec, decoder, nullptr), "opening the decoder");
     } catch (...) {
         v.Release();
@@ -64,11 +67,19 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file) : _impl(std::make_
     }
 }
 
-VideoDecoder::~VideoDecoder() { _impl->Release(); }
+VideoDecoder::~VideoDecoder() {
+    _impl->Release();
+}
 
-int VideoDecoder::width() const noexcept { return _impl->codec->width; }
-int VideoDecoder::height() const noexcept { return _impl->codec->height; }
-const char* VideoDecoder::codecName() const noexcept { return _impl->codec->codec->name; }
+int VideoDecoder::width() const noexcept {
+    return _impl->codec->width;
+}
+int VideoDecoder::height() const noexcept {
+    return _impl->codec->height;
+}
+const char* VideoDecoder::codecName() const noexcept {
+    return _impl->codec->codec->name;
+}
 
 double VideoDecoder::framesPerSecond() const noexcept {
     const AVRational rate = _impl->format->streams[_impl->stream]->avg_frame_rate;
@@ -90,13 +101,15 @@ bool VideoDecoder::Next(std::vector<std::uint8_t>& rgba) {
             continue;
         }
         v.Check(read, "reading");
-        if (v.packet->stream_index == v.stream) v.Check(avcodec_send_packet(v.codec, v.packet), "decoding");
+        if (v.packet->stream_index == v.stream)
+            v.Check(avcodec_send_packet(v.codec, v.packet), "decoding");
         av_packet_unref(v.packet);
     }
     const int w = v.frame->width, h = v.frame->height;
-    v.scaler = sws_getCachedContext(v.scaler, w, h, static_cast<AVPixelFormat>(v.frame->format), w, h, AV_PIX_FMT_RGBA,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!v.scaler) throw InvalidOperationError(Str("video '", v.file, "': cannot convert its frames"));
+    v.scaler = sws_getCachedContext(v.scaler, w, h, static_cast<AVPixelFormat>(v.frame->format), w,
+                                    h, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!v.scaler)
+        throw InvalidOperationError(Str("video '", v.file, "': cannot convert its frames"));
     if (v.converted->width != w || v.converted->height != h) {
         av_frame_unref(v.converted);
         v.converted->format = AV_PIX_FMT_RGBA;
@@ -104,11 +117,14 @@ bool VideoDecoder::Next(std::vector<std::uint8_t>& rgba) {
         v.converted->height = h;
         v.Check(av_frame_get_buffer(v.converted, 0), "allocating a frame");
     }
-    sws_scale(v.scaler, v.frame->data, v.frame->linesize, 0, h, v.converted->data, v.converted->linesize);
+    sws_scale(v.scaler, v.frame->data, v.frame->linesize, 0, h, v.converted->data,
+              v.converted->linesize);
     const auto row = static_cast<std::size_t>(w) * 4;
     rgba.resize(row * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
-        std::memcpy(&rgba[row * static_cast<std::size_t>(y)], v.converted->data[0] + static_cast<std::ptrdiff_t>(y) * v.converted->linesize[0], row);
+        std::memcpy(
+            &rgba[row * static_cast<std::size_t>(y)],
+            v.converted->data[0] + static_cast<std::ptrdiff_t>(y) * v.converted->linesize[0], row);
     }
     av_frame_unref(v.frame);
     return true;

@@ -31,7 +31,8 @@ struct VideoEncoder::Impl {
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
-    AVFrame* source = nullptr;  // the RGBA input, in FFmpeg's padded buffers (its converters read past a row's end)
+    AVFrame* source = nullptr;  // the RGBA input, in FFmpeg's padded buffers (its converters read
+                                // past a row's end)
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
     int scalerWidth = 0, scalerHeight = 0;
@@ -40,7 +41,8 @@ struct VideoEncoder::Impl {
     bool finished = false;
 
     void Check(int code, const char* what) const {
-        if (code < 0) throw InvalidOperationError(Str("video '", file, "': ", what, ": ", AvError(code)));
+        if (code < 0)
+            throw InvalidOperationError(Str("video '", file, "': ", what, ": ", AvError(code)));
     }
 
     // Sends `input` (nullptr: end of stream) and writes every packet the encoder has ready.
@@ -76,7 +78,8 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoSetting
     v.file = file.string();
     v.settings = settings;
     if (settings.width < 2 || settings.height < 2 || settings.width % 2 || settings.height % 2) {
-        throw InvalidArgumentError(Str("video '", v.file, "': ", settings.width, " x ", settings.height,
+        throw InvalidArgumentError(Str("video '", v.file, "': ", settings.width, " x ",
+                                       settings.height,
                                        " is not a video size (both sides even and at least 2)"));
     }
     if (settings.framesPerSecond < 1 || settings.framesPerSecond > 240) {
@@ -89,15 +92,19 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoSetting
     try {
         const AVCodec* encoder = avcodec_find_encoder_by_name("libx264");
         if (!encoder) encoder = avcodec_find_encoder(AV_CODEC_ID_H264);
-        if (!encoder) throw InvalidOperationError(Str("video '", v.file, "': this libavcodec has no H.264 encoder"));
+        if (!encoder)
+            throw InvalidOperationError(
+                Str("video '", v.file, "': this libavcodec has no H.264 encoder"));
         v.encoderName = encoder->name;
-        v.Check(avformat_alloc_output_context2(&v.format, nullptr, "mp4", v.file.c_str()), "choosing MP4");
+        v.Check(avformat_alloc_output_context2(&v.format, nullptr, "mp4", v.file.c_str()),
+                "choosing MP4");
         v.stream = avformat_new_stream(v.format, nullptr);
         v.codec = avcodec_alloc_context3(encoder);
         v.frame = av_frame_alloc();
         v.source = av_frame_alloc();
         v.packet = av_packet_alloc();
-        if (!v.stream || !v.codec || !v.frame || !v.source || !v.packet) throw InvalidOperationError(Str("video '", v.file, "': out of memory"));
+        if (!v.stream || !v.codec || !v.frame || !v.source || !v.packet)
+            throw InvalidOperationError(Str("video '", v.file, "': out of memory"));
         v.codec->width = settings.width;
         v.codec->height = settings.height;
         v.codec->time_base = AVRational{1, settings.framesPerSecond};
@@ -105,13 +112,15 @@ VideoEncoder::VideoEncoder(const std::filesystem::path& file, const VideoSetting
         v.codec->pix_fmt = AV_PIX_FMT_YUV420P;
         v.codec->gop_size = settings.framesPerSecond * 2;
         v.codec->thread_count = settings.threads;
-        if (v.format->oformat->flags & AVFMT_GLOBALHEADER) v.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (v.format->oformat->flags & AVFMT_GLOBALHEADER)
+            v.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (v.encoderName == "libx264") {
             av_opt_set(v.codec->priv_data, "preset", "veryfast", 0);
             av_opt_set_int(v.codec->priv_data, "crf", settings.quality, 0);
         }
         v.Check(avcodec_open2(v.codec, encoder, nullptr), "opening the encoder");
-        v.Check(avcodec_parameters_from_context(v.stream->codecpar, v.codec), "setting up the stream");
+        v.Check(avcodec_parameters_from_context(v.stream->codecpar, v.codec),
+                "setting up the stream");
         v.stream->time_base = v.codec->time_base;
         v.stream->avg_frame_rate = v.codec->framerate;
         v.frame->format = AV_PIX_FMT_YUV420P;
@@ -139,12 +148,16 @@ VideoEncoder::~VideoEncoder() {
 void VideoEncoder::Write(const std::uint8_t* rgba, int width, int height) {
     Impl& v = *_impl;
     if (v.finished) throw InvalidOperationError(Str("video '", v.file, "': already finished"));
-    if (!rgba || width < 1 || height < 1) throw InvalidArgumentError(Str("video '", v.file, "': no pixels to write"));
+    if (!rgba || width < 1 || height < 1)
+        throw InvalidArgumentError(Str("video '", v.file, "': no pixels to write"));
     if (!v.scaler || width != v.scalerWidth || height != v.scalerHeight) {
         sws_freeContext(v.scaler);
-        v.scaler = sws_getContext(width, height, AV_PIX_FMT_RGBA, v.settings.width, v.settings.height,
-                                  AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!v.scaler) throw InvalidOperationError(Str("video '", v.file, "': cannot convert ", width, " x ", height));
+        v.scaler =
+            sws_getContext(width, height, AV_PIX_FMT_RGBA, v.settings.width, v.settings.height,
+                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!v.scaler)
+            throw InvalidOperationError(
+                Str("video '", v.file, "': cannot convert ", width, " x ", height));
         v.scalerWidth = width;
         v.scalerHeight = height;
         av_frame_unref(v.source);
@@ -155,10 +168,12 @@ void VideoEncoder::Write(const std::uint8_t* rgba, int width, int height) {
     }
     const auto row = static_cast<std::size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
-        std::memcpy(v.source->data[0] + static_cast<std::ptrdiff_t>(y) * v.source->linesize[0], rgba + row * static_cast<std::size_t>(y), row);
+        std::memcpy(v.source->data[0] + static_cast<std::ptrdiff_t>(y) * v.source->linesize[0],
+                    rgba + row * static_cast<std::size_t>(y), row);
     }
     v.Check(av_frame_make_writable(v.frame), "preparing a frame");
-    sws_scale(v.scaler, v.source->data, v.source->linesize, 0, height, v.frame->data, v.frame->linesize);
+    sws_scale(v.scaler, v.source->data, v.source->linesize, 0, height, v.frame->data,
+              v.frame->linesize);
     v.frame->pts = v.frames;
     v.Encode(v.frame);
     ++v.frames;
@@ -172,7 +187,11 @@ void VideoEncoder::Finish() {
     v.Check(av_write_trailer(v.format), "finishing the file");
 }
 
-const std::string& VideoEncoder::encoderName() const noexcept { return _impl->encoderName; }
-std::int64_t VideoEncoder::framesWritten() const noexcept { return _impl->frames; }
+const std::string& VideoEncoder::encoderName() const noexcept {
+    return _impl->encoderName;
+}
+std::int64_t VideoEncoder::framesWritten() const noexcept {
+    return _impl->frames;
+}
 
 }  // namespace engine

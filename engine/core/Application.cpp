@@ -8,7 +8,11 @@ std::string& Identifier() {
 }
 }  // namespace
 
-const std::string& Application::identifier() noexcept { return Identifier(); }
-void Application::SetIdentifier(std::string identifier) { Identifier() = std::move(identifier); }
+const std::string& Application::identifier() noexcept {
+    return Identifier();
+}
+void Application::SetIdentifier(std::string identifier) {
+    Identifier() = std::move(identifier);
+}
 
 }  // namespace engine

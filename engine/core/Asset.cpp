@@ -13,7 +13,9 @@ struct Registry {
     std::mutex mutex;
     std::map<std::pair<std::type_index, std::type_index>, AssetConversions::Converter> converters;
     // One conversion per source asset and target type, kept while the result is in use.
-    std::map<std::pair<const Asset*, std::type_index>, std::pair<std::weak_ptr<Asset>, std::weak_ptr<Asset>>> made;
+    std::map<std::pair<const Asset*, std::type_index>,
+             std::pair<std::weak_ptr<Asset>, std::weak_ptr<Asset>>>
+        made;
 };
 
 Registry& registry() {
@@ -26,18 +28,22 @@ Registry& registry() {
 std::string Asset::name() const {
     if (!_name.empty()) return _name;
     const std::size_t slash = _path.find_last_of("/\\");
-    std::string_view last = std::string_view(_path).substr(slash == std::string::npos ? 0 : slash + 1);
-    if (const std::size_t dot = last.rfind('.'); dot != std::string_view::npos && dot > 0) last = last.substr(0, dot);
+    std::string_view last =
+        std::string_view(_path).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (const std::size_t dot = last.rfind('.'); dot != std::string_view::npos && dot > 0)
+        last = last.substr(0, dot);
     return std::string(last);
 }
 
-void AssetConversions::Register(const std::type_info& from, const std::type_info& to, Converter converter) {
+void AssetConversions::Register(const std::type_info& from, const std::type_info& to,
+                                Converter converter) {
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
     r.converters[{std::type_index(from), std::type_index(to)}] = std::move(converter);
 }
 
-std::shared_ptr<Asset> AssetConversions::Convert(const std::shared_ptr<Asset>& source, const std::type_info& to) {
+std::shared_ptr<Asset> AssetConversions::Convert(const std::shared_ptr<Asset>& source,
+                                                 const std::type_info& to) {
     if (!source) return nullptr;
     Registry& r = registry();
     Converter converter;
@@ -45,7 +51,8 @@ std::shared_ptr<Asset> AssetConversions::Convert(const std::shared_ptr<Asset>& s
     const Asset& sourceAsset = *source;
     {
         const std::lock_guard lock(r.mutex);
-        const auto found = r.converters.find({std::type_index(typeid(sourceAsset)), std::type_index(to)});
+        const auto found =
+            r.converters.find({std::type_index(typeid(sourceAsset)), std::type_index(to)});
         if (found == r.converters.end()) return nullptr;
         // A cached result counts only while its source is the same live asset (addresses recur).
         if (const auto made = r.made.find(key); made != r.made.end()) {

@@ -38,13 +38,15 @@ public:
     static void Register(const std::type_info& from, const std::type_info& to, Converter converter);
     template <class From, class To>
     static void Register(std::function<std::shared_ptr<To>(const std::shared_ptr<From>&)> convert) {
-        Register(typeid(From), typeid(To), [convert](const std::shared_ptr<Asset>& source) -> std::shared_ptr<Asset> {
-            return convert(std::static_pointer_cast<From>(source));
-        });
+        Register(typeid(From), typeid(To),
+                 [convert](const std::shared_ptr<Asset>& source) -> std::shared_ptr<Asset> {
+                     return convert(std::static_pointer_cast<From>(source));
+                 });
     }
     // The asset made from `source` for a field of type `to`, or nullptr when no conversion is
     // registered (or it gave nothing).
-    [[nodiscard]] static std::shared_ptr<Asset> Convert(const std::shared_ptr<Asset>& source, const std::type_info& to);
+    [[nodiscard]] static std::shared_ptr<Asset> Convert(const std::shared_ptr<Asset>& source,
+                                                        const std::type_info& to);
 };
 
 }  // namespace engine

@@ -17,12 +17,15 @@ struct Bounds {
     [[nodiscard]] Vec3 min() const noexcept { return center - extents; }
     [[nodiscard]] Vec3 max() const noexcept { return center + extents; }
     // Grows to include `point` / `other`.
-    void Encapsulate(Vec3 point) { *this = FromMinMax(glm::min(min(), point), glm::max(max(), point)); }
+    void Encapsulate(Vec3 point) {
+        *this = FromMinMax(glm::min(min(), point), glm::max(max(), point));
+    }
     void Encapsulate(const Bounds& other) {
         *this = FromMinMax(glm::min(min(), other.min()), glm::max(max(), other.max()));
     }
     [[nodiscard]] bool Contains(Vec3 point) const noexcept {
-        return glm::all(glm::lessThanEqual(min(), point)) && glm::all(glm::lessThanEqual(point, max()));
+        return glm::all(glm::lessThanEqual(min(), point)) &&
+               glm::all(glm::lessThanEqual(point, max()));
     }
     [[nodiscard]] bool Intersects(const Bounds& other) const noexcept {
         return glm::all(glm::lessThanEqual(min(), other.max())) &&

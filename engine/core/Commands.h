@@ -2,7 +2,8 @@
 // Commands: named operations that a component or settings asset offers to designers, run from
 // code, from the inspector's buttons and from the scene-command tool (which writes the result
 // back to the data file). Each type lists its commands once, in ListCommands:
-//   void ListCommands(engine::CommandList& commands) override { commands("Heap", [this] { Heap(); }); }
+//   void ListCommands(engine::CommandList& commands) override { commands("Heap", [this] { Heap();
+//   }); }
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,14 +44,17 @@ public:
     static void Run(Owner& owner, std::string_view name) {
         Runner runner(name);
         owner.ListCommands(runner);
-        if (!runner.run) throw KeyNotFoundError(NoSuchCommand(owner.typeName(), name, Names(owner)));
+        if (!runner.run)
+            throw KeyNotFoundError(NoSuchCommand(owner.typeName(), name, Names(owner)));
         runner.run();
     }
 
 private:
     struct NameCollector final : CommandList {
         std::vector<std::string> names;
-        void Add(std::string_view name, const std::function<void()>&) override { names.emplace_back(name); }
+        void Add(std::string_view name, const std::function<void()>&) override {
+            names.emplace_back(name);
+        }
     };
     struct Runner final : CommandList {
         explicit Runner(std::string_view name) : wanted(name) {}

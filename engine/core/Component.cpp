@@ -7,9 +7,13 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const noexcept { return _object->transform(); }
+Transform& Component::transform() const noexcept {
+    return _object->transform();
+}
 
-World& Component::world() const noexcept { return _object->world(); }
+World& Component::world() const noexcept {
+    return _object->world();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled == _enabled) return;

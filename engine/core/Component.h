@@ -23,17 +23,19 @@ struct Collision;
 #define ENGINE_COMPONENT(ClassName) ENGINE_COMPONENT_NAMED(ClassName, #ClassName)
 // The same under another name, for a type whose class name another type already uses
 // ("Olvarn.HiddenCommand").
-#define ENGINE_COMPONENT_NAMED(ClassName, TypeName)                                      \
-    static constexpr const char* kTypeName = TypeName;                                   \
-    const char* typeName() const noexcept override { return kTypeName; }                 \
-    std::unique_ptr<::engine::Component> CreateEmpty() const override {                  \
-        return std::make_unique<ClassName>();                                            \
+#define ENGINE_COMPONENT_NAMED(ClassName, TypeName)                     \
+    static constexpr const char* kTypeName = TypeName;                  \
+    const char* typeName() const noexcept override {                    \
+        return kTypeName;                                               \
+    }                                                                   \
+    std::unique_ptr<::engine::Component> CreateEmpty() const override { \
+        return std::make_unique<ClassName>();                           \
     }
 
 // The argument a message by name carries: none, a number, a text, an asset or an engine object
 // (valid while the message is handled).
-using MessageArgument =
-    std::variant<std::monostate, bool, std::int32_t, float, std::string, std::shared_ptr<Asset>, EngineObject*>;
+using MessageArgument = std::variant<std::monostate, bool, std::int32_t, float, std::string,
+                                     std::shared_ptr<Asset>, EngineObject*>;
 
 class Component : public EngineObject {
 public:
@@ -56,7 +58,8 @@ public:
         return false;
     }
     // The same with an argument; components that take none handle it as HandleMessage.
-    virtual bool HandleMessageWithArgument(std::string_view message, const MessageArgument& argument) {
+    virtual bool HandleMessageWithArgument(std::string_view message,
+                                           const MessageArgument& argument) {
         (void)argument;
         return HandleMessage(message);
     }
@@ -101,7 +104,8 @@ private:
     bool _created = false;
     bool _started = false;
     bool _queuedForFirstFrame = false;
-    bool _live = false;  // enabled, active in the hierarchy and not destroyed: the frame loop's test
+    bool _live =
+        false;  // enabled, active in the hierarchy and not destroyed: the frame loop's test
     std::uint8_t _flags = 0;
     std::int32_t _frameListIndex = -1;
     std::int32_t _afterFrameListIndex = -1;

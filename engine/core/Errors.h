@@ -11,10 +11,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-#define ENGINE_DEFINE_ERROR(Name)                \
-    class Name : public EngineError {            \
-    public:                                      \
-        using EngineError::EngineError;          \
+#define ENGINE_DEFINE_ERROR(Name)       \
+    class Name : public EngineError {   \
+    public:                             \
+        using EngineError::EngineError; \
     };
 
 ENGINE_DEFINE_ERROR(NullReferenceError)

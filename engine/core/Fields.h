@@ -2,9 +2,9 @@
 // Saved fields. Each component type lists its saved settings once, in VisitFields; the same list
 // drives loading from data files, instancing (copy, remapping references inside the copied tree)
 // and debug dumps.
-#include <cstdint>
 #include <array>
 #include <concepts>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,7 +67,9 @@ template <class T>
 struct EnumNames;
 
 template <class T>
-concept NamedEnum = std::is_enum_v<T> && requires { EnumNames<T>::entries.size(); };
+concept NamedEnum = std::is_enum_v<T> && requires {
+    EnumNames<T>::entries.size();
+};
 
 template <NamedEnum T>
 [[nodiscard]] constexpr bool IsFlagsEnum() noexcept {
@@ -99,7 +101,9 @@ public:
 };
 
 template <class T>
-concept VisitableStruct = requires(T& value, FieldVisitor& visitor) { value.VisitFields(visitor); };
+concept VisitableStruct = requires(T& value, FieldVisitor& visitor) {
+    value.VisitFields(visitor);
+};
 
 template <class T>
 struct IsHandle : std::false_type {};
@@ -120,7 +124,7 @@ struct FieldInfo {
     std::string_view heading = {};  // a line shown above the field (and the fields after it)
     std::string_view label = {};    // shown in place of the field's name
     std::string_view note = {};     // shown while the pointer rests on the field
-    bool flags = false;        // an enumeration whose values combine as flags: one check box per value
+    bool flags = false;  // an enumeration whose values combine as flags: one check box per value
 };
 
 // Base of field attributes without data that change how a field is drawn: v("_mask", _mask,
@@ -173,7 +177,8 @@ public:
         (*this)(name, value, FieldInfo{}, attribute);
     }
     template <class T>
-    void operator()(std::string_view name, T& value, FieldInfo info, const FieldDrawingAttribute& attribute) {
+    void operator()(std::string_view name, T& value, FieldInfo info,
+                    const FieldDrawingAttribute& attribute) {
         attribute.Apply(info);
         (*this)(name, value, info);
     }

@@ -9,8 +9,9 @@ namespace engine {
 namespace {
 
 using CopyMap = std::unordered_map<const EngineObject*, EngineObject*>;
-using Value = std::variant<bool, std::int32_t, std::int64_t, float, double, char, std::string, Vec2, Vec3,
-                           Vec4, IVec2, IVec3, Quat, Color, EngineObject*, std::shared_ptr<Asset>, std::size_t>;
+using Value = std::variant<bool, std::int32_t, std::int64_t, float, double, char, std::string, Vec2,
+                           Vec3, Vec4, IVec2, IVec3, Quat, Color, EngineObject*,
+                           std::shared_ptr<Asset>, std::size_t>;
 
 // Records every saved field of a component, in visiting order.
 class CaptureVisitor final : public FieldVisitor {
@@ -31,7 +32,9 @@ public:
     void VisitEnum(std::string_view, EnumField& f) override { _out.emplace_back(f.Get()); }
     void Visit(std::string_view, Quat& v) override { _out.emplace_back(v); }
     void Visit(std::string_view, Color& v) override { _out.emplace_back(v); }
-    void VisitReference(std::string_view, ReferenceField& f) override { _out.emplace_back(f.Get()); }
+    void VisitReference(std::string_view, ReferenceField& f) override {
+        _out.emplace_back(f.Get());
+    }
     void VisitAsset(std::string_view, AssetField& f) override { _out.emplace_back(f.Get()); }
     void VisitList(std::string_view, ListField& f) override {
         _out.emplace_back(f.Size());
@@ -69,7 +72,9 @@ public:
         auto it = _copies.find(target);
         f.Set(it == _copies.end() ? target : it->second);
     }
-    void VisitAsset(std::string_view, AssetField& f) override { f.Set(Next<std::shared_ptr<Asset>>()); }
+    void VisitAsset(std::string_view, AssetField& f) override {
+        f.Set(Next<std::shared_ptr<Asset>>());
+    }
     void VisitList(std::string_view, ListField& f) override {
         const auto size = Next<std::size_t>();
         f.Resize(size);
@@ -81,7 +86,8 @@ private:
     template <class T>
     const T& Next() {
         if (_next >= _values.size()) {
-            throw InvalidOperationError("Instantiate: a component visited more fields than it saved");
+            throw InvalidOperationError(
+                "Instantiate: a component visited more fields than it saved");
         }
         const T* value = std::get_if<T>(&_values[_next++]);
         if (!value) throw InvalidOperationError("Instantiate: a component's fields changed type");
@@ -98,8 +104,8 @@ struct CopiedPair {
     Component* copy;
 };
 
-std::unique_ptr<SceneObject> CloneStructure(World& world, const SceneObject& source, CopyMap& copies,
-                                            std::vector<CopiedPair>& pairs) {
+std::unique_ptr<SceneObject> CloneStructure(World& world, const SceneObject& source,
+                                            CopyMap& copies, std::vector<CopiedPair>& pairs) {
     auto copy = std::make_unique<SceneObject>(world, source.name());
     copy->SetActive(source.activeSelf());
     copy->SetLayer(source.layer());
@@ -121,7 +127,8 @@ std::unique_ptr<SceneObject> CloneStructure(World& world, const SceneObject& sou
 
 }  // namespace
 
-SceneObject& World::Instantiate(const SceneObject& original, Transform* parent, bool keepWorldPose) {
+SceneObject& World::Instantiate(const SceneObject& original, Transform* parent,
+                                bool keepWorldPose) {
     if (original.IsDestroyed()) {
         throw DestroyedObjectError(Str("World::Instantiate: '", original.name(), "' is destroyed"));
     }

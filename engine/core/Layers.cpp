@@ -56,7 +56,11 @@ LayerMask MaskOfNames(const Names& names) {
 }
 }  // namespace
 
-LayerMask Layers::Mask(std::initializer_list<std::string_view> names) { return MaskOfNames(names); }
-LayerMask Layers::Mask(std::span<const std::string> names) { return MaskOfNames(names); }
+LayerMask Layers::Mask(std::initializer_list<std::string_view> names) {
+    return MaskOfNames(names);
+}
+LayerMask Layers::Mask(std::span<const std::string> names) {
+    return MaskOfNames(names);
+}
 
 }  // namespace engine

@@ -32,11 +32,16 @@ LogSink* g_sink = &g_stderrSink;
 
 const char* LogLevelName(LogLevel level) noexcept {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
-        case LogLevel::Exception: return "exception";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+        case LogLevel::Exception:
+            return "exception";
     }
     return "?";
 }
@@ -47,19 +52,23 @@ LogSink* SetLogSink(LogSink* sink) noexcept {
     return previous;
 }
 
-void Log(LogLevel level, std::string_view message) { g_sink->Write(level, message); }
+void Log(LogLevel level, std::string_view message) {
+    g_sink->Write(level, message);
+}
 
 void LogException(const std::exception& error, const Component* where) {
     if (where && !where->IsDestroyed()) {
-        Log(LogLevel::Exception, Str(where->typeName(), " on '", where->sceneObject().name(),
-                                     "': ", error.what()));
+        Log(LogLevel::Exception,
+            Str(where->typeName(), " on '", where->sceneObject().name(), "': ", error.what()));
     } else {
         Log(LogLevel::Exception, error.what());
     }
 }
 
 LogCapture::LogCapture() : _previous(SetLogSink(this)) {}
-LogCapture::~LogCapture() { SetLogSink(_previous); }
+LogCapture::~LogCapture() {
+    SetLogSink(_previous);
+}
 
 void LogCapture::Write(LogLevel level, std::string_view message) {
     _lines.push_back({level, std::string(message)});

@@ -27,10 +27,18 @@ public:
 LogSink* SetLogSink(LogSink* sink) noexcept;
 
 void Log(LogLevel level, std::string_view message);
-inline void LogDebug(std::string_view message) { Log(LogLevel::Debug, message); }
-inline void LogInfo(std::string_view message) { Log(LogLevel::Info, message); }
-inline void LogWarning(std::string_view message) { Log(LogLevel::Warning, message); }
-inline void LogError(std::string_view message) { Log(LogLevel::Error, message); }
+inline void LogDebug(std::string_view message) {
+    Log(LogLevel::Debug, message);
+}
+inline void LogInfo(std::string_view message) {
+    Log(LogLevel::Info, message);
+}
+inline void LogWarning(std::string_view message) {
+    Log(LogLevel::Warning, message);
+}
+inline void LogError(std::string_view message) {
+    Log(LogLevel::Error, message);
+}
 // Logs an exception caught at a hook, routine or callback boundary, naming the object and
 // component it came from when there is one.
 void LogException(const std::exception& error, const Component* where = nullptr);

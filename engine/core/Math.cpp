@@ -86,12 +86,18 @@ Color HSVToRGB(Hsv hsv) {
     const float f = h - static_cast<float>(sector);
     const float p = v * (1 - s), q = v * (1 - s * f), r = v * (1 - s * (1 - f));
     switch (sector) {
-        case 0: return {v, r, p, 1};
-        case 1: return {q, v, p, 1};
-        case 2: return {p, v, r, 1};
-        case 3: return {p, q, v, 1};
-        case 4: return {r, p, v, 1};
-        default: return {v, p, q, 1};
+        case 0:
+            return {v, r, p, 1};
+        case 1:
+            return {q, v, p, 1};
+        case 2:
+            return {p, v, r, 1};
+        case 3:
+            return {p, q, v, 1};
+        case 4:
+            return {r, p, v, 1};
+        default:
+            return {v, p, q, 1};
     }
 }
 

@@ -19,8 +19,12 @@ using Mat4 = glm::mat4;
 struct Color {
     float r = 0, g = 0, b = 0, a = 1;
     friend bool operator==(const Color&, const Color&) = default;
-    friend Color operator+(Color x, Color y) { return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a}; }
-    friend Color operator-(Color x, Color y) { return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a}; }
+    friend Color operator+(Color x, Color y) {
+        return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a};
+    }
+    friend Color operator-(Color x, Color y) {
+        return {x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a};
+    }
     friend Color operator*(Color x, float s) { return {x.r * s, x.g * s, x.b * s, x.a * s}; }
     static constexpr Color White() { return {1, 1, 1, 1}; }
     static constexpr Color Black() { return {0, 0, 0, 1}; }
@@ -34,7 +38,9 @@ struct Color32 {
     [[nodiscard]] Color ToColor() const { return {r / 255.f, g / 255.f, b / 255.f, a / 255.f}; }
 };
 
-[[nodiscard]] inline Color Lerp(Color a, Color b, float t) { return a + (b - a) * t; }
+[[nodiscard]] inline Color Lerp(Color a, Color b, float t) {
+    return a + (b - a) * t;
+}
 
 // A half-line: `direction` is normalised by whoever builds it for queries.
 struct Ray {

@@ -46,7 +46,8 @@ EngineObject::EngineObject() {
     } else {
         const std::uint32_t chunk = table.count >> detail::kSlotChunkBits;
         if (chunk >= detail::kMaxSlotChunks) {
-            throw InvalidOperationError(Str("out of object slots: ", table.count, " engine objects are alive at once"));
+            throw InvalidOperationError(
+                Str("out of object slots: ", table.count, " engine objects are alive at once"));
         }
         _slot = table.count++;
         if (!detail::g_slotChunks[chunk]) {
@@ -58,7 +59,9 @@ EngineObject::EngineObject() {
     _generation = slot.generation;
 }
 
-EngineObject::~EngineObject() { MarkDestroyed(); }
+EngineObject::~EngineObject() {
+    MarkDestroyed();
+}
 
 void EngineObject::MarkDestroyed() noexcept {
     if (_destroyed) return;

@@ -38,7 +38,8 @@ struct Plane {
 
 // Whether the box lies at least partly on the inner (normal) side of every plane: the test of a
 // camera's view planes against a renderer's world box. Conservative near frustum corners.
-[[nodiscard]] inline bool BoundsInsidePlanes(std::span<const Plane> planes, const Bounds& bounds) noexcept {
+[[nodiscard]] inline bool BoundsInsidePlanes(std::span<const Plane> planes,
+                                             const Bounds& bounds) noexcept {
     for (const Plane& plane : planes) {
         const float reach = glm::dot(glm::abs(plane.normal), bounds.extents);
         if (plane.GetDistanceToPoint(bounds.center) < -reach) return false;

@@ -12,7 +12,9 @@ std::uint64_t SplitMix(std::uint64_t& x) noexcept {
     return z ^ (z >> 31);
 }
 
-std::uint32_t Rotl(std::uint32_t x, int k) noexcept { return (x << k) | (x >> (32 - k)); }
+std::uint32_t Rotl(std::uint32_t x, int k) noexcept {
+    return (x << k) | (x >> (32 - k));
+}
 
 struct DefaultSeed {
     DefaultSeed() { Random::Seed(0x5eed); }

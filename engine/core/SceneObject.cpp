@@ -29,8 +29,8 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::SetLayer(int layer) {
     if (layer < 0 || layer > 31) {
-        throw InvalidArgumentError(Str("SceneObject::SetLayer: layer ", layer, " of '", _name,
-                                       "' is outside 0..31"));
+        throw InvalidArgumentError(
+            Str("SceneObject::SetLayer: layer ", layer, " of '", _name, "' is outside 0..31"));
     }
     _layer = layer;
 }
@@ -75,7 +75,9 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     return added;
 }
 
-int SceneObject::SendMessage(std::string_view message) { return SendMessage(message, MessageArgument{}); }
+int SceneObject::SendMessage(std::string_view message) {
+    return SendMessage(message, MessageArgument{});
+}
 
 int SceneObject::SendMessage(std::string_view message, const MessageArgument& argument) {
     int handled = 0;
@@ -95,7 +97,8 @@ std::vector<std::unique_ptr<SceneObject>>& SceneObject::siblings() noexcept {
 
 std::unique_ptr<SceneObject> SceneObject::TakeFromSiblings() {
     auto& list = siblings();
-    auto it = std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
     std::unique_ptr<SceneObject> owned = std::move(*it);
     list.erase(it);
     return owned;

@@ -45,7 +45,9 @@ std::uint64_t Transform::worldVersion() const noexcept {
     return _worldVersionInternal;
 }
 
-std::uint64_t Transform::globalChangeCount() noexcept { return g_globalChangeCount; }
+std::uint64_t Transform::globalChangeCount() noexcept {
+    return g_globalChangeCount;
+}
 
 void Transform::SetLocalPosition(Vec3 position) {
     _localPosition = position;
@@ -75,7 +77,9 @@ Mat4 Transform::localToWorldMatrix() const {
     return _worldMatrixInternal;
 }
 
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 Vec3 Transform::position() const {
     if (!parent()) return _localPosition;
@@ -114,7 +118,9 @@ Vec3 Transform::TransformPoint(Vec3 point) const {
 Vec3 Transform::InverseTransformPoint(Vec3 point) const {
     return Vec3(worldToLocalMatrix() * Vec4(point, 1.f));
 }
-Vec3 Transform::TransformDirection(Vec3 direction) const { return rotation() * direction; }
+Vec3 Transform::TransformDirection(Vec3 direction) const {
+    return rotation() * direction;
+}
 Vec3 Transform::InverseTransformDirection(Vec3 direction) const {
     return glm::inverse(rotation()) * direction;
 }
@@ -195,7 +201,9 @@ void Transform::SetSiblingIndex(int index) {
     Touched();
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(sceneObject().siblings().size()) - 1); }
+void Transform::SetAsLastSibling() {
+    SetSiblingIndex(static_cast<int>(sceneObject().siblings().size()) - 1);
+}
 
 Transform* Transform::Find(std::string_view path) const {
     const Transform* at = this;

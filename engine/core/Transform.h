@@ -53,9 +53,13 @@ public:
     // Turns the forward axis towards `target` (world), the up axis towards `worldUp`.
     void LookAt(Vec3 target, Vec3 worldUp = kUp);
     void Translate(Vec3 offset) { SetPosition(position() + offset); }
-    void Rotate(Vec3 eulerDegrees) { SetLocalRotation(_localRotation * QuatFromEulerDegrees(eulerDegrees)); }
+    void Rotate(Vec3 eulerDegrees) {
+        SetLocalRotation(_localRotation * QuatFromEulerDegrees(eulerDegrees));
+    }
     // Turns by Euler degrees about the world axes (the turn comes before the current rotation).
-    void RotateInWorld(Vec3 eulerDegrees) { SetRotation(QuatFromEulerDegrees(eulerDegrees) * rotation()); }
+    void RotateInWorld(Vec3 eulerDegrees) {
+        SetRotation(QuatFromEulerDegrees(eulerDegrees) * rotation());
+    }
     // Points the forward axis along `direction` (world), keeping the up axis towards world up;
     // a zero direction changes nothing.
     void SetForward(Vec3 direction);

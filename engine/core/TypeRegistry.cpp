@@ -22,7 +22,9 @@ std::unique_ptr<Component> ComponentTypes::Create(std::string_view name) {
     return it == Factories().end() ? nullptr : it->second();
 }
 
-bool ComponentTypes::Has(std::string_view name) { return Factories().contains(name); }
+bool ComponentTypes::Has(std::string_view name) {
+    return Factories().contains(name);
+}
 
 std::vector<std::string> ComponentTypes::Names() {
     std::vector<std::string> names;

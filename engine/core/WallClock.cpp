@@ -13,12 +13,16 @@ WallClock::TimePoint WallClock::Now() {
     return source ? source() : std::chrono::system_clock::now();
 }
 
-void WallClock::SetSource(std::function<TimePoint()> source) { Source() = std::move(source); }
+void WallClock::SetSource(std::function<TimePoint()> source) {
+    Source() = std::move(source);
+}
 
 ManualWallClock::ManualWallClock(WallClock::TimePoint start) : _now(start) {
     WallClock::SetSource([this] { return _now; });
 }
 
-ManualWallClock::~ManualWallClock() { WallClock::SetSource({}); }
+ManualWallClock::~ManualWallClock() {
+    WallClock::SetSource({});
+}
 
 }  // namespace engine

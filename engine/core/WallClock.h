@@ -19,7 +19,8 @@ public:
 // A wall clock that moves only when told, installed for its lifetime (for tests).
 class ManualWallClock {
 public:
-    explicit ManualWallClock(WallClock::TimePoint start = WallClock::TimePoint{std::chrono::hours(24 * 365 * 50)});
+    explicit ManualWallClock(WallClock::TimePoint start = WallClock::TimePoint{
+                                 std::chrono::hours(24 * 365 * 50)});
     ~ManualWallClock();
     ManualWallClock(const ManualWallClock&) = delete;
     ManualWallClock& operator=(const ManualWallClock&) = delete;

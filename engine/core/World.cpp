@@ -15,9 +15,9 @@ bool IsTransform(const Component& component) {
 }  // namespace
 
 const char* FramePhaseName(FramePhase phase) noexcept {
-    static constexpr const char* kNames[] = {"Input",      "FixedPhysics", "Pointer",  "FirstFrame",
-                                             "Frame",      "Routines",     "Tweens",   "Navigation",
-                                             "Animators",  "AfterFrame",   "Render",   "EndOfFrame"};
+    static constexpr const char* kNames[] = {"Input",     "FixedPhysics", "Pointer", "FirstFrame",
+                                             "Frame",     "Routines",     "Tweens",  "Navigation",
+                                             "Animators", "AfterFrame",   "Render",  "EndOfFrame"};
     const auto index = static_cast<std::size_t>(phase);
     return index < std::size(kNames) ? kNames[index] : "?";
 }
@@ -40,7 +40,9 @@ World& World::Current() {
     return *g_current;
 }
 
-World* World::CurrentOrNull() noexcept { return g_current; }
+World* World::CurrentOrNull() noexcept {
+    return g_current;
+}
 
 SceneObject& World::CreateObject(std::string name, Transform* parent) {
     auto object = std::make_unique<SceneObject>(*this, std::move(name));
@@ -171,7 +173,8 @@ void World::MarkSurvivesSceneLoad(SceneObject& object) {
 void World::MoveToActiveScene(const std::vector<SceneObject*>& roots) {
     for (SceneObject* root : roots) {
         if (!root || root->IsDestroyed() || root->_parent || root->_scene != _templateStore.get()) {
-            throw InvalidArgumentError(Str("World::MoveToActiveScene: '", root ? root->name() : "null",
+            throw InvalidArgumentError(Str("World::MoveToActiveScene: '",
+                                           root ? root->name() : "null",
                                            "' is not a root of the template store"));
         }
     }
@@ -207,7 +210,8 @@ void World::RunFirstFrameHooks() {
 
 template <bool AfterFrame>
 void World::RunFrameHooks(std::vector<Component*>& list) {
-    constexpr std::uint8_t noHook = AfterFrame ? Component::kNoAfterFrameHook : Component::kNoFrameHook;
+    constexpr std::uint8_t noHook =
+        AfterFrame ? Component::kNoAfterFrameHook : Component::kNoFrameHook;
     for (std::size_t i = 0; i < list.size(); ++i) {
         Component* component = list[i];
         if (!component || !component->_live) continue;
@@ -260,7 +264,8 @@ void World::RunFrame(float unscaledDelta) {
             GuardedCall(nullptr, _steps[p][i]);
         }
         // Paused by what the Input phase heard: this frame is not game time.
-        if (_phase == FramePhase::Input && paused() && !pausedAtStart) GiveBackFrameTime(clocksBefore);
+        if (_phase == FramePhase::Input && paused() && !pausedAtStart)
+            GiveBackFrameTime(clocksBefore);
     }
     _inFrame = false;
     _phase = FramePhase::Input;
@@ -319,7 +324,8 @@ void World::LoadScene(int buildIndex) {
 void World::DoLoadScene(int buildIndex) {
     const std::string& path = _buildList.at(static_cast<std::size_t>(buildIndex));
     ReplaceActiveScene(buildIndex, path);
-    if (!_sceneLoader) throw InvalidOperationError("World::LoadScene: no scene loader is installed");
+    if (!_sceneLoader)
+        throw InvalidOperationError("World::LoadScene: no scene loader is installed");
     _sceneLoader(*this, path);
 }
 

@@ -13,7 +13,9 @@ HeadlessHost::HeadlessHost(World& world, const HostOptions& options)
 
 HeadlessHost::~HeadlessHost() = default;
 
-void HeadlessHost::RunFrame() { RunFrame(_fixedDelta); }
+void HeadlessHost::RunFrame() {
+    RunFrame(_fixedDelta);
+}
 
 void HeadlessHost::RunFrame(float delta) {
     _world.RunFrame(delta);
@@ -32,7 +34,9 @@ bool HeadlessHost::RunUntil(const std::function<bool()>& done, int maxFrames) {
     return false;
 }
 
-void HeadlessHost::Shutdown() { _world.Shutdown(); }
+void HeadlessHost::Shutdown() {
+    _world.Shutdown();
+}
 
 ScriptedInputSource& HeadlessHost::UseScriptedPointers() {
     return *static_cast<ScriptedInputSource*>(

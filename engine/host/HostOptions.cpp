@@ -26,7 +26,8 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
         auto value = [&]() -> const std::string& {
-            if (i + 1 >= arguments.size()) throw InvalidArgumentError(Str("option ", arg, " needs a value"));
+            if (i + 1 >= arguments.size())
+                throw InvalidArgumentError(Str("option ", arg, " needs a value"));
             return arguments[++i];
         };
         if (arg == "--help" || arg == "-h") {
@@ -39,16 +40,19 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             options.fresh = true;
         } else if (arg == "--frames") {
             options.frameBudget = ParseNumber<int>(arg, value());
-            if (options.frameBudget < 0) throw InvalidArgumentError("option --frames: must not be negative");
+            if (options.frameBudget < 0)
+                throw InvalidArgumentError("option --frames: must not be negative");
         } else if (arg == "--levels") {
             options.levelBudget = ParseNumber<int>(arg, value());
-            if (options.levelBudget < 0) throw InvalidArgumentError("option --levels: must not be negative");
+            if (options.levelBudget < 0)
+                throw InvalidArgumentError("option --levels: must not be negative");
         } else if (arg == "--seed") {
             options.seed = ParseNumber<std::uint64_t>(arg, value());
         } else if (arg == "--data-dir") {
             options.dataDirectory = value();
             // An empty one would silently mean the player's own profile.
-            if (options.dataDirectory.empty()) throw InvalidArgumentError("option --data-dir: the directory must not be empty");
+            if (options.dataDirectory.empty())
+                throw InvalidArgumentError("option --data-dir: the directory must not be empty");
         } else if (arg == "--capture") {
             options.capture = true;
         } else if (arg == "--record") {
@@ -56,16 +60,21 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
         } else if (arg == "--record-fps") {
             options.recordFramesPerSecond = ParseNumber<int>(arg, value());
             if (options.recordFramesPerSecond != 30 && options.recordFramesPerSecond != 60) {
-                throw InvalidArgumentError("option --record-fps: record at 30 or 60 frames per second");
+                throw InvalidArgumentError(
+                    "option --record-fps: record at 30 or 60 frames per second");
             }
         } else if (arg == "--record-size") {
             const std::string& text = value();
             const std::size_t x = text.find('x');
-            if (x == std::string::npos) throw InvalidArgumentError(Str("option --record-size: '", text, "' is not WIDTHxHEIGHT"));
+            if (x == std::string::npos)
+                throw InvalidArgumentError(
+                    Str("option --record-size: '", text, "' is not WIDTHxHEIGHT"));
             options.recordWidth = ParseNumber<int>(arg, text.substr(0, x));
             options.recordHeight = ParseNumber<int>(arg, text.substr(x + 1));
-            if (options.recordWidth < 2 || options.recordHeight < 2 || options.recordWidth % 2 || options.recordHeight % 2) {
-                throw InvalidArgumentError(Str("option --record-size: ", text, ": both sides must be even and at least 2"));
+            if (options.recordWidth < 2 || options.recordHeight < 2 || options.recordWidth % 2 ||
+                options.recordHeight % 2) {
+                throw InvalidArgumentError(Str("option --record-size: ", text,
+                                               ": both sides must be even and at least 2"));
             }
         } else if (arg == "--record-input") {
             options.recordInputPath = value();
@@ -75,14 +84,16 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             options.scene = value();
         } else if (arg == "--edit") {
             options.editLevel = value();
-            if (options.editLevel.empty()) throw InvalidArgumentError("option --edit: name the level to edit (LevelNN)");
+            if (options.editLevel.empty())
+                throw InvalidArgumentError("option --edit: name the level to edit (LevelNN)");
         } else if (arg == "--page") {
             options.page = ParseNumber<int>(arg, value());
             if (options.page < 1) throw InvalidArgumentError("option --page: pages count from 1");
         } else if (arg == "--gl") {
             options.gl = value();
             if (options.gl != "core33" && options.gl != "es3") {
-                throw InvalidArgumentError(Str("option --gl: '", options.gl, "' is neither core33 nor es3"));
+                throw InvalidArgumentError(
+                    Str("option --gl: '", options.gl, "' is neither core33 nor es3"));
             }
         } else if (arg == "--screenshot") {
             options.screenshotPath = value();
@@ -91,11 +102,13 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             try {
                 std::size_t used = 0;
                 options.fixedDelta = std::stof(text, &used);
-                if (used != text.size() || !(options.fixedDelta > 0) || !std::isfinite(options.fixedDelta)) {
+                if (used != text.size() || !(options.fixedDelta > 0) ||
+                    !std::isfinite(options.fixedDelta)) {
                     throw std::invalid_argument(text);
                 }
             } catch (const std::exception&) {
-                throw InvalidArgumentError(Str("option --delta: '", text, "' is not a positive number of seconds"));
+                throw InvalidArgumentError(
+                    Str("option --delta: '", text, "' is not a positive number of seconds"));
             }
         } else {
             options.rest.push_back(arg);
@@ -112,22 +125,26 @@ std::string HostUsage() {
            "  --frames N               stop after N frames\n"
            "  --levels N               stop after N levels (autoplay; default: every level once)\n"
            "  --seed N                 seed of the shared random generator\n"
-           "  --data-dir DIR           where stored progress and logs live (also MORVANE_DATA_DIR;\n"
+           "  --data-dir DIR           where stored progress and logs live (also "
+           "MORVANE_DATA_DIR;\n"
            "                           default $XDG_DATA_HOME/morvane-puzzle)\n"
            "  --fresh                  start without stored progress\n"
            "  --screenshot FILE.png    write the last frame to a PNG (needs a window)\n"
            "  --delta SECONDS          headless frame length (default 1/60)\n"
            "  --capture                draw the capture cursor over everything\n"
            "  --record FILE.mp4|DIR/   record what the window shows (needs a window)\n"
-           "  --record-fps 30|60       frames per second of game time in the recording (default 30)\n"
+           "  --record-fps 30|60       frames per second of game time in the recording (default "
+           "30)\n"
            "  --record-size WxH        size of the video (even sides; default the window's)\n"
            "  --record-input FILE      record the run's input to FILE\n"
            "  --replay FILE            play a recorded run back and check that it ends the same\n"
            "  --scene NAME             open another scene of the build list (showcase)\n"
            "  --page N                 the showcase page to start on (from 1)\n"
            "  --gl core33|es3          the OpenGL context: 3.3 core or ES 3.0 (also MORVANE_GL)\n"
-           "  --edit LEVEL             open the level editor on LEVEL (a shipped name or a new one)\n"
-           "assets: $MORVANE_ASSETS, else share/morvane-puzzle/assets above the program or assets/ beside it,\n"
+           "  --edit LEVEL             open the level editor on LEVEL (a shipped name or a new "
+           "one)\n"
+           "assets: $MORVANE_ASSETS, else share/morvane-puzzle/assets above the program or assets/ "
+           "beside it,\n"
            "else the source tree's\n";
 }
 

@@ -20,19 +20,21 @@ struct HostOptions {
     bool capture = false;  // draw the capture cursor (a hand) over the game
     // Recording of what the window shows: "FILE.mp4" (H.264) or "DIR/" (numbered PNGs); "" none.
     std::string recordPath;
-    int recordFramesPerSecond = 30;  // 30 or 60, of game time
+    int recordFramesPerSecond = 30;         // 30 or 60, of game time
     int recordWidth = 0, recordHeight = 0;  // 0 x 0: the window's size
-    float fixedDelta = 1.f / 60.f;  // headless frame length in seconds
-    std::string recordInputPath;    // write the run's input to this file (engine/input/InputRecorder.h)
-    std::string replayPath;         // play a recorded run back instead of taking input
-    std::string scene;              // scene of the build list to open by name; "": the first
-    int page = 0;                   // first page to show, in scenes that have pages (from 1; 0: the first)
-    std::string gl;                 // the window's OpenGL: "core33", "es3" or "" (GlWindowSettings::api)
-    std::string editLevel;          // open the level editor on this level (a name in Levels/); "": play
+    float fixedDelta = 1.f / 60.f;          // headless frame length in seconds
+    std::string
+        recordInputPath;     // write the run's input to this file (engine/input/InputRecorder.h)
+    std::string replayPath;  // play a recorded run back instead of taking input
+    std::string scene;       // scene of the build list to open by name; "": the first
+    int page = 0;            // first page to show, in scenes that have pages (from 1; 0: the first)
+    std::string gl;          // the window's OpenGL: "core33", "es3" or "" (GlWindowSettings::api)
+    std::string editLevel;   // open the level editor on this level (a name in Levels/); "": play
     std::vector<std::string> rest;  // arguments no host option claimed
 };
 
-// Parses --help (-h), --headless, --autoplay, --frames N, --levels N, --seed N, --data-dir DIR, --fresh,
+// Parses --help (-h), --headless, --autoplay, --frames N, --levels N, --seed N, --data-dir DIR,
+// --fresh,
 // --screenshot FILE, --capture, --record FILE.mp4|DIR/, --record-fps 30|60, --record-size WxH,
 // --delta SECONDS, --record-input FILE, --replay FILE, --scene NAME, --page N, --gl core33|es3 and
 // --edit LEVEL. Unknown options starting with "--" are kept in `rest`.

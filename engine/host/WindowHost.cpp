@@ -15,8 +15,8 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInputSource.h"
-#include "engine/inspector/Inspector.h"
 #include "engine/input/SdlInputSource.h"
+#include "engine/inspector/Inspector.h"
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/ImmediateGui.h"
@@ -36,25 +36,27 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
     if (options.seed) Random::Seed(*options.seed);
     if (!options.recordPath.empty()) {
         // Checked before the window opens, so a bad target fails at once.
-        _recorder = std::make_unique<ScreenRecorder>(RecordingSettings{.target = options.recordPath,
-                                                                       .framesPerSecond = options.recordFramesPerSecond,
-                                                                       .width = options.recordWidth,
-                                                                       .height = options.recordHeight});
+        _recorder = std::make_unique<ScreenRecorder>(
+            RecordingSettings{.target = options.recordPath,
+                              .framesPerSecond = options.recordFramesPerSecond,
+                              .width = options.recordWidth,
+                              .height = options.recordHeight});
         // Recorded frames follow game time, not the display.
         _settings.vsync = false;
         _settings.maxFramesPerSecond = 0;
     }
     // The back end starts SDL's video (and with it the events the input source reads).
-    auto backend = std::make_unique<GlRenderBackend>(GlWindowSettings{.title = settings.title,
-                                                                       .width = settings.phoneWidth,
-                                                                       .height = settings.phoneHeight,
-                                                                       .displayFraction = settings.displayFraction,
-                                                                       .visible = settings.visible,
-                                                                       .resizable = true,
-                                                                       .minimumWidth = settings.minimumWidth,
-                                                                       .minimumHeight = settings.minimumHeight,
-                                                                       .vsync = _settings.vsync,
-                                                                       .api = ParseGlApi(options.gl)});
+    auto backend = std::make_unique<GlRenderBackend>(
+        GlWindowSettings{.title = settings.title,
+                         .width = settings.phoneWidth,
+                         .height = settings.phoneHeight,
+                         .displayFraction = settings.displayFraction,
+                         .visible = settings.visible,
+                         .resizable = true,
+                         .minimumWidth = settings.minimumWidth,
+                         .minimumHeight = settings.minimumHeight,
+                         .vsync = _settings.vsync,
+                         .api = ParseGlApi(options.gl)});
     const IVec2 drawable = backend->targetSize();
     Screen::SetSize(drawable.x, drawable.y);
     _backend = backend.get();
@@ -65,9 +67,10 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
         world.System<InputSystem>().SetSource(std::make_unique<SdlInputSource>()));
     // Before any scene is built, so every source of the game mixes into the device.
     const AudioSystem& audio = AudioSystem::OpenFor(world, AudioOutput::Device);
-    LogInfo(Str("window host: sound ", !audio.available()                  ? "off"
-                                       : audio.output() == AudioOutput::Device ? "on the output device"
-                                                                               : "mixed into memory"));
+    LogInfo(Str("window host: sound ", !audio.available() ? "off"
+                                       : audio.output() == AudioOutput::Device
+                                           ? "on the output device"
+                                           : "mixed into memory"));
 
     // F1 shows frame statistics over the game.
     _statsScreen = world.System<ImmediateGui>().AddScreen([this] {
@@ -75,9 +78,12 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
         if (!_shownStats) return;
         const ImGuiIO& io = ImGui::GetIO();
         ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-        ImGui::Begin("Frame", &_shownStats, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
-        ImGui::Text("%.1f frames/s (%.2f ms)", io.Framerate, 1000.f / std::max(io.Framerate, 1e-3f));
-        ImGui::Text("%d x %d, %s", Screen::width(), Screen::height(), _backend->rendererName().c_str());
+        ImGui::Begin("Frame", &_shownStats,
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::Text("%.1f frames/s (%.2f ms)", io.Framerate,
+                    1000.f / std::max(io.Framerate, 1e-3f));
+        ImGui::Text("%d x %d, %s", Screen::width(), Screen::height(),
+                    _backend->rendererName().c_str());
         ImGui::Text("frame %lld", static_cast<long long>(_world.time().frameCount));
         ImGui::End();
     });
@@ -96,10 +102,13 @@ WindowHost::~WindowHost() {
     }
 }
 
-bool WindowHost::quitRequested() const noexcept { return _input && _input->quitRequested(); }
+bool WindowHost::quitRequested() const noexcept {
+    return _input && _input->quitRequested();
+}
 
 ScriptedInputSource& WindowHost::UseScriptedPointers() {
-    return static_cast<ScriptedInputSource&>(UsePointerSource(std::make_unique<ScriptedInputSource>()));
+    return static_cast<ScriptedInputSource&>(
+        UsePointerSource(std::make_unique<ScriptedInputSource>()));
 }
 
 InputSource& WindowHost::UsePointerSource(std::unique_ptr<InputSource> source) {
@@ -109,13 +118,14 @@ InputSource& WindowHost::UsePointerSource(std::unique_ptr<InputSource> source) {
 void WindowHost::RunFrame(std::optional<float> fixedDelta) {
     const double start = NowSeconds();
     // A frame's length: a replay's recorded one, one video frame while recording, else the clock's.
-    const float delta = fixedDelta                ? *fixedDelta
+    const float delta = fixedDelta  ? *fixedDelta
                         : _recorder ? 1.f / static_cast<float>(_options.recordFramesPerSecond)
                                     : static_cast<float>(start - _lastFrameSeconds);
     _lastFrameSeconds = start;
     // The window may have been resized since the last frame.
     const IVec2 drawable = _backend->targetSize();
-    if (drawable.x != Screen::width() || drawable.y != Screen::height()) Screen::SetSize(drawable.x, drawable.y);
+    if (drawable.x != Screen::width() || drawable.y != Screen::height())
+        Screen::SetSize(drawable.x, drawable.y);
     _world.RunFrame(std::max(delta, 0.f));
     _backend->Present();
     ++_framesRun;
@@ -130,8 +140,11 @@ void WindowHost::RunFrame(std::optional<float> fixedDelta) {
 
 std::int64_t WindowHost::Run() {
     const std::int64_t first = _framesRun;
-    while (!quitRequested() && (_options.frameBudget < 0 || _framesRun - first < _options.frameBudget)) RunFrame();
-    if (!_options.screenshotPath.empty()) _world.System<RenderSystem>().SaveScreenshot(_options.screenshotPath);
+    while (!quitRequested() &&
+           (_options.frameBudget < 0 || _framesRun - first < _options.frameBudget))
+        RunFrame();
+    if (!_options.screenshotPath.empty())
+        _world.System<RenderSystem>().SaveScreenshot(_options.screenshotPath);
     FinishRecording();
     return _framesRun - first;
 }
@@ -139,7 +152,8 @@ std::int64_t WindowHost::Run() {
 void WindowHost::RecordFrame() {
     int width = 0, height = 0;
     if (!_world.System<RenderSystem>().ReadPixels(_recordPixels, width, height)) {
-        throw InvalidOperationError(Str("recording '", _options.recordPath, "': the window kept no pixels"));
+        throw InvalidOperationError(
+            Str("recording '", _options.recordPath, "': the window kept no pixels"));
     }
     if (_recorder->framesSubmitted() == 0) {
         _recordStartSeconds = NowSeconds();
@@ -151,8 +165,9 @@ void WindowHost::RecordFrame() {
     const std::int64_t frames = _recorder->framesSubmitted();
     if (frames % (5 * _options.recordFramesPerSecond) == 0) {
         const double wall = NowSeconds() - _recordStartSeconds;
-        LogInfo(Str("recording: ", frames, " frames (", frames / _options.recordFramesPerSecond, " s of video) in ",
-                    static_cast<int>(wall), " s, ", static_cast<int>(static_cast<double>(frames) / std::max(wall, 1e-3)),
+        LogInfo(Str("recording: ", frames, " frames (", frames / _options.recordFramesPerSecond,
+                    " s of video) in ", static_cast<int>(wall), " s, ",
+                    static_cast<int>(static_cast<double>(frames) / std::max(wall, 1e-3)),
                     " frames/s"));
     }
 }
@@ -162,10 +177,12 @@ void WindowHost::FinishRecording() {
     _recordingFinished = true;
     _recorder->Finish();
     const std::int64_t frames = _recorder->framesWritten();
-    LogInfo(Str("recorded ", frames, " frames (", static_cast<double>(frames) / _options.recordFramesPerSecond,
-                " s at ", _options.recordFramesPerSecond, " frames/s", _recorder->writesPngs() ? ", PNG files" : "",
-                _recorder->encoderName().empty() ? "" : ", " + _recorder->encoderName(), ") to '",
-                _options.recordPath, "' in ", static_cast<int>(NowSeconds() - _recordStartSeconds), " s"));
+    LogInfo(Str(
+        "recorded ", frames, " frames (",
+        static_cast<double>(frames) / _options.recordFramesPerSecond, " s at ",
+        _options.recordFramesPerSecond, " frames/s", _recorder->writesPngs() ? ", PNG files" : "",
+        _recorder->encoderName().empty() ? "" : ", " + _recorder->encoderName(), ") to '",
+        _options.recordPath, "' in ", static_cast<int>(NowSeconds() - _recordStartSeconds), " s"));
 }
 
 void WindowHost::Shutdown() {

@@ -37,9 +37,13 @@ void Camera::VisitFields(FieldVisitor& v) {
     v("_viewport", _viewport);
 }
 
-void Camera::OnEnabled() { gEnabledCameras.push_back(this); }
+void Camera::OnEnabled() {
+    gEnabledCameras.push_back(this);
+}
 
-void Camera::OnDisabled() { std::erase(gEnabledCameras, this); }
+void Camera::OnDisabled() {
+    std::erase(gEnabledCameras, this);
+}
 
 Camera* Camera::Main() noexcept {
     Camera* best = nullptr;

@@ -45,7 +45,9 @@ public:
     [[nodiscard]] float depth() const noexcept { return _depth; }
     void SetDepth(float depth) { _depth = depth; }
     // Layers this camera draws (and its physics raycaster hits by default).
-    [[nodiscard]] LayerMask cullingMask() const noexcept { return static_cast<LayerMask>(_cullingMask); }
+    [[nodiscard]] LayerMask cullingMask() const noexcept {
+        return static_cast<LayerMask>(_cullingMask);
+    }
     void SetCullingMask(LayerMask mask) { _cullingMask = static_cast<std::int32_t>(mask); }
     // The part of the screen drawn to, as fractions (x, y, width, height) from the lower left.
     [[nodiscard]] Vec4 viewport() const noexcept { return _viewport; }

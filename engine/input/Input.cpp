@@ -7,7 +7,9 @@
 namespace engine {
 
 namespace {
-InputSystem& System() { return World::Current().System<InputSystem>(); }
+InputSystem& System() {
+    return World::Current().System<InputSystem>();
+}
 
 TouchPhase PhaseOf(const PointerState& p) noexcept {
     if (p.wentDown) return TouchPhase::Began;
@@ -16,10 +18,18 @@ TouchPhase PhaseOf(const PointerState& p) noexcept {
 }
 }  // namespace
 
-Vec2 Input::pointerPosition() { return System().primaryPosition(); }
-bool Input::PointerDown() { return System().primaryDown(); }
-bool Input::PointerHeld() { return System().primaryHeld(); }
-bool Input::PointerUp() { return System().primaryUp(); }
+Vec2 Input::pointerPosition() {
+    return System().primaryPosition();
+}
+bool Input::PointerDown() {
+    return System().primaryDown();
+}
+bool Input::PointerHeld() {
+    return System().primaryHeld();
+}
+bool Input::PointerUp() {
+    return System().primaryUp();
+}
 
 int Input::touchCount() {
     int count = 0;
@@ -62,8 +72,14 @@ bool Input::FourCornersTouched() {
     return upperLeft && upperRight && lowerLeft && lowerRight;
 }
 
-bool Input::KeyDown(Key key) { return System().KeyDown(key); }
-bool Input::KeyHeld(Key key) { return System().KeyHeld(key); }
-bool Input::KeyUp(Key key) { return System().KeyUp(key); }
+bool Input::KeyDown(Key key) {
+    return System().KeyDown(key);
+}
+bool Input::KeyHeld(Key key) {
+    return System().KeyHeld(key);
+}
+bool Input::KeyUp(Key key) {
+    return System().KeyUp(key);
+}
 
 }  // namespace engine

@@ -11,14 +11,18 @@ InputRecorder::InputRecorder(World& world) : _world(world) {
 }
 
 InputRecorder::~InputRecorder() {
-    if (auto* input = _world.FindSystem<InputSystem>(); input && recording()) input->SetObserver(nullptr);
+    if (auto* input = _world.FindSystem<InputSystem>(); input && recording())
+        input->SetObserver(nullptr);
 }
 
 void InputRecorder::Start(const std::filesystem::path& path, std::uint64_t seed,
                           const std::vector<std::pair<std::string, std::int32_t>>& settings) {
-    if (recording()) throw InvalidOperationError(Str("InputRecorder: already recording to '", _path.string(), "'"));
+    if (recording())
+        throw InvalidOperationError(
+            Str("InputRecorder: already recording to '", _path.string(), "'"));
     _file.open(path, std::ios::binary | std::ios::trunc);
-    if (!_file) throw InvalidOperationError(Str("InputRecorder: cannot write '", path.string(), "'"));
+    if (!_file)
+        throw InvalidOperationError(Str("InputRecorder: cannot write '", path.string(), "'"));
     _path = path;
     _frames = 0;
     _writer.emplace(_file);
@@ -44,7 +48,8 @@ void InputRecorder::Finish(const std::vector<std::string>& outcome) {
     _world.System<InputSystem>().SetObserver(nullptr);
     _writer->WriteEnd(HashPoses(_world), outcome);
     _file.close();
-    if (!_file) throw InvalidOperationError(Str("InputRecorder: writing '", _path.string(), "' failed"));
+    if (!_file)
+        throw InvalidOperationError(Str("InputRecorder: writing '", _path.string(), "' failed"));
     LogInfo(Str("input recording: ", _frames, " frames written to '", _path.string(), "'"));
 }
 

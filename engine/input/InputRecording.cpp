@@ -93,11 +93,16 @@ std::string EscapeKey(std::string_view key) {
 
 char EventLetter(InputEventKind kind) {
     switch (kind) {
-        case InputEventKind::PointerDown: return 'd';
-        case InputEventKind::PointerMove: return 'm';
-        case InputEventKind::PointerUp: return 'u';
-        case InputEventKind::KeyDown: return 'k';
-        case InputEventKind::KeyUp: return 'K';
+        case InputEventKind::PointerDown:
+            return 'd';
+        case InputEventKind::PointerMove:
+            return 'm';
+        case InputEventKind::PointerUp:
+            return 'u';
+        case InputEventKind::KeyDown:
+            return 'k';
+        case InputEventKind::KeyUp:
+            return 'K';
     }
     return '?';
 }
@@ -129,8 +134,8 @@ private:
         ++_line;
         // Every line is written whole with its line break: one without it was cut off.
         if (_in.eof()) {
-            throw InvalidArgumentError(
-                Str("input recording '", _name, "': truncated in line ", _line, ": the line is cut short"));
+            throw InvalidArgumentError(Str("input recording '", _name, "': truncated in line ",
+                                           _line, ": the line is cut short"));
         }
         if (!_text.empty() && _text.back() == '\r') _text.pop_back();
         return true;
@@ -145,7 +150,8 @@ private:
         } else {
             result = std::from_chars(token.data(), token.data() + token.size(), value, base);
         }
-        if (token.empty() || result.ec != std::errc{} || result.ptr != token.data() + token.size()) {
+        if (token.empty() || result.ec != std::errc{} ||
+            result.ptr != token.data() + token.size()) {
             Fail(Str("bad number '", token, "' in ", what));
         }
         return value;
@@ -185,7 +191,8 @@ private:
         }
         const int version = Number<int>(first[1], "the version");
         if (version != InputRecording::kVersion) {
-            Fail(Str("version ", version, ", but this build reads version ", InputRecording::kVersion));
+            Fail(Str("version ", version, ", but this build reads version ",
+                     InputRecording::kVersion));
         }
         bool seeded = false;
         while (true) {
@@ -196,7 +203,8 @@ private:
                 recording.seed = Number<std::uint64_t>(tokens[1], "the seed");
                 seeded = true;
             } else if (tokens.size() == 3 && tokens[0] == "setting") {
-                recording.settings.emplace_back(UnescapeKey(tokens[1]), Number<std::int32_t>(tokens[2], "a setting"));
+                recording.settings.emplace_back(UnescapeKey(tokens[1]),
+                                                Number<std::int32_t>(tokens[2], "a setting"));
             } else {
                 Fail(Str("unknown header entry '", _text, "'"));
             }
@@ -208,22 +216,33 @@ private:
         const char letter = token[0];
         const std::string_view body = token.substr(1);
         if (letter == 'k' || letter == 'K') {
-            return {letter == 'k' ? InputEventKind::KeyDown : InputEventKind::KeyUp, Number<int>(body, "a key event")};
+            return {letter == 'k' ? InputEventKind::KeyDown : InputEventKind::KeyUp,
+                    Number<int>(body, "a key event")};
         }
         InputEventKind kind;
         switch (letter) {
-            case 'd': kind = InputEventKind::PointerDown; break;
-            case 'm': kind = InputEventKind::PointerMove; break;
-            case 'u': kind = InputEventKind::PointerUp; break;
-            default: Fail(Str("unknown entry '", token, "'"));
+            case 'd':
+                kind = InputEventKind::PointerDown;
+                break;
+            case 'm':
+                kind = InputEventKind::PointerMove;
+                break;
+            case 'u':
+                kind = InputEventKind::PointerUp;
+                break;
+            default:
+                Fail(Str("unknown entry '", token, "'"));
         }
-        const std::size_t a = body.find(','), b = body.find(',', a == std::string_view::npos ? a : a + 1);
+        const std::size_t a = body.find(','),
+                          b = body.find(',', a == std::string_view::npos ? a : a + 1);
         if (a == std::string_view::npos || b == std::string_view::npos) {
             Fail(Str("the pointer event '", token, "' needs an id, x and y"));
         }
         const auto what = Str("the pointer event '", token, "'");
-        return {kind, Number<int>(body.substr(0, a), what),
-                {Number<float>(body.substr(a + 1, b - a - 1), what), Number<float>(body.substr(b + 1), what)}};
+        return {kind,
+                Number<int>(body.substr(0, a), what),
+                {Number<float>(body.substr(a + 1, b - a - 1), what),
+                 Number<float>(body.substr(b + 1), what)}};
     }
 
     void ReadFrames(InputRecording& recording) {
@@ -231,12 +250,14 @@ private:
         IVec2 screen{0, 0};
         while (true) {
             if (!Next()) {
-                Truncated(Str("no end line; the recording stops after frame ", recording.frames.size()));
+                Truncated(
+                    Str("no end line; the recording stops after frame ", recording.frames.size()));
             }
             const auto tokens = Split(_text);
             if (tokens.empty()) Fail("empty line where a frame was expected");
             if (tokens[0] == "end") return ReadEnd(recording, tokens);
-            if (tokens[0].size() != 8) Fail(Str("expected a frame's 8-digit pose hash, found '", tokens[0], "'"));
+            if (tokens[0].size() != 8)
+                Fail(Str("expected a frame's 8-digit pose hash, found '", tokens[0], "'"));
             RecordedFrame frame;
             frame.poseHash = Number<std::uint32_t>(tokens[0], "a frame's pose hash", 16);
             for (std::size_t i = 1; i < tokens.size(); ++i) {
@@ -246,7 +267,8 @@ private:
                     if (!(delta >= 0)) Fail(Str("negative frame length '", token, "'"));
                 } else if (token[0] == 's') {
                     const std::size_t x = token.find('x');
-                    if (x == std::string_view::npos) Fail(Str("the screen size '", token, "' needs WxH"));
+                    if (x == std::string_view::npos)
+                        Fail(Str("the screen size '", token, "' needs WxH"));
                     screen = {Number<int>(token.substr(1, x - 1), "a screen size"),
                               Number<int>(token.substr(x + 1), "a screen size")};
                     if (screen.x < 1 || screen.y < 1) Fail(Str("bad screen size '", token, "'"));
@@ -254,7 +276,8 @@ private:
                     frame.events.push_back(Event(token));
                 }
             }
-            if (recording.frames.empty() && screen.x == 0) Fail("the first frame names no screen size");
+            if (recording.frames.empty() && screen.x == 0)
+                Fail("the first frame names no screen size");
             frame.delta = delta;
             frame.screen = screen;
             recording.frames.push_back(std::move(frame));
@@ -262,16 +285,21 @@ private:
     }
 
     void ReadEnd(InputRecording& recording, const std::vector<std::string_view>& tokens) {
-        if (tokens.size() != 4) Fail("the end line needs the frame count, the final pose hash and the outcome count");
+        if (tokens.size() != 4)
+            Fail("the end line needs the frame count, the final pose hash and the outcome count");
         const auto frames = Number<std::int64_t>(tokens[1], "the end line's frame count");
         if (frames != static_cast<std::int64_t>(recording.frames.size())) {
-            Fail(Str("the end line counts ", frames, " frames, but ", recording.frames.size(), " were recorded"));
+            Fail(Str("the end line counts ", frames, " frames, but ", recording.frames.size(),
+                     " were recorded"));
         }
         recording.finalPoseHash = Number<std::uint64_t>(tokens[2], "the final pose hash", 16);
         const auto outcomes = Number<int>(tokens[3], "the end line's outcome count");
         for (int i = 0; i < outcomes; ++i) {
-            if (!Next()) Truncated(Str("the end line announces ", outcomes, " outcome lines, ", i, " are there"));
-            if (_text.rfind("outcome ", 0) != 0) Fail(Str("expected an outcome line, found '", _text, "'"));
+            if (!Next())
+                Truncated(
+                    Str("the end line announces ", outcomes, " outcome lines, ", i, " are there"));
+            if (_text.rfind("outcome ", 0) != 0)
+                Fail(Str("expected an outcome line, found '", _text, "'"));
             recording.outcome.push_back(_text.substr(8));
         }
         while (Next()) {
@@ -293,10 +321,11 @@ std::uint64_t HashPoses(World& world) {
     return hash.value();
 }
 
-void InputRecordingWriter::WriteHeader(std::uint64_t seed,
-                                       const std::vector<std::pair<std::string, std::int32_t>>& settings) {
+void InputRecordingWriter::WriteHeader(
+    std::uint64_t seed, const std::vector<std::pair<std::string, std::int32_t>>& settings) {
     _out << kMagic << ' ' << InputRecording::kVersion << "\nseed " << seed << '\n';
-    for (const auto& [key, value] : settings) _out << "setting " << EscapeKey(key) << ' ' << value << '\n';
+    for (const auto& [key, value] : settings)
+        _out << "setting " << EscapeKey(key) << ' ' << value << '\n';
     _out << "frames\n";
 }
 
@@ -306,7 +335,8 @@ void InputRecordingWriter::WriteFrame(const RecordedFrame& frame) {
         _out << " t";
         PutNumber(_out, frame.delta);
     }
-    if (_frames == 0 || frame.screen != _screen) _out << " s" << frame.screen.x << 'x' << frame.screen.y;
+    if (_frames == 0 || frame.screen != _screen)
+        _out << " s" << frame.screen.x << 'x' << frame.screen.y;
     for (const InputEvent& e : frame.events) {
         _out << ' ' << EventLetter(e.kind) << e.target;
         if (e.kind == InputEventKind::KeyDown || e.kind == InputEventKind::KeyUp) continue;
@@ -321,7 +351,8 @@ void InputRecordingWriter::WriteFrame(const RecordedFrame& frame) {
     ++_frames;
 }
 
-void InputRecordingWriter::WriteEnd(std::uint64_t finalPoseHash, const std::vector<std::string>& outcome) {
+void InputRecordingWriter::WriteEnd(std::uint64_t finalPoseHash,
+                                    const std::vector<std::string>& outcome) {
     _out << "end " << _frames << ' ';
     PutHex(_out, finalPoseHash, 16);
     _out << ' ' << outcome.size() << '\n';
@@ -339,11 +370,14 @@ void WriteInputRecording(std::ostream& out, const InputRecording& recording) {
     writer.WriteEnd(recording.finalPoseHash, recording.outcome);
 }
 
-InputRecording ReadInputRecording(std::istream& in, std::string_view name) { return Reader(in, name).Read(); }
+InputRecording ReadInputRecording(std::istream& in, std::string_view name) {
+    return Reader(in, name).Read();
+}
 
 InputRecording LoadInputRecording(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw InvalidArgumentError(Str("input recording '", path.string(), "': cannot be opened"));
+    if (!in)
+        throw InvalidArgumentError(Str("input recording '", path.string(), "': cannot be opened"));
     return ReadInputRecording(in, path.string());
 }
 

@@ -33,8 +33,8 @@ namespace engine {
 class World;
 
 struct RecordedFrame {
-    float delta = 0;      // unscaled seconds the host gave the frame
-    IVec2 screen{0, 0};   // screen pixels during the frame
+    float delta = 0;     // unscaled seconds the host gave the frame
+    IVec2 screen{0, 0};  // screen pixels during the frame
     std::vector<InputEvent> events;
     std::uint32_t poseHash = 0;  // FoldPoseHash(HashPoses(world)) at the end of the frame
 };
@@ -63,7 +63,8 @@ struct InputRecording {
 class InputRecordingWriter {
 public:
     explicit InputRecordingWriter(std::ostream& out) : _out(out) {}
-    void WriteHeader(std::uint64_t seed, const std::vector<std::pair<std::string, std::int32_t>>& settings);
+    void WriteHeader(std::uint64_t seed,
+                     const std::vector<std::pair<std::string, std::int32_t>>& settings);
     void WriteFrame(const RecordedFrame& frame);
     void WriteEnd(std::uint64_t finalPoseHash, const std::vector<std::string>& outcome);
 

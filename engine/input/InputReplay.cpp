@@ -34,7 +34,8 @@ std::unique_ptr<InputSource> InputReplay::Start(InputRecording recording, bool f
 
 float InputReplay::nextDelta() const noexcept {
     if (_recording.frames.empty()) return 0;
-    const auto index = std::min<std::size_t>(static_cast<std::size_t>(_played), _recording.frames.size() - 1);
+    const auto index =
+        std::min<std::size_t>(static_cast<std::size_t>(_played), _recording.frames.size() - 1);
     return _recording.frames[index].delta;
 }
 
@@ -60,7 +61,8 @@ void InputReplay::EndFrame() {
     if (!_started || finished()) return;
     const RecordedFrame& frame = _recording.frames[static_cast<std::size_t>(_played)];
     ++_played;
-    if (_firstDifferent == 0 && FoldPoseHash(HashPoses(_world)) != frame.poseHash) _firstDifferent = _played;
+    if (_firstDifferent == 0 && FoldPoseHash(HashPoses(_world)) != frame.poseHash)
+        _firstDifferent = _played;
 }
 
 std::vector<std::string> InputReplay::Compare(const std::vector<std::string>& outcome) {
@@ -69,15 +71,20 @@ std::vector<std::string> InputReplay::Compare(const std::vector<std::string>& ou
         return {Str("frame ", _firstDifferent, " of ", _recording.frames.size(),
                     " is the first whose poses differ from the recording's")};
     }
-    if (!finished()) return {Str("the replay ran ", _played, " of the recording's ", _recording.frames.size(), " frames")};
+    if (!finished())
+        return {Str("the replay ran ", _played, " of the recording's ", _recording.frames.size(),
+                    " frames")};
     std::vector<std::string> differences;
-    if (HashPoses(_world) != _recording.finalPoseHash) differences.push_back("the final poses differ");
+    if (HashPoses(_world) != _recording.finalPoseHash)
+        differences.push_back("the final poses differ");
     const std::size_t lines = std::max(outcome.size(), _recording.outcome.size());
     for (std::size_t i = 0; i < lines; ++i) {
-        const std::string recorded = i < _recording.outcome.size() ? _recording.outcome[i] : "(nothing)";
+        const std::string recorded =
+            i < _recording.outcome.size() ? _recording.outcome[i] : "(nothing)";
         const std::string replayed = i < outcome.size() ? outcome[i] : "(nothing)";
         if (recorded != replayed) {
-            differences.push_back(Str("outcome ", i + 1, ": recorded '", recorded, "', replayed '", replayed, "'"));
+            differences.push_back(
+                Str("outcome ", i + 1, ": recorded '", recorded, "', replayed '", replayed, "'"));
         }
     }
     return differences;

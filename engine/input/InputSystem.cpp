@@ -32,21 +32,39 @@ InputSource* InputSystem::SetSource(std::unique_ptr<InputSource> source) {
     return _source.get();
 }
 
-void InputSystem::QueuePointerDown(int id, Vec2 position) { Queue({InputEventKind::PointerDown, id, position}); }
-void InputSystem::QueuePointerMove(int id, Vec2 position) { Queue({InputEventKind::PointerMove, id, position}); }
-void InputSystem::QueuePointerUp(int id, Vec2 position) { Queue({InputEventKind::PointerUp, id, position}); }
+void InputSystem::QueuePointerDown(int id, Vec2 position) {
+    Queue({InputEventKind::PointerDown, id, position});
+}
+void InputSystem::QueuePointerMove(int id, Vec2 position) {
+    Queue({InputEventKind::PointerMove, id, position});
+}
+void InputSystem::QueuePointerUp(int id, Vec2 position) {
+    Queue({InputEventKind::PointerUp, id, position});
+}
 void InputSystem::QueueKey(Key key, bool down) {
     Queue({down ? InputEventKind::KeyDown : InputEventKind::KeyUp, static_cast<int>(key), {}});
 }
 
 void InputSystem::ReportAppEvent(AppEvent event) {
     switch (event) {
-        case AppEvent::FocusLost: _world.SetPaused(PauseReason::Unfocused, true); break;
-        case AppEvent::FocusGained: _world.SetPaused(PauseReason::Unfocused, false); break;
-        case AppEvent::Minimised: _world.SetPaused(PauseReason::Minimised, true); break;
-        case AppEvent::Restored: _world.SetPaused(PauseReason::Minimised, false); break;
-        case AppEvent::WillEnterBackground: _world.SetPaused(PauseReason::Background, true); break;
-        case AppEvent::DidEnterForeground: _world.SetPaused(PauseReason::Background, false); break;
+        case AppEvent::FocusLost:
+            _world.SetPaused(PauseReason::Unfocused, true);
+            break;
+        case AppEvent::FocusGained:
+            _world.SetPaused(PauseReason::Unfocused, false);
+            break;
+        case AppEvent::Minimised:
+            _world.SetPaused(PauseReason::Minimised, true);
+            break;
+        case AppEvent::Restored:
+            _world.SetPaused(PauseReason::Minimised, false);
+            break;
+        case AppEvent::WillEnterBackground:
+            _world.SetPaused(PauseReason::Background, true);
+            break;
+        case AppEvent::DidEnterForeground:
+            _world.SetPaused(PauseReason::Background, false);
+            break;
     }
 }
 
@@ -178,7 +196,8 @@ void InputSystem::Poll() {
     // A held game has no frames of input: what comes meanwhile (and in the frame that pauses)
     // waits for the first frame back, so no press or release is lost and recordings skip the hold.
     if (_world.paused()) return;
-    if (_observer) _observer(std::span<const InputEvent>(_queue).subspan(std::min(_carried, _queue.size())));
+    if (_observer)
+        _observer(std::span<const InputEvent>(_queue).subspan(std::min(_carried, _queue.size())));
     // Events that waited come first: they happened before this frame's.
     _waiting.clear();
     for (const InputEvent& e : _queue) {

@@ -27,9 +27,9 @@ inline constexpr int kMousePointerId = -1;
 struct PointerState {
     int id = 0;
     PointerKind kind = PointerKind::Touch;
-    Vec2 position{0, 0};  // screen pixels from the lower left, y up
-    Vec2 delta{0, 0};     // moved since the last frame
-    bool held = false;    // the button or finger is down
+    Vec2 position{0, 0};    // screen pixels from the lower left, y up
+    Vec2 delta{0, 0};       // moved since the last frame
+    bool held = false;      // the button or finger is down
     bool wentDown = false;  // this frame
     bool wentUp = false;    // this frame
 };
@@ -66,9 +66,9 @@ public:
     void QueueKey(Key key, bool down);
     void Queue(const InputEvent& event) { _queue.push_back(event); }
 
-    // Sees, once per frame that is not paused, every event reported for it (queued since the last frame and by
-    // the source), in order, before they are applied: how input is recorded. Events that
-    // waited for this frame are not repeated. An empty function removes the observer.
+    // Sees, once per frame that is not paused, every event reported for it (queued since the last
+    // frame and by the source), in order, before they are applied: how input is recorded. Events
+    // that waited for this frame are not repeated. An empty function removes the observer.
     using Observer = std::function<void(std::span<const InputEvent>)>;
     void SetObserver(Observer observer) { _observer = std::move(observer); }
 

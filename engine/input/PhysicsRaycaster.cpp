@@ -12,14 +12,17 @@ void PhysicsRaycaster::VisitFields(FieldVisitor& v) {
     v("_hitTriggers", _hitTriggers);
 }
 
-Camera* PhysicsRaycaster::eventCamera() const { return sceneObject().GetComponent<Camera>(); }
+Camera* PhysicsRaycaster::eventCamera() const {
+    return sceneObject().GetComponent<Camera>();
+}
 
 LayerMask PhysicsRaycaster::finalEventMask() const {
     const Camera* camera = eventCamera();
     return camera ? eventMask() & camera->cullingMask() : 0;
 }
 
-void PhysicsRaycaster::Raycast(const PointerEventData& pointer, std::vector<RaycastResult>& results) {
+void PhysicsRaycaster::Raycast(const PointerEventData& pointer,
+                               std::vector<RaycastResult>& results) {
     const Camera* camera = eventCamera();
     if (!camera || !camera->isActiveAndEnabled()) return;
     const Vec2 at = pointer.position();

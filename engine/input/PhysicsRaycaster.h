@@ -14,7 +14,9 @@ class PhysicsRaycaster final : public Raycaster {
 public:
     ENGINE_COMPONENT(PhysicsRaycaster)
 
-    [[nodiscard]] LayerMask eventMask() const noexcept { return static_cast<LayerMask>(_eventMask); }
+    [[nodiscard]] LayerMask eventMask() const noexcept {
+        return static_cast<LayerMask>(_eventMask);
+    }
     void SetEventMask(LayerMask mask) { _eventMask = static_cast<std::int32_t>(mask); }
     [[nodiscard]] bool hitTriggers() const noexcept { return _hitTriggers; }
     void SetHitTriggers(bool hit) { _hitTriggers = hit; }

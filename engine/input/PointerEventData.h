@@ -17,15 +17,15 @@ class Raycaster;
 // PointerSystem::Raycast); the first is the pointer's current hit. The pointer system fills
 // `raycaster`, `screenPosition` and `index`; a raycaster fills the rest.
 struct RaycastResult {
-    Handle<SceneObject> object;    // what was hit
-    Handle<Raycaster> raycaster;   // who reported it
-    float distance = 0;            // world units from the ray origin (0 for flat UI)
+    Handle<SceneObject> object;   // what was hit
+    Handle<Raycaster> raycaster;  // who reported it
+    float distance = 0;           // world units from the ray origin (0 for flat UI)
     Vec3 worldPosition{0, 0, 0};
     Vec3 worldNormal{0, 0, 0};
-    Vec2 screenPosition{0, 0};     // the pointer position it was cast from
-    int sortingOrder = 0;          // higher first (e.g. a canvas' order), before depth
-    int depth = 0;                 // higher first (e.g. a UI element's draw depth)
-    int index = 0;                 // order of appending within the pass
+    Vec2 screenPosition{0, 0};  // the pointer position it was cast from
+    int sortingOrder = 0;       // higher first (e.g. a canvas' order), before depth
+    int depth = 0;              // higher first (e.g. a UI element's draw depth)
+    int index = 0;              // order of appending within the pass
 
     [[nodiscard]] bool isValid() const noexcept { return object.IsAlive(); }
 };
@@ -73,7 +73,9 @@ public:
     // The object that receives this press's drag events wherever the pointer goes.
     [[nodiscard]] const Handle<SceneObject>& dragObject() const noexcept { return _dragObject; }
     // The objects the pointer is over: the current hit and its ancestors, hit first.
-    [[nodiscard]] const std::vector<Handle<SceneObject>>& hovered() const noexcept { return _hovered; }
+    [[nodiscard]] const std::vector<Handle<SceneObject>>& hovered() const noexcept {
+        return _hovered;
+    }
 
 private:
     friend class PointerSystem;

@@ -233,11 +233,13 @@ void PointerSystem::Process(PointerEventData& record, const PointerState& state)
     if (release) {
         if (record._dragging) {
             record._dragging = false;
-            Send<EndDragHandler>(record._dragObject, [&](EndDragHandler& h) { h.OnEndDrag(record); });
+            Send<EndDragHandler>(record._dragObject,
+                                 [&](EndDragHandler& h) { h.OnEndDrag(record); });
         }
         // A click ends over the object it pressed.
         if (!IsOrHasAncestor(hit, record._pressObject.get())) record._clickCandidate = false;
-        Send<PointerUpHandler>(record._pressObject, [&](PointerUpHandler& h) { h.OnPointerUp(record); });
+        Send<PointerUpHandler>(record._pressObject,
+                               [&](PointerUpHandler& h) { h.OnPointerUp(record); });
         record._clickCandidate = false;
         record._pressObject.Reset();
         record._dragObject.Reset();
@@ -250,12 +252,14 @@ void PointerSystem::UpdateHover(PointerEventData& record, SceneObject* hit) {
     for (SceneObject* at = hit; at; at = at->parent()) next.emplace_back(at);
     for (const auto& object : record._hovered) {
         if (!Contains(next, object)) {
-            Send<PointerExitHandler>(object, [&](PointerExitHandler& h) { h.OnPointerExit(record); });
+            Send<PointerExitHandler>(object,
+                                     [&](PointerExitHandler& h) { h.OnPointerExit(record); });
         }
     }
     for (std::size_t i = next.size(); i-- > 0;) {
         if (!Contains(record._hovered, next[i])) {
-            Send<PointerEnterHandler>(next[i], [&](PointerEnterHandler& h) { h.OnPointerEnter(record); });
+            Send<PointerEnterHandler>(next[i],
+                                      [&](PointerEnterHandler& h) { h.OnPointerEnter(record); });
         }
     }
     std::swap(record._hovered, record._hoveredNext);
@@ -267,7 +271,8 @@ void PointerSystem::Cancel(PointerEventData& record) {
         record._dragging = false;
         Send<EndDragHandler>(record._dragObject, [&](EndDragHandler& h) { h.OnEndDrag(record); });
     }
-    Send<PointerUpHandler>(record._pressObject, [&](PointerUpHandler& h) { h.OnPointerUp(record); });
+    Send<PointerUpHandler>(record._pressObject,
+                           [&](PointerUpHandler& h) { h.OnPointerUp(record); });
     record._pressObject.Reset();
     record._dragObject.Reset();
     Leave(record);

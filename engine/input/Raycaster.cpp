@@ -5,7 +5,9 @@
 
 namespace engine {
 
-void Raycaster::OnEnabled() { world().System<PointerSystem>().AddRaycaster(*this); }
+void Raycaster::OnEnabled() {
+    world().System<PointerSystem>().AddRaycaster(*this);
+}
 
 void Raycaster::OnDisabled() {
     if (auto* system = world().FindSystem<PointerSystem>()) system->RemoveRaycaster(*this);

@@ -12,9 +12,15 @@ float gDpi = Screen::kDefaultDpi;
 bool gSystemPointerVisible = true;
 }  // namespace
 
-int Screen::width() noexcept { return gWidth; }
-int Screen::height() noexcept { return gHeight; }
-float Screen::dpi() noexcept { return gDpi; }
+int Screen::width() noexcept {
+    return gWidth;
+}
+int Screen::height() noexcept {
+    return gHeight;
+}
+float Screen::dpi() noexcept {
+    return gDpi;
+}
 
 void Screen::SetSize(int width, int height) {
     if (width < 1 || height < 1) {
@@ -30,8 +36,12 @@ void Screen::SetDpi(float dpi) {
     gDpi = dpi;
 }
 
-bool Screen::systemPointerVisible() noexcept { return gSystemPointerVisible; }
-void Screen::SetSystemPointerVisible(bool visible) noexcept { gSystemPointerVisible = visible; }
+bool Screen::systemPointerVisible() noexcept {
+    return gSystemPointerVisible;
+}
+void Screen::SetSystemPointerVisible(bool visible) noexcept {
+    gSystemPointerVisible = visible;
+}
 
 void Screen::Reset() noexcept {
     gSystemPointerVisible = true;

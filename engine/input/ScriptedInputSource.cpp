@@ -75,7 +75,8 @@ void ScriptedInputSource::Run(Step& step, InputSystem& input) {
             break;
         case StepKind::Glide:
             std::erase_if(_glides, [&](const Glide& g) { return g.pointerId == step.pointerId; });
-            _glides.push_back({step.pointerId, PositionOf(step.pointerId), step.point, step.frames});
+            _glides.push_back(
+                {step.pointerId, PositionOf(step.pointerId), step.point, step.frames});
             break;
         case StepKind::Release:
             std::erase_if(_glides, [&](const Glide& g) { return g.pointerId == step.pointerId; });
@@ -104,7 +105,8 @@ void ScriptedInputSource::Poll(InputSystem& input) {
     for (Glide& glide : _glides) {
         ++glide.done;
         const float t = static_cast<float>(glide.done) / static_cast<float>(glide.frames);
-        const Vec2 point = glide.done >= glide.frames ? glide.to : glide.from + (glide.to - glide.from) * t;
+        const Vec2 point =
+            glide.done >= glide.frames ? glide.to : glide.from + (glide.to - glide.from) * t;
         SetPosition(glide.pointerId, point);
         input.QueuePointerMove(glide.pointerId, point);
     }

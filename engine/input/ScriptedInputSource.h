@@ -43,7 +43,9 @@ public:
     ScriptedInputSource& Call(std::function<void(ScriptedInputSource&)> action);
 
     // Nothing left to run: no steps, no wait, no glide.
-    [[nodiscard]] bool idle() const noexcept { return _steps.empty() && _waitLeft == 0 && _glides.empty(); }
+    [[nodiscard]] bool idle() const noexcept {
+        return _steps.empty() && _waitLeft == 0 && _glides.empty();
+    }
     // Where the script last put the pointer (its press or move point; (0, 0) before any).
     [[nodiscard]] Vec2 PositionOf(int pointerId) const noexcept;
 

@@ -19,23 +19,40 @@ Key KeyFromSdl(SDL_Keycode code) noexcept {
         return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDLK_F1));
     }
     switch (code) {
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_RETURN: return Key::Return;
-        case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_DELETE: return Key::Delete;
-        case SDLK_LEFT: return Key::LeftArrow;
-        case SDLK_RIGHT: return Key::RightArrow;
-        case SDLK_UP: return Key::UpArrow;
-        case SDLK_DOWN: return Key::DownArrow;
-        case SDLK_LSHIFT: return Key::LeftShift;
-        case SDLK_RSHIFT: return Key::RightShift;
-        case SDLK_LCTRL: return Key::LeftControl;
-        case SDLK_RCTRL: return Key::RightControl;
-        case SDLK_LALT: return Key::LeftAlt;
-        case SDLK_RALT: return Key::RightAlt;
-        default: return Key::None;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_RETURN:
+            return Key::Return;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_DELETE:
+            return Key::Delete;
+        case SDLK_LEFT:
+            return Key::LeftArrow;
+        case SDLK_RIGHT:
+            return Key::RightArrow;
+        case SDLK_UP:
+            return Key::UpArrow;
+        case SDLK_DOWN:
+            return Key::DownArrow;
+        case SDLK_LSHIFT:
+            return Key::LeftShift;
+        case SDLK_RSHIFT:
+            return Key::RightShift;
+        case SDLK_LCTRL:
+            return Key::LeftControl;
+        case SDLK_RCTRL:
+            return Key::RightControl;
+        case SDLK_LALT:
+            return Key::LeftAlt;
+        case SDLK_RALT:
+            return Key::RightAlt;
+        default:
+            return Key::None;
     }
 }
 
@@ -44,12 +61,14 @@ Key KeyFromSdl(SDL_Keycode code) noexcept {
 Vec2 FromWindow(std::uint32_t windowId, int x, int y) noexcept {
     Vec2 scale{1, 1};
     int width = 0, height = 0;
-    if (SDL_Window* window = SDL_GetWindowFromID(windowId)) SDL_GetWindowSize(window, &width, &height);
+    if (SDL_Window* window = SDL_GetWindowFromID(windowId))
+        SDL_GetWindowSize(window, &width, &height);
     if (width > 0 && height > 0) {
         scale = {static_cast<float>(Screen::width()) / static_cast<float>(width),
                  static_cast<float>(Screen::height()) / static_cast<float>(height)};
     }
-    return {static_cast<float>(x) * scale.x, static_cast<float>(Screen::height()) - static_cast<float>(y) * scale.y};
+    return {static_cast<float>(x) * scale.x,
+            static_cast<float>(Screen::height()) - static_cast<float>(y) * scale.y};
 }
 
 bool IsPointerEvent(std::uint32_t type) noexcept {
@@ -68,12 +87,15 @@ bool IsPointerEvent(std::uint32_t type) noexcept {
 
 // Finger positions are fractions of the window.
 Vec2 FromTouch(float x, float y) noexcept {
-    return {x * static_cast<float>(Screen::width()), (1.f - y) * static_cast<float>(Screen::height())};
+    return {x * static_cast<float>(Screen::width()),
+            (1.f - y) * static_cast<float>(Screen::height())};
 }
 
 }  // namespace
 
-SdlInputSource::SdlInputSource() { _fingers.reserve(10); }
+SdlInputSource::SdlInputSource() {
+    _fingers.reserve(10);
+}
 
 SdlInputSource::~SdlInputSource() = default;
 
@@ -83,7 +105,8 @@ int SdlInputSource::PointerIdFor(std::int64_t device, std::int64_t finger, bool 
     }
     if (!landing) return kMousePointerId;  // a finger we never saw land
     int id = 0;
-    while (std::any_of(_fingers.begin(), _fingers.end(), [&](const Finger& f) { return f.pointerId == id; })) {
+    while (std::any_of(_fingers.begin(), _fingers.end(),
+                       [&](const Finger& f) { return f.pointerId == id; })) {
         ++id;
     }
     _fingers.push_back({device, finger, id});
@@ -143,12 +166,14 @@ void SdlInputSource::Poll(InputSystem& input) {
                 break;
             case SDL_MOUSEMOTION:
                 if (event.motion.which == SDL_TOUCH_MOUSEID) break;
-                input.QueuePointerMove(kMousePointerId,
-                                       FromWindow(event.motion.windowID, event.motion.x, event.motion.y));
+                input.QueuePointerMove(kMousePointerId, FromWindow(event.motion.windowID,
+                                                                   event.motion.x, event.motion.y));
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
-                if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+                if (event.button.which == SDL_TOUCH_MOUSEID ||
+                    event.button.button != SDL_BUTTON_LEFT)
+                    break;
                 const Vec2 at = FromWindow(event.button.windowID, event.button.x, event.button.y);
                 if (event.type == SDL_MOUSEBUTTONDOWN) {
                     input.QueuePointerDown(kMousePointerId, at);

@@ -21,7 +21,8 @@ std::string ObjectLabel(const EngineObject* object) {
     if (const auto* component = dynamic_cast<const Component*>(object)) {
         return component->sceneObject().name() + " (" + component->typeName() + ")";
     }
-    if (const auto* sceneObject = dynamic_cast<const SceneObject*>(object)) return sceneObject->name();
+    if (const auto* sceneObject = dynamic_cast<const SceneObject*>(object))
+        return sceneObject->name();
     return "(object)";
 }
 
@@ -32,7 +33,8 @@ void ReadOnlyText(const std::string& text) {
 
 }  // namespace
 
-FieldEditor::FieldEditor(std::string owner, ItemRecorder record) : _owner(std::move(owner)), _record(std::move(record)) {}
+FieldEditor::FieldEditor(std::string owner, ItemRecorder record)
+    : _owner(std::move(owner)), _record(std::move(record)) {}
 
 std::string FieldEditor::Begin(std::string_view name, bool inlineLabel) {
     const FieldInfo info = std::exchange(_pending, {});
@@ -85,7 +87,8 @@ void FieldEditor::VisitInteger(std::string_view name, Int& value) {
     // Step buttons of our own, so each is an item a script can press.
     const float button = ImGui::GetFrameHeight();
     const float spacing = ImGui::GetStyle().ItemInnerSpacing.x;
-    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 2 * (button + spacing), button));
+    ImGui::SetNextItemWidth(
+        std::max(ImGui::GetContentRegionAvail().x - 2 * (button + spacing), button));
     constexpr ImGuiDataType type = sizeof(Int) == 8 ? ImGuiDataType_S64 : ImGuiDataType_S32;
     bool edited = ImGui::InputScalar("##value", type, &value);
     const std::string key = _owner + "." + std::string(name);
@@ -101,8 +104,12 @@ void FieldEditor::VisitInteger(std::string_view name, Int& value) {
     End({}, edited);
 }
 
-void FieldEditor::Visit(std::string_view name, std::int32_t& value) { VisitInteger(name, value); }
-void FieldEditor::Visit(std::string_view name, std::int64_t& value) { VisitInteger(name, value); }
+void FieldEditor::Visit(std::string_view name, std::int32_t& value) {
+    VisitInteger(name, value);
+}
+void FieldEditor::Visit(std::string_view name, std::int64_t& value) {
+    VisitInteger(name, value);
+}
 
 void FieldEditor::Visit(std::string_view name, float& value) {
     Begin(name);
@@ -127,8 +134,9 @@ void FieldEditor::Visit(std::string_view name, std::string& value) {
     ImmediateGui::UseGlyphsOf(value);
     // Texts of several lines (cell maps) get a box as tall as they are.
     const auto lines = static_cast<float>(std::count(value.begin(), value.end(), '\n') + 1);
-    const bool edited = lines > 1 ? ImGui::InputTextMultiline("##value", &value,
-                                                              ImVec2(-FLT_MIN, ImGui::GetTextLineHeight() * (lines + 1)))
+    const bool edited = lines > 1 ? ImGui::InputTextMultiline(
+                                        "##value", &value,
+                                        ImVec2(-FLT_MIN, ImGui::GetTextLineHeight() * (lines + 1)))
                                   : ImGui::InputText("##value", &value);
     End(name, edited);
 }

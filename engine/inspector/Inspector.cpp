@@ -61,7 +61,9 @@ void Inspector::SetOpen(bool open) {
     if (render) render->SetGizmoDrawer({});
 }
 
-void Inspector::Select(SceneObject* object) { _selected = object; }
+void Inspector::Select(SceneObject* object) {
+    _selected = object;
+}
 
 std::optional<Rect> Inspector::FindShown(std::string_view key) const {
     for (const ShownItem& item : _shown) {
@@ -83,8 +85,9 @@ void Inspector::Draw() {
     _shown.clear();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(kMargin, kMargin), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(std::min(kPreferredWidth, display.x - 2 * kMargin), display.y * 0.6f),
-                             ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(
+        ImVec2(std::min(kPreferredWidth, display.x - 2 * kMargin), display.y * 0.6f),
+        ImGuiCond_FirstUseEver);
     bool keepOpen = true;
     if (ImGui::Begin("Inspector (F2)", &keepOpen, ImGuiWindowFlags_NoSavedSettings)) {
         DrawToolBar();
@@ -103,7 +106,8 @@ void Inspector::RecordItem(const std::string& key) {
 }
 
 void Inspector::DrawToolBar() {
-    ImGui::Text("frame %lld, %.2f s", static_cast<long long>(_world.time().frameCount), _world.time().time);
+    ImGui::Text("frame %lld, %.2f s", static_cast<long long>(_world.time().frameCount),
+                _world.time().time);
 }
 
 void Inspector::DrawHierarchy() {
@@ -123,7 +127,8 @@ void Inspector::DrawNode(SceneObject& object, const std::string& path) {
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_SpanAvailWidth | ImGuiTreeNodeFlags_OpenOnArrow;
     if (object.children().empty()) flags |= ImGuiTreeNodeFlags_Leaf;
     if (_selected.get() == &object) flags |= ImGuiTreeNodeFlags_Selected;
-    if (!object.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    if (!object.activeInHierarchy())
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     if (_reveal.get() == &object) {
         ImGui::SetNextItemOpen(true);
         _reveal = {};
@@ -163,7 +168,8 @@ void Inspector::DrawTransform(Transform& transform) {
     Vec3 position = transform.localPosition();
     if (ImGui::DragFloat3("position", &position.x, 0.01f)) transform.SetLocalPosition(position);
     Vec3 euler = EulerDegreesFromQuat(transform.localRotation());
-    if (ImGui::DragFloat3("rotation", &euler.x, 0.5f)) transform.SetLocalRotation(QuatFromEulerDegrees(euler));
+    if (ImGui::DragFloat3("rotation", &euler.x, 0.5f))
+        transform.SetLocalRotation(QuatFromEulerDegrees(euler));
     Vec3 scale = transform.localScale();
     if (ImGui::DragFloat3("scale", &scale.x, 0.01f)) transform.SetLocalScale(scale);
 }
@@ -171,7 +177,8 @@ void Inspector::DrawTransform(Transform& transform) {
 void Inspector::DrawComponent(Component& component) {
     ImGui::PushID(&component);
     const std::string type = component.typeName();
-    const bool open = ImGui::CollapsingHeader(type.c_str(), ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_AllowItemOverlap);
+    const bool open = ImGui::CollapsingHeader(
+        type.c_str(), ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_AllowItemOverlap);
     ImGui::SameLine(ImGui::GetContentRegionMax().x - ImGui::GetFrameHeight());
     bool enabled = component.enabled();
     if (ImGui::Checkbox("##enabled", &enabled)) component.SetEnabled(enabled);
@@ -181,7 +188,8 @@ void Inspector::DrawComponent(Component& component) {
         for (const std::string& command : CommandRegistry::Names(component)) {
             ImmediateGui::UseGlyphsOf(command);
             // A command that fails is logged naming the component; the inspector goes on.
-            if (ImGui::Button(command.c_str())) GuardedCall(&component, [&] { CommandRegistry::Run(component, command); });
+            if (ImGui::Button(command.c_str()))
+                GuardedCall(&component, [&] { CommandRegistry::Run(component, command); });
             RecordItem(command);
             ImGui::SameLine();
         }

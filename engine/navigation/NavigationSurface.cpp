@@ -295,7 +295,8 @@ void NavigationSurface::Clear() {
 }
 
 void NavigationSurface::SetExcludedFromBuild(SceneObject& object, bool excluded) {
-    std::erase_if(_excludedInternal, [&](const Handle<SceneObject>& h) { return !h.IsAlive() || h.get() == &object; });
+    std::erase_if(_excludedInternal,
+                  [&](const Handle<SceneObject>& h) { return !h.IsAlive() || h.get() == &object; });
     if (excluded) _excludedInternal.emplace_back(&object);
 }
 

@@ -10,7 +10,9 @@ namespace engine {
 enum class GlApi : std::uint8_t { Core33, Es3 };
 
 // "core33" or "es3", as --gl and MORVANE_GL spell them.
-[[nodiscard]] constexpr const char* GlApiName(GlApi api) noexcept { return api == GlApi::Es3 ? "es3" : "core33"; }
+[[nodiscard]] constexpr const char* GlApiName(GlApi api) noexcept {
+    return api == GlApi::Es3 ? "es3" : "core33";
+}
 // The API a name stands for; nullopt for anything else.
 [[nodiscard]] constexpr std::optional<GlApi> ParseGlApi(std::string_view name) noexcept {
     if (name == "core33") return GlApi::Core33;

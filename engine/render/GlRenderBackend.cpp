@@ -1,13 +1,13 @@
 #include "engine/render/GlRenderBackend.h"
 
 #include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <cmath>
 #include <cstdlib>
+#include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
 
 #include "engine/core/Errors.h"
@@ -138,7 +138,8 @@ void main() { fragColor = vColor * texture(uTexture, vUv); }
 // What every shader starts with: the language version of the context's API and, on ES, full
 // float precision, so that both APIs compute the same pixels from the same source.
 const char* ShaderPrelude(GlApi api) noexcept {
-    return api == GlApi::Es3 ? "#version 300 es\nprecision highp float;\nprecision highp sampler2D;\nprecision highp sampler2DShadow;\n"
+    return api == GlApi::Es3 ? "#version 300 es\nprecision highp float;\nprecision highp "
+                               "sampler2D;\nprecision highp sampler2DShadow;\n"
                              : "#version 330 core\n";
 }
 
@@ -147,7 +148,8 @@ std::optional<GlApi> ApiFromEnvironment() {
     const char* name = std::getenv("MORVANE_GL");
     if (!name || !*name) return std::nullopt;
     const std::optional<GlApi> api = ParseGlApi(name);
-    if (!api) LogWarning(Str("MORVANE_GL='", name, "' is neither core33 nor es3; it is left aside"));
+    if (!api)
+        LogWarning(Str("MORVANE_GL='", name, "' is neither core33 nor es3; it is left aside"));
     return api;
 }
 
@@ -205,8 +207,9 @@ struct GpuTexture {
 
 struct LitProgram {
     GLuint program = 0;
-    GLint model, viewProjection, normalMatrix, scaleOffset, color, emission, lightDirection, lightColor,
-        ambient, ambientGround, texture, lightViewProjection, shadowNormalOffset, shadowMap, shadowStrength;
+    GLint model, viewProjection, normalMatrix, scaleOffset, color, emission, lightDirection,
+        lightColor, ambient, ambientGround, texture, lightViewProjection, shadowNormalOffset,
+        shadowMap, shadowStrength;
 };
 
 struct ShadowProgram {
@@ -260,21 +263,24 @@ struct GlRenderBackend::Impl {
     // Makes a context of `wanted` for the window, or leaves none and says why in `whyNot`.
     void CreateContext(GlApi wanted, std::string& whyNot) {
         const bool es = wanted == GlApi::Es3;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
         const char* name = es ? "OpenGL ES 3.0" : "OpenGL 3.3 core";
         context = SDL_GL_CreateContext(window);
         if (!context) {
-            whyNot += Str(whyNot.empty() ? "" : "; ", "no ", name, " context (", SDL_GetError(), ")");
+            whyNot +=
+                Str(whyNot.empty() ? "" : "; ", "no ", name, " context (", SDL_GetError(), ")");
             return;
         }
         MakeCurrent();
         // Drivers may give a later version than asked for, never an earlier one that works.
         const int version = epoxy_gl_version();
         if (epoxy_is_desktop_gl() == es || version < (es ? 30 : 33)) {
-            whyNot += Str(whyNot.empty() ? "" : "; ", "the driver offers ", epoxy_is_desktop_gl() ? "OpenGL " : "OpenGL ES ",
-                          version / 10, ".", version % 10, " where ", name, " is needed");
+            whyNot += Str(whyNot.empty() ? "" : "; ", "the driver offers ",
+                          epoxy_is_desktop_gl() ? "OpenGL " : "OpenGL ES ", version / 10, ".",
+                          version % 10, " where ", name, " is needed");
             SDL_GL_DeleteContext(context);
             context = nullptr;
             return;
@@ -285,7 +291,8 @@ struct GlRenderBackend::Impl {
     void Release() {
         if (context) {
             MakeCurrent();
-            if (imguiContext && ImGui::GetCurrentContext() == imguiContext) ImGui_ImplOpenGL3_Shutdown();
+            if (imguiContext && ImGui::GetCurrentContext() == imguiContext)
+                ImGui_ImplOpenGL3_Shutdown();
             imguiContext = nullptr;
             for (auto& [id, mesh] : meshes) DeleteMesh(mesh);
             for (auto& [id, texture] : textures) glDeleteTextures(1, &texture.name);
@@ -348,15 +355,16 @@ struct GlRenderBackend::Impl {
 
         MakeFlatVertexArray(flatVao, flatVbo);
         MakeFlatVertexArray(skyVao, skyVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(6 * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(6 * sizeof(Vertex)), nullptr,
+                     GL_DYNAMIC_DRAW);
         glBindVertexArray(0);
 
         // Depth compared in the lookup, filtered: a lookup answers how much of a texel
         // neighbourhood is lit.
         glGenTextures(1, &shadowMap);
         glBindTexture(GL_TEXTURE_2D, shadowMap);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -413,23 +421,28 @@ struct GlRenderBackend::Impl {
         glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
         glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, size.x, size.y);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, size.x,
+                                         size.y);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  colorBuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  depthBuffer);
         CheckComplete(size);
         glBindRenderbuffer(GL_RENDERBUFFER, resolvedColor);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
         glBindFramebuffer(GL_FRAMEBUFFER, resolved);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolvedColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  resolvedColor);
         CheckComplete(size);
     }
 
     static void CheckComplete(IVec2 size) {
         const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
         if (status != GL_FRAMEBUFFER_COMPLETE) {
-            throw InvalidOperationError(Str("OpenGL back end: offscreen target ", size.x, " x ", size.y,
-                                            " is incomplete (status 0x", std::hex, status, ")"));
+            throw InvalidOperationError(Str("OpenGL back end: offscreen target ", size.x, " x ",
+                                            size.y, " is incomplete (status 0x", std::hex, status,
+                                            ")"));
         }
     }
 
@@ -445,8 +458,9 @@ struct GlRenderBackend::Impl {
         const auto& pixels = texture->pixels();
         scratch.resize(pixels.size());
         for (int y = 0; y < texture->height(); ++y) {
-            std::copy_n(pixels.data() + static_cast<std::size_t>(texture->height() - 1 - y) * rowBytes, rowBytes,
-                        scratch.data() + static_cast<std::size_t>(y) * rowBytes);
+            std::copy_n(
+                pixels.data() + static_cast<std::size_t>(texture->height() - 1 - y) * rowBytes,
+                rowBytes, scratch.data() + static_cast<std::size_t>(y) * rowBytes);
         }
         glBindTexture(GL_TEXTURE_2D, gpu.name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -487,7 +501,8 @@ struct GlRenderBackend::Impl {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
                      vertices.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(std::uint32_t)),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(std::uint32_t)),
                      mesh.indices().data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
@@ -516,13 +531,15 @@ struct GlRenderBackend::Impl {
         });
     }
 
-    void DrawFlat(std::uint32_t first, std::uint32_t count, const std::vector<VertexBatch>& batches) {
+    void DrawFlat(std::uint32_t first, std::uint32_t count,
+                  const std::vector<VertexBatch>& batches) {
         glUseProgram(flat.program);
         glBindVertexArray(flatVao);
         for (std::uint32_t i = first; i < first + count; ++i) {
             const VertexBatch& batch = batches[i];
             glBindTexture(GL_TEXTURE_2D, TextureName(batch.texture));
-            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.firstVertex), static_cast<GLsizei>(batch.vertexCount));
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch.firstVertex),
+                         static_cast<GLsizei>(batch.vertexCount));
         }
     }
 
@@ -541,7 +558,8 @@ struct GlRenderBackend::Impl {
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.f);
         glUseProgram(shadow.program);
-        glUniformMatrix4fv(shadow.lightViewProjection, 1, GL_FALSE, &pass.lightViewProjection[0][0]);
+        glUniformMatrix4fv(shadow.lightViewProjection, 1, GL_FALSE,
+                           &pass.lightViewProjection[0][0]);
         for (std::uint32_t i = pass.firstMesh; i < pass.firstMesh + pass.meshCount; ++i) {
             const MeshDraw& draw = frame.meshes[i];
             if (draw.transparent) break;  // opaque ones come first
@@ -557,8 +575,9 @@ struct GlRenderBackend::Impl {
     // The pass's backdrop gradient over its whole viewport, behind everything.
     void DrawSky(const CameraPass& pass) {
         const Color top = pass.skyTop, bottom = pass.skyBottom;
-        const Vertex quad[6] = {{{-1, -1, 0}, {0, 0}, bottom}, {{1, -1, 0}, {0, 0}, bottom}, {{1, 1, 0}, {0, 0}, top},
-                                {{-1, -1, 0}, {0, 0}, bottom}, {{1, 1, 0}, {0, 0}, top},   {{-1, 1, 0}, {0, 0}, top}};
+        const Vertex quad[6] = {{{-1, -1, 0}, {0, 0}, bottom}, {{1, -1, 0}, {0, 0}, bottom},
+                                {{1, 1, 0}, {0, 0}, top},      {{-1, -1, 0}, {0, 0}, bottom},
+                                {{1, 1, 0}, {0, 0}, top},      {{-1, 1, 0}, {0, 0}, top}};
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glDisable(GL_BLEND);
@@ -578,8 +597,10 @@ struct GlRenderBackend::Impl {
 
     void DrawPass(const RenderFrame& frame, const CameraPass& pass) {
         if (pass.shadows) DrawShadowMap(frame, pass);
-        const auto vx = static_cast<GLint>(pass.viewport.x), vy = static_cast<GLint>(pass.viewport.y);
-        const auto vw = static_cast<GLsizei>(pass.viewport.z), vh = static_cast<GLsizei>(pass.viewport.w);
+        const auto vx = static_cast<GLint>(pass.viewport.x),
+                   vy = static_cast<GLint>(pass.viewport.y);
+        const auto vw = static_cast<GLsizei>(pass.viewport.z),
+                   vh = static_cast<GLsizei>(pass.viewport.w);
         glViewport(vx, vy, vw, vh);
         glEnable(GL_SCISSOR_TEST);
         glScissor(vx, vy, vw, vh);
@@ -602,7 +623,8 @@ struct GlRenderBackend::Impl {
         glUniform3f(lit.lightDirection, direction.x, direction.y, direction.z);
         glUniform3f(lit.lightColor, pass.lightColor.r, pass.lightColor.g, pass.lightColor.b);
         glUniform3f(lit.ambient, pass.ambient.r, pass.ambient.g, pass.ambient.b);
-        glUniform3f(lit.ambientGround, pass.ambientGround.r, pass.ambientGround.g, pass.ambientGround.b);
+        glUniform3f(lit.ambientGround, pass.ambientGround.r, pass.ambientGround.g,
+                    pass.ambientGround.b);
         glUniform1i(lit.texture, 0);
         glUniform1i(lit.shadowMap, kShadowMapUnit);
         glUniform1f(lit.shadowStrength, pass.shadows ? pass.shadowStrength : 0.f);
@@ -610,8 +632,9 @@ struct GlRenderBackend::Impl {
         // A texel and a half of the map, in world units: the ortho scale of the map's x axis.
         const Mat4& light = pass.lightViewProjection;
         const float xScale = glm::length(Vec3(light[0][0], light[1][0], light[2][0]));
-        glUniform1f(lit.shadowNormalOffset,
-                    pass.shadows ? 1.5f * (2.f / std::max(xScale, 1e-6f)) / static_cast<float>(kShadowMapSize) : 0.f);
+        glUniform1f(lit.shadowNormalOffset, pass.shadows ? 1.5f * (2.f / std::max(xScale, 1e-6f)) /
+                                                               static_cast<float>(kShadowMapSize)
+                                                         : 0.f);
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(kShadowMapUnit));
         glBindTexture(GL_TEXTURE_2D, shadowMap);
         glActiveTexture(GL_TEXTURE0);
@@ -653,7 +676,8 @@ struct GlRenderBackend::Impl {
     }
 };
 
-GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::make_unique<Impl>()) {
+GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings)
+    : _impl(std::make_unique<Impl>()) {
     const DriverScope driver;
     Impl& gl = *_impl;
     try {
@@ -670,20 +694,24 @@ GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::
         if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
         int width = std::max(1, settings.width), height = std::max(1, settings.height);
         SDL_Rect usable{};
-        if (settings.displayFraction > 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
-            const float scale = std::min(1.f, settings.displayFraction * static_cast<float>(usable.h) /
-                                                  static_cast<float>(height));
+        if (settings.displayFraction > 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+            usable.h > 0) {
+            const float scale =
+                std::min(1.f, settings.displayFraction * static_cast<float>(usable.h) /
+                                  static_cast<float>(height));
             width = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
             height = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
         }
-        gl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                     height, flags);
+        gl.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                     SDL_WINDOWPOS_CENTERED, width, height, flags);
         if (!gl.window) {
-            throw InvalidOperationError(Str("OpenGL back end: cannot open a ", settings.width, " x ",
-                                            settings.height, " window (", SDL_GetError(), ")"));
+            throw InvalidOperationError(Str("OpenGL back end: cannot open a ", settings.width,
+                                            " x ", settings.height, " window (", SDL_GetError(),
+                                            ")"));
         }
         if (settings.minimumWidth > 0 || settings.minimumHeight > 0) {
-            SDL_SetWindowMinimumSize(gl.window, std::max(1, settings.minimumWidth), std::max(1, settings.minimumHeight));
+            SDL_SetWindowMinimumSize(gl.window, std::max(1, settings.minimumWidth),
+                                     std::max(1, settings.minimumHeight));
         }
         const std::optional<GlApi> asked = settings.api ? settings.api : ApiFromEnvironment();
         std::string whyNot;
@@ -698,8 +726,9 @@ GlRenderBackend::GlRenderBackend(const GlWindowSettings& settings) : _impl(std::
         }
         const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        gl.renderer = Str(renderer ? renderer : "unknown", ", ", gl.api == GlApi::Es3 ? "" : "OpenGL ",
-                          version ? version : "", " (", SDL_GetCurrentVideoDriver(), ")");
+        gl.renderer =
+            Str(renderer ? renderer : "unknown", ", ", gl.api == GlApi::Es3 ? "" : "OpenGL ",
+                version ? version : "", " (", SDL_GetCurrentVideoDriver(), ")");
         gl.CreateObjects(settings.samples);
         gl.EnsureFramebuffer(targetSize());
     } catch (...) {
@@ -725,17 +754,25 @@ IVec2 GlRenderBackend::windowSize() const {
     return {w, h};
 }
 
-std::uint32_t GlRenderBackend::windowId() const noexcept { return SDL_GetWindowID(_impl->window); }
+std::uint32_t GlRenderBackend::windowId() const noexcept {
+    return SDL_GetWindowID(_impl->window);
+}
 
 void GlRenderBackend::SetTitle(std::string_view title) {
     SDL_SetWindowTitle(_impl->window, std::string(title).c_str());
 }
 
-bool GlRenderBackend::vsync() const noexcept { return _impl->vsync; }
+bool GlRenderBackend::vsync() const noexcept {
+    return _impl->vsync;
+}
 
-const std::string& GlRenderBackend::rendererName() const noexcept { return _impl->renderer; }
+const std::string& GlRenderBackend::rendererName() const noexcept {
+    return _impl->renderer;
+}
 
-GlApi GlRenderBackend::api() const noexcept { return _impl->api; }
+GlApi GlRenderBackend::api() const noexcept {
+    return _impl->api;
+}
 
 void GlRenderBackend::PrepareImmediateGui() {
     const DriverScope driver;
@@ -782,9 +819,11 @@ void GlRenderBackend::Submit(const RenderFrame& frame) {
     const std::size_t bytes = frame.vertices.size() * sizeof(Vertex);
     if (bytes > gl.flatCapacity) {
         gl.flatCapacity = std::max(bytes, gl.flatCapacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl.flatCapacity), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl.flatCapacity), nullptr,
+                     GL_STREAM_DRAW);
     }
-    if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), frame.vertices.data());
+    if (bytes > 0)
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), frame.vertices.data());
 
     for (const CameraPass& pass : frame.cameras) gl.DrawPass(frame, pass);
 
@@ -800,8 +839,8 @@ void GlRenderBackend::Submit(const RenderFrame& frame) {
         glDisable(GL_SCISSOR_TEST);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        const Mat4 pixels = glm::ortho(0.f, static_cast<float>(frame.width), 0.f, static_cast<float>(frame.height),
-                                       -100000.f, 100000.f);
+        const Mat4 pixels = glm::ortho(0.f, static_cast<float>(frame.width), 0.f,
+                                       static_cast<float>(frame.height), -100000.f, 100000.f);
         glUseProgram(gl.flat.program);
         glUniformMatrix4fv(gl.flat.viewProjection, 1, GL_FALSE, &pixels[0][0]);
         glUniform1i(gl.flat.texture, 0);
@@ -809,7 +848,8 @@ void GlRenderBackend::Submit(const RenderFrame& frame) {
         gl.DrawFlat(first, end - first, frame.overlayBatches);
     };
     drawOverlay(0, split);
-    if (frame.drawImmediateGui && gl.imguiContext && ImGui::GetCurrentContext() == gl.imguiContext) {
+    if (frame.drawImmediateGui && gl.imguiContext &&
+        ImGui::GetCurrentContext() == gl.imguiContext) {
         if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(data);
     }
     drawOverlay(split, batchCount);
@@ -822,7 +862,8 @@ void GlRenderBackend::Submit(const RenderFrame& frame) {
     if (gl.frameNumber % 120 == 0) gl.Evict();
 }
 
-bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, std::string& error) {
+bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height,
+                                 std::string& error) {
     const DriverScope driver;
     Impl& gl = *_impl;
     if (!gl.submitted) {
@@ -839,8 +880,8 @@ bool GlRenderBackend::ReadPixels(std::vector<std::uint8_t>& rgba, int& width, in
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, gl.scratch.data());
     rgba.resize(gl.scratch.size());
     for (int y = 0; y < height; ++y) {  // GL reads bottom row first
-        std::copy_n(gl.scratch.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes, rowBytes,
-                    rgba.data() + static_cast<std::size_t>(y) * rowBytes);
+        std::copy_n(gl.scratch.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes,
+                    rowBytes, rgba.data() + static_cast<std::size_t>(y) * rowBytes);
     }
     return true;
 }
@@ -858,8 +899,8 @@ void GlRenderBackend::Present() {
     const IVec2 size = targetSize();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.resolved);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, gl.framebufferSize.x, gl.framebufferSize.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, gl.framebufferSize.x, gl.framebufferSize.y, 0, 0, size.x, size.y,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
     SDL_GL_SwapWindow(gl.window);
 }
 

@@ -49,7 +49,8 @@ public:
     void PrepareImmediateGui() override;
     void ReleaseImmediateGui() override;
     void Submit(const RenderFrame& frame) override;
-    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height, std::string& error) override;
+    bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height,
+                    std::string& error) override;
 
     // Shows the last submitted frame; with vsync on it waits for the display's refresh.
     void Present();

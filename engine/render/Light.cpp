@@ -6,7 +6,9 @@
 
 namespace engine {
 
-Vec3 Light::direction() const { return transform().forward(); }
+Vec3 Light::direction() const {
+    return transform().forward();
+}
 
 void Light::VisitFields(FieldVisitor& visitor) {
     visitor("_color", _color);
@@ -15,7 +17,9 @@ void Light::VisitFields(FieldVisitor& visitor) {
     visitor("_shadowStrength", _shadowStrength);
 }
 
-void Light::OnEnabled() { world().System<RenderSystem>().Register(*this); }
+void Light::OnEnabled() {
+    world().System<RenderSystem>().Register(*this);
+}
 
 void Light::OnDisabled() {
     if (auto* system = world().FindSystem<RenderSystem>()) system->Unregister(*this);

@@ -21,7 +21,9 @@ public:
     void SetShadows(bool shadows) noexcept { _shadows = shadows; }
     // How much of the light a shadow takes away: 0 none, 1 all (the ambient light stays).
     [[nodiscard]] float shadowStrength() const noexcept { return _shadowStrength; }
-    void SetShadowStrength(float strength) noexcept { _shadowStrength = std::clamp(strength, 0.f, 1.f); }
+    void SetShadowStrength(float strength) noexcept {
+        _shadowStrength = std::clamp(strength, 0.f, 1.f);
+    }
     // World direction the light travels in.
     [[nodiscard]] Vec3 direction() const;
 

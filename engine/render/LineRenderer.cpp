@@ -7,7 +7,8 @@
 namespace engine {
 
 void LineRenderer::SetPositionCount(int count) {
-    if (count < 0) throw InvalidArgumentError(Str("LineRenderer::SetPositionCount: ", count, " is negative"));
+    if (count < 0)
+        throw InvalidArgumentError(Str("LineRenderer::SetPositionCount: ", count, " is negative"));
     const Vec3 fill = _positions.empty() ? Vec3{0} : _positions.back();
     _positions.resize(static_cast<std::size_t>(count), fill);
 }

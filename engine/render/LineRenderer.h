@@ -24,11 +24,17 @@ public:
     // Widths in world units at the first and the last point.
     [[nodiscard]] float startWidth() const noexcept { return _startWidth; }
     [[nodiscard]] float endWidth() const noexcept { return _endWidth; }
-    void SetWidth(float start, float end) noexcept { _startWidth = start; _endWidth = end; }
+    void SetWidth(float start, float end) noexcept {
+        _startWidth = start;
+        _endWidth = end;
+    }
     void SetWidth(float width) noexcept { SetWidth(width, width); }
     [[nodiscard]] Color startColor() const noexcept { return _startColor; }
     [[nodiscard]] Color endColor() const noexcept { return _endColor; }
-    void SetColor(Color start, Color end) noexcept { _startColor = start; _endColor = end; }
+    void SetColor(Color start, Color end) noexcept {
+        _startColor = start;
+        _endColor = end;
+    }
     void SetColor(Color color) noexcept { SetColor(color, color); }
     // Points are world positions, or positions in the object's space when false.
     [[nodiscard]] bool useWorldSpace() const noexcept { return _useWorldSpace; }

@@ -50,7 +50,8 @@ void Material::SetColor(std::string_view name, Color color) {
 
 bool Material::HasColor(std::string_view name) const {
     return name == kMainColor ||
-           std::any_of(_colors.begin(), _colors.end(), [&](const MaterialColor& entry) { return entry.name == name; });
+           std::any_of(_colors.begin(), _colors.end(),
+                       [&](const MaterialColor& entry) { return entry.name == name; });
 }
 
 void Material::EnableKeyword(std::string_view keyword) {

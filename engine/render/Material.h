@@ -4,7 +4,8 @@
 // asks for their own instance (Renderer::material()). A material is also a settings asset, so
 // designers write one as a resource:
 //   {"type": "Material", "fields": {"_color": [1, 0, 0], "_keywords": ["_EMISSION"],
-//    "_colors": [{"name": "_EmissionColor", "value": [0.2, 0, 0]}], "_mainTexture": "Textures/arrow",
+//    "_colors": [{"name": "_EmissionColor", "value": [0.2, 0, 0]}], "_mainTexture":
+//    "Textures/arrow",
 //    "_textureScale": [4, 1]}}
 #include <memory>
 #include <string>
@@ -62,7 +63,9 @@ public:
     [[nodiscard]] const std::vector<std::string>& keywords() const noexcept { return _keywords; }
 
     // The main texture (nullptr: untextured) and how it maps: uv * scale + offset.
-    [[nodiscard]] const std::shared_ptr<Texture>& mainTexture() const noexcept { return _mainTexture; }
+    [[nodiscard]] const std::shared_ptr<Texture>& mainTexture() const noexcept {
+        return _mainTexture;
+    }
     void SetMainTexture(std::shared_ptr<Texture> texture) { _mainTexture = std::move(texture); }
     [[nodiscard]] Vec2 textureScale() const noexcept { return _textureScale; }
     void SetTextureScale(Vec2 scale) noexcept { _textureScale = scale; }

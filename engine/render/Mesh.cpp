@@ -35,7 +35,8 @@ struct Builder {
     }
     std::shared_ptr<Mesh> Build() {
         auto mesh = std::make_shared<Mesh>();
-        mesh->SetGeometry(std::move(positions), std::move(normals), std::move(uvs), std::move(indices));
+        mesh->SetGeometry(std::move(positions), std::move(normals), std::move(uvs),
+                          std::move(indices));
         return mesh;
     }
 };
@@ -178,15 +179,15 @@ std::shared_ptr<Mesh> MakeCylinder() {
 
 Mesh::Mesh() : _id(NextId()) {}
 
-void Mesh::SetGeometry(std::vector<Vec3> positions, std::vector<Vec3> normals, std::vector<Vec2> uvs,
-                       std::vector<std::uint32_t> indices) {
+void Mesh::SetGeometry(std::vector<Vec3> positions, std::vector<Vec3> normals,
+                       std::vector<Vec2> uvs, std::vector<std::uint32_t> indices) {
     if (!normals.empty() && normals.size() != positions.size()) {
         throw InvalidArgumentError(Str("Mesh::SetGeometry: ", normals.size(), " normals for ",
                                        positions.size(), " positions"));
     }
     if (!uvs.empty() && uvs.size() != positions.size()) {
-        throw InvalidArgumentError(Str("Mesh::SetGeometry: ", uvs.size(), " uvs for ", positions.size(),
-                                       " positions"));
+        throw InvalidArgumentError(
+            Str("Mesh::SetGeometry: ", uvs.size(), " uvs for ", positions.size(), " positions"));
     }
     if (indices.size() % 3 != 0) {
         throw InvalidArgumentError(Str("Mesh::SetGeometry: ", indices.size(),
@@ -218,7 +219,8 @@ void Mesh::SetGeometry(std::vector<Vec3> positions, std::vector<Vec3> normals, s
 void Mesh::RecalculateNormals() {
     std::vector<Vec3> normals(_positions.size(), Vec3{0});
     for (std::size_t i = 0; i + 2 < _indices.size(); i += 3) {
-        const Vec3 a = _positions[_indices[i]], b = _positions[_indices[i + 1]], c = _positions[_indices[i + 2]];
+        const Vec3 a = _positions[_indices[i]], b = _positions[_indices[i + 1]],
+                   c = _positions[_indices[i + 2]];
         const Vec3 n = glm::cross(b - a, c - a);
         for (std::size_t k = 0; k < 3; ++k) normals[_indices[i + k]] += n;
     }
@@ -237,13 +239,26 @@ std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
     auto& slot = cache.at(static_cast<std::size_t>(type));
     if (!slot) {
         switch (type) {
-            case PrimitiveType::None: return nullptr;
-            case PrimitiveType::Cube: slot = MakeCube(); break;
-            case PrimitiveType::Plane: slot = MakePlane(); break;
-            case PrimitiveType::Quad: slot = MakeQuad(); break;
-            case PrimitiveType::Sphere: slot = MakeSphere(); break;
-            case PrimitiveType::Capsule: slot = MakeCapsule(); break;
-            case PrimitiveType::Cylinder: slot = MakeCylinder(); break;
+            case PrimitiveType::None:
+                return nullptr;
+            case PrimitiveType::Cube:
+                slot = MakeCube();
+                break;
+            case PrimitiveType::Plane:
+                slot = MakePlane();
+                break;
+            case PrimitiveType::Quad:
+                slot = MakeQuad();
+                break;
+            case PrimitiveType::Sphere:
+                slot = MakeSphere();
+                break;
+            case PrimitiveType::Capsule:
+                slot = MakeCapsule();
+                break;
+            case PrimitiveType::Cylinder:
+                slot = MakeCylinder();
+                break;
         }
     }
     return slot;

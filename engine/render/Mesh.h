@@ -37,12 +37,24 @@ public:
     // a sphere of diameter 1; a capsule 2 high with radius 0.5 and a cylinder 2 high with
     // radius 0.5, both along y.
     [[nodiscard]] static std::shared_ptr<const Mesh> Primitive(PrimitiveType type);
-    [[nodiscard]] static std::shared_ptr<const Mesh> Cube() { return Primitive(PrimitiveType::Cube); }
-    [[nodiscard]] static std::shared_ptr<const Mesh> Plane() { return Primitive(PrimitiveType::Plane); }
-    [[nodiscard]] static std::shared_ptr<const Mesh> Quad() { return Primitive(PrimitiveType::Quad); }
-    [[nodiscard]] static std::shared_ptr<const Mesh> Sphere() { return Primitive(PrimitiveType::Sphere); }
-    [[nodiscard]] static std::shared_ptr<const Mesh> Capsule() { return Primitive(PrimitiveType::Capsule); }
-    [[nodiscard]] static std::shared_ptr<const Mesh> Cylinder() { return Primitive(PrimitiveType::Cylinder); }
+    [[nodiscard]] static std::shared_ptr<const Mesh> Cube() {
+        return Primitive(PrimitiveType::Cube);
+    }
+    [[nodiscard]] static std::shared_ptr<const Mesh> Plane() {
+        return Primitive(PrimitiveType::Plane);
+    }
+    [[nodiscard]] static std::shared_ptr<const Mesh> Quad() {
+        return Primitive(PrimitiveType::Quad);
+    }
+    [[nodiscard]] static std::shared_ptr<const Mesh> Sphere() {
+        return Primitive(PrimitiveType::Sphere);
+    }
+    [[nodiscard]] static std::shared_ptr<const Mesh> Capsule() {
+        return Primitive(PrimitiveType::Capsule);
+    }
+    [[nodiscard]] static std::shared_ptr<const Mesh> Cylinder() {
+        return Primitive(PrimitiveType::Cylinder);
+    }
 
     // Never reused within a process: back ends key their uploads by it.
     [[nodiscard]] std::uint64_t id() const noexcept { return _id; }

@@ -81,7 +81,8 @@ void ParticleSystem::Clear(bool withChildren) {
 }
 
 void ParticleSystem::SetMaxParticles(int count) {
-    if (count < 0) throw InvalidArgumentError(Str("ParticleSystem::SetMaxParticles: ", count, " is negative"));
+    if (count < 0)
+        throw InvalidArgumentError(Str("ParticleSystem::SetMaxParticles: ", count, " is negative"));
     _maxParticles = count;
     _liveCount = std::min(_liveCount, count);
     _poolInternal.resize(static_cast<std::size_t>(count));
@@ -100,7 +101,8 @@ void ParticleSystem::EmitOne() {
     // A direction inside the cone around forward: tilt by up to the cone angle, spin around.
     const float tilt = glm::radians(Draw({0, _coneAngle}));
     const float spin = Draw({0, 6.2831853f});
-    const Vec3 local{std::sin(tilt) * std::cos(spin), std::sin(tilt) * std::sin(spin), std::cos(tilt)};
+    const Vec3 local{std::sin(tilt) * std::cos(spin), std::sin(tilt) * std::sin(spin),
+                     std::cos(tilt)};
     p.position = t.position();
     p.velocity = t.rotation() * local * Draw(_startSpeed);
     p.rotation = Draw(_startRotation);

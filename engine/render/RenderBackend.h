@@ -43,8 +43,8 @@ struct CameraPass {
     Color clearColor = Color::Black();
     bool clearColorBuffer = true;
     bool clearDepth = true;
-    Vec3 lightDirection{0, 0, 1};  // travel direction of the directional light
-    Color lightColor = Color::Black();  // black: no light
+    Vec3 lightDirection{0, 0, 1};                 // travel direction of the directional light
+    Color lightColor = Color::Black();            // black: no light
     Color ambient{0.25f, 0.25f, 0.25f, 1};        // ambient light from above
     Color ambientGround{0.25f, 0.25f, 0.25f, 1};  // and from below; faces between get a blend
     // A backdrop drawn after the clear, behind everything: top of the viewport to its bottom.
@@ -62,7 +62,7 @@ struct CameraPass {
 };
 
 struct RenderFrame {
-    int width = 0, height = 0;  // target size in pixels
+    int width = 0, height = 0;               // target size in pixels
     Color backgroundColor = Color::Black();  // behind everything, before the first camera
     std::vector<CameraPass> cameras;
     std::vector<MeshDraw> meshes;
@@ -74,7 +74,7 @@ struct RenderFrame {
     // overlays such as the hand cursor go over everything); kNoBatch: none do.
     static constexpr std::uint32_t kNoBatch = ~std::uint32_t{0};
     std::uint32_t firstBatchOverImmediateGui = kNoBatch;
-    std::vector<Vertex> vertices;  // shared by world and overlay batches
+    std::vector<Vertex> vertices;   // shared by world and overlay batches
     bool drawImmediateGui = false;  // the immediate-mode overlay was built for this frame
 
     // Empties every list, keeping their capacity.

@@ -1,11 +1,12 @@
 #include "engine/render/RenderSystem.h"
 
+#include <stb_image_write.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <stb_image_write.h>
 
 #include "engine/assets/Resources.h"
 #include "engine/core/GuardedCall.h"
@@ -13,6 +14,7 @@
 #include "engine/core/Plane.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/input/Camera.h"
 #include "engine/render/DebugDraw.h"
 #include "engine/render/Light.h"
@@ -20,12 +22,13 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/core/TypeRegistry.h"
 
 namespace engine {
 namespace {
 
-Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color Multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 Vec4 ScaleOffset(const Material* material) {
     if (!material) return {1, 1, 0, 0};
@@ -37,8 +40,8 @@ const Texture* TextureOf(const Material* material) {
 }
 
 // Appends a batch for `texture`, or extends the last one when it draws with the same texture.
-void AppendTriangles(std::vector<VertexBatch>& batches, std::uint32_t& batchCount, const Texture* texture,
-                     std::uint32_t firstVertex, std::uint32_t vertexCount) {
+void AppendTriangles(std::vector<VertexBatch>& batches, std::uint32_t& batchCount,
+                     const Texture* texture, std::uint32_t firstVertex, std::uint32_t vertexCount) {
     if (batchCount > 0 && batches.back().texture == texture &&
         batches.back().firstVertex + batches.back().vertexCount == firstVertex) {
         batches.back().vertexCount += vertexCount;
@@ -58,7 +61,8 @@ const Texture* SoftDisc() {
                 const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1;
                 const float dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
                 const float edge = std::clamp((1.f - std::sqrt(dx * dx + dy * dy)) * 4.f, 0.f, 1.f);
-                pixels[static_cast<std::size_t>((y * kSize + x) * 4 + 3)] = static_cast<std::uint8_t>(edge * 255);
+                pixels[static_cast<std::size_t>((y * kSize + x) * 4 + 3)] =
+                    static_cast<std::uint8_t>(edge * 255);
             }
         }
         auto texture = std::make_shared<Texture>(kSize, kSize, std::move(pixels));
@@ -77,26 +81,29 @@ Mat4 LightViewProjection(Vec3 direction, const Bounds& box) {
     const Mat4 view = glm::lookAt(box.center - along * reach, box.center, up);
     Vec3 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
     for (int i = 0; i < 8; ++i) {
-        const Vec3 corner = box.center + box.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        const Vec3 corner =
+            box.center + box.extents * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
         const Vec3 seen = Vec3(view * Vec4(corner, 1));
         low = glm::min(low, seen);
         high = glm::max(high, seen);
     }
     // A margin keeps the filter's outer taps on the map.
     constexpr float kMargin = 0.25f;
-    return glm::ortho(low.x - kMargin, high.x + kMargin, low.y - kMargin, high.y + kMargin, -high.z - kMargin,
-                      -low.z + kMargin) *
+    return glm::ortho(low.x - kMargin, high.x + kMargin, low.y - kMargin, high.y + kMargin,
+                      -high.z - kMargin, -low.z + kMargin) *
            view;
 }
 
-void PushQuad(std::vector<Vertex>& out, const Vec3 (&p)[4], const Vec2 (&uv)[4], const Color (&c)[4]) {
+void PushQuad(std::vector<Vertex>& out, const Vec3 (&p)[4], const Vec2 (&uv)[4],
+              const Color (&c)[4]) {
     constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
     for (const int i : kOrder) out.push_back({p[i], uv[i], c[i]});
 }
 
 }  // namespace
 
-RenderSystem::RenderSystem(World& world) : _world(world), _backend(std::make_unique<NullRenderBackend>()) {
+RenderSystem::RenderSystem(World& world)
+    : _world(world), _backend(std::make_unique<NullRenderBackend>()) {
     world.AddFrameStep(FramePhase::Render, [this] { Render(); });
 }
 
@@ -121,7 +128,8 @@ void RenderSystem::RemoveOverlay(int id) {
 void RenderSystem::Register(Renderer& renderer) {
     if (std::find(_renderers.begin(), _renderers.end(), &renderer) != _renderers.end()) return;
     _renderers.push_back(&renderer);
-    if (auto* particles = dynamic_cast<ParticleSystem*>(&renderer)) _particleSystems.push_back(particles);
+    if (auto* particles = dynamic_cast<ParticleSystem*>(&renderer))
+        _particleSystems.push_back(particles);
 }
 
 void RenderSystem::Unregister(Renderer& renderer) {
@@ -130,10 +138,13 @@ void RenderSystem::Unregister(Renderer& renderer) {
 }
 
 void RenderSystem::Register(Light& light) {
-    if (std::find(_lights.begin(), _lights.end(), &light) == _lights.end()) _lights.push_back(&light);
+    if (std::find(_lights.begin(), _lights.end(), &light) == _lights.end())
+        _lights.push_back(&light);
 }
 
-void RenderSystem::Unregister(Light& light) { std::erase(_lights, &light); }
+void RenderSystem::Unregister(Light& light) {
+    std::erase(_lights, &light);
+}
 
 Light* RenderSystem::mainLight() const noexcept {
     for (Light* light : _lights) {
@@ -168,8 +179,10 @@ void RenderSystem::BuildCameraPasses() {
         pass.projection = camera->projectionMatrix();
         pass.clearColor = camera->clearColor();
         const Vec4 fraction = camera->viewport();
-        pass.viewport = {fraction.x * static_cast<float>(_frame.width), fraction.y * static_cast<float>(_frame.height),
-                         fraction.z * static_cast<float>(_frame.width), fraction.w * static_cast<float>(_frame.height)};
+        pass.viewport = {fraction.x * static_cast<float>(_frame.width),
+                         fraction.y * static_cast<float>(_frame.height),
+                         fraction.z * static_cast<float>(_frame.width),
+                         fraction.w * static_cast<float>(_frame.height)};
         pass.ambient = _ambient;
         pass.ambientGround = _ambientGround;
         pass.skyGradient = _skyGradient;
@@ -245,17 +258,19 @@ void RenderSystem::BuildCameraPasses() {
 
         // Flat geometry by sorting order, then far to near, then as registered (a plain sort with a
         // total order: stable sorting would allocate every frame).
-        std::sort(_sortInternal.begin(), _sortInternal.end(), [](const SortItem& a, const SortItem& b) {
-            if (a.order != b.order) return a.order < b.order;
-            if (a.distance != b.distance) return a.distance > b.distance;
-            return a.sequence < b.sequence;
-        });
+        std::sort(_sortInternal.begin(), _sortInternal.end(),
+                  [](const SortItem& a, const SortItem& b) {
+                      if (a.order != b.order) return a.order < b.order;
+                      if (a.distance != b.distance) return a.distance > b.distance;
+                      return a.sequence < b.sequence;
+                  });
         pass.firstBatch = static_cast<std::uint32_t>(_frame.worldBatches.size());
         for (const SortItem& item : _sortInternal) {
             const auto first = static_cast<std::uint32_t>(_frame.vertices.size());
             const Texture* texture = AppendFlat(*item.renderer, eyePosition, eyeRight, eyeUp);
             const auto count = static_cast<std::uint32_t>(_frame.vertices.size()) - first;
-            if (count > 0) AppendTriangles(_frame.worldBatches, pass.batchCount, texture, first, count);
+            if (count > 0)
+                AppendTriangles(_frame.worldBatches, pass.batchCount, texture, first, count);
         }
         // Debug lines last, a little wider further away so they stay visible.
         const auto first = static_cast<std::uint32_t>(_frame.vertices.size());
@@ -267,7 +282,9 @@ void RenderSystem::BuildCameraPasses() {
             const float wa = 0.002f * glm::distance(eyePosition, line.from) + 0.005f;
             const float wb = 0.002f * glm::distance(eyePosition, line.to) + 0.005f;
             const Color c = line.color;
-            PushQuad(_frame.vertices, {line.from - side * wa, line.to - side * wb, line.to + side * wb, line.from + side * wa},
+            PushQuad(_frame.vertices,
+                     {line.from - side * wa, line.to - side * wb, line.to + side * wb,
+                      line.from + side * wa},
                      {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {c, c, c, c});
         }
         const auto count = static_cast<std::uint32_t>(_frame.vertices.size()) - first;
@@ -280,7 +297,8 @@ void RenderSystem::AddDebugLine(Vec3 from, Vec3 to, Color color, double until) {
     _debugLines.push_back({from, to, color, until});
 }
 
-const Texture* RenderSystem::AppendFlat(Renderer& renderer, Vec3 eyePosition, Vec3 eyeRight, Vec3 eyeUp) {
+const Texture* RenderSystem::AppendFlat(Renderer& renderer, Vec3 eyePosition, Vec3 eyeRight,
+                                        Vec3 eyeUp) {
     std::vector<Vertex>& out = _frame.vertices;
     const Material* material = renderer.drawMaterial();
     const Color tint = material ? material->color() : Color::White();
@@ -291,7 +309,8 @@ const Texture* RenderSystem::AppendFlat(Renderer& renderer, Vec3 eyePosition, Ve
         if (sprite->flipX()) std::swap(uv.x, uv.z);
         if (sprite->flipY()) std::swap(uv.y, uv.w);
         const Color c = Multiply(sprite->color(), tint);
-        PushQuad(out, corners, {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}}, {c, c, c, c});
+        PushQuad(out, corners, {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}},
+                 {c, c, c, c});
         return sprite->sprite()->texture().get();
     }
     if (auto* line = dynamic_cast<LineRenderer*>(&renderer)) {
@@ -305,8 +324,10 @@ const Texture* RenderSystem::AppendFlat(Renderer& renderer, Vec3 eyePosition, Ve
             const float length = glm::length(side);
             if (length < 1e-6f) continue;
             side /= length;
-            const float wa = 0.5f * (line->startWidth() + (line->endWidth() - line->startWidth()) * ta);
-            const float wb = 0.5f * (line->startWidth() + (line->endWidth() - line->startWidth()) * tb);
+            const float wa =
+                0.5f * (line->startWidth() + (line->endWidth() - line->startWidth()) * ta);
+            const float wb =
+                0.5f * (line->startWidth() + (line->endWidth() - line->startWidth()) * tb);
             const Color ca = Multiply(Lerp(line->startColor(), line->endColor(), ta), tint);
             const Color cb = Multiply(Lerp(line->startColor(), line->endColor(), tb), tint);
             const float ua = ta * st.x + st.z, ub = tb * st.x + st.z;
@@ -318,13 +339,15 @@ const Texture* RenderSystem::AppendFlat(Renderer& renderer, Vec3 eyePosition, Ve
     }
     if (auto* particles = dynamic_cast<ParticleSystem*>(&renderer)) {
         for (const Particle& p : particles->particles()) {
-            const float c = std::cos(p.rotation) * 0.5f * p.size, s = std::sin(p.rotation) * 0.5f * p.size;
+            const float c = std::cos(p.rotation) * 0.5f * p.size,
+                        s = std::sin(p.rotation) * 0.5f * p.size;
             const Vec3 right = eyeRight * c + eyeUp * s;
             const Vec3 up = eyeUp * c - eyeRight * s;
             Color color = Multiply(p.color, tint);
             color.a *= 1.f - p.age / p.lifetime;  // fade out over the lifetime
-            PushQuad(out, {p.position - right - up, p.position + right - up, p.position + right + up,
-                           p.position - right + up},
+            PushQuad(out,
+                     {p.position - right - up, p.position + right - up, p.position + right + up,
+                      p.position - right + up},
                      {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {color, color, color, color});
         }
         return TextureOf(material) ? TextureOf(material) : SoftDisc();
@@ -357,7 +380,8 @@ bool RenderSystem::SaveScreenshot(const std::filesystem::path& path) {
 
 void DebugDraw::Line(Vec3 from, Vec3 to, Color color, float seconds) {
     World& world = World::Current();
-    world.System<RenderSystem>().AddDebugLine(from, to, color, world.time().time + std::max(0.f, seconds));
+    world.System<RenderSystem>().AddDebugLine(from, to, color,
+                                              world.time().time + std::max(0.f, seconds));
 }
 
 namespace {
@@ -371,10 +395,18 @@ GizmoState& Gizmo() {
 }
 }  // namespace
 
-const Mat4& Gizmos::matrix() noexcept { return Gizmo().matrix; }
-void Gizmos::SetMatrix(const Mat4& matrix) noexcept { Gizmo().matrix = matrix; }
-Color Gizmos::color() noexcept { return Gizmo().color; }
-void Gizmos::SetColor(Color color) noexcept { Gizmo().color = color; }
+const Mat4& Gizmos::matrix() noexcept {
+    return Gizmo().matrix;
+}
+void Gizmos::SetMatrix(const Mat4& matrix) noexcept {
+    Gizmo().matrix = matrix;
+}
+Color Gizmos::color() noexcept {
+    return Gizmo().color;
+}
+void Gizmos::SetColor(Color color) noexcept {
+    Gizmo().color = color;
+}
 
 void Gizmos::DrawLine(Vec3 from, Vec3 to) {
     if (!World::CurrentOrNull()) return;
@@ -384,7 +416,9 @@ void Gizmos::DrawLine(Vec3 from, Vec3 to) {
 
 void Gizmos::DrawWireCube(Vec3 center, Vec3 size) {
     const Vec3 h = size * 0.5f;
-    auto corner = [&](int i) { return center + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z); };
+    auto corner = [&](int i) {
+        return center + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+    };
     for (int i = 0; i < 8; ++i) {
         for (int axis = 1; axis < 8; axis <<= 1) {
             if (!(i & axis)) DrawLine(corner(i), corner(i | axis));
@@ -397,7 +431,8 @@ void RegisterRenderTypes() {
     AssetConversions::Register<ImageAsset, Texture>(
         [](const std::shared_ptr<ImageAsset>& image) { return Texture::FromImage(*image); });
     AssetConversions::Register<ImageAsset, Sprite>([](const std::shared_ptr<ImageAsset>& image) {
-        auto texture = std::dynamic_pointer_cast<Texture>(AssetConversions::Convert(image, typeid(Texture)));
+        auto texture =
+            std::dynamic_pointer_cast<Texture>(AssetConversions::Convert(image, typeid(Texture)));
         return texture ? Sprite::FromTexture(std::move(texture)) : nullptr;
     });
     SettingsAssetTypes::Register<Material>();

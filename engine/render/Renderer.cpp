@@ -54,7 +54,8 @@ void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materia
 }
 
 const Material* Renderer::drawMaterial(std::size_t index) const noexcept {
-    if (index < _materialsInternal.size() && _materialsInternal[index]) return _materialsInternal[index].get();
+    if (index < _materialsInternal.size() && _materialsInternal[index])
+        return _materialsInternal[index].get();
     if (index < _sharedMaterials.size()) return _sharedMaterials[index].get();
     return nullptr;
 }
@@ -64,7 +65,9 @@ void Renderer::VisitFields(FieldVisitor& visitor) {
     visitor("_sortingOrder", _sortingOrder);
 }
 
-void Renderer::OnEnabled() { world().System<RenderSystem>().Register(*this); }
+void Renderer::OnEnabled() {
+    world().System<RenderSystem>().Register(*this);
+}
 
 void Renderer::OnDisabled() {
     if (auto* system = world().FindSystem<RenderSystem>()) system->Unregister(*this);

@@ -7,10 +7,14 @@
 namespace engine {
 
 Sprite::Sprite(std::shared_ptr<Texture> texture, Rect pixelRect, Vec2 pivot, float pixelsPerUnit)
-    : _texture(std::move(texture)), _pixelRect(pixelRect), _pivot(pivot), _pixelsPerUnit(pixelsPerUnit) {
+    : _texture(std::move(texture)),
+      _pixelRect(pixelRect),
+      _pivot(pivot),
+      _pixelsPerUnit(pixelsPerUnit) {
     if (!_texture) throw InvalidArgumentError("Sprite: no texture");
     if (!(pixelsPerUnit > 0)) {
-        throw InvalidArgumentError(Str("Sprite: pixels per unit ", pixelsPerUnit, " is not positive"));
+        throw InvalidArgumentError(
+            Str("Sprite: pixels per unit ", pixelsPerUnit, " is not positive"));
     }
     const auto w = static_cast<float>(_texture->width());
     const auto h = static_cast<float>(_texture->height());
@@ -24,14 +28,16 @@ Sprite::Sprite(std::shared_ptr<Texture> texture, Rect pixelRect, Vec2 pivot, flo
 
 std::shared_ptr<Sprite> Sprite::FromTexture(std::shared_ptr<Texture> texture, float pixelsPerUnit) {
     if (!texture) throw InvalidArgumentError("Sprite::FromTexture: no texture");
-    const Rect whole{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+    const Rect whole{0, 0, static_cast<float>(texture->width()),
+                     static_cast<float>(texture->height())};
     auto sprite = std::make_shared<Sprite>(texture, whole, Vec2{0.5f, 0.5f}, pixelsPerUnit);
     sprite->SetPath(texture->path());
     return sprite;
 }
 
 std::shared_ptr<Sprite> Sprite::Load(std::string_view path) {
-    return std::dynamic_pointer_cast<Sprite>(AssetConversions::Convert(Resources::Load(path), typeid(Sprite)));
+    return std::dynamic_pointer_cast<Sprite>(
+        AssetConversions::Convert(Resources::Load(path), typeid(Sprite)));
 }
 
 Vec4 Sprite::uvRect() const noexcept {

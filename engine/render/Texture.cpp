@@ -18,10 +18,11 @@ void CheckPixels(int width, int height, std::size_t size) {
     if (width <= 0 || height <= 0) {
         throw InvalidArgumentError(Str("Texture: size ", width, " x ", height, " is not positive"));
     }
-    const std::size_t expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    const std::size_t expected =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     if (size != expected) {
-        throw InvalidArgumentError(Str("Texture: ", size, " bytes of pixels for ", width, " x ", height,
-                                       " (expected ", expected, ")"));
+        throw InvalidArgumentError(Str("Texture: ", size, " bytes of pixels for ", width, " x ",
+                                       height, " (expected ", expected, ")"));
     }
 }
 

@@ -34,9 +34,15 @@ public:
     void MarkChanged() noexcept { ++_revision; }
 
     [[nodiscard]] TextureWrap wrap() const noexcept { return _wrap; }
-    void SetWrap(TextureWrap wrap) noexcept { _wrap = wrap; ++_revision; }
+    void SetWrap(TextureWrap wrap) noexcept {
+        _wrap = wrap;
+        ++_revision;
+    }
     [[nodiscard]] TextureFilter filter() const noexcept { return _filter; }
-    void SetFilter(TextureFilter filter) noexcept { _filter = filter; ++_revision; }
+    void SetFilter(TextureFilter filter) noexcept {
+        _filter = filter;
+        ++_revision;
+    }
 
     // Never reused within a process: back ends key their uploads by it.
     [[nodiscard]] std::uint64_t id() const noexcept { return _id; }

@@ -23,7 +23,7 @@ public:
             _free[cls] = node->next;
             return node;
         }
-        return ::operator new(cls * kGranule);
+        return ::operator new(cls* kGranule);
     }
     void Release(void* frame, std::size_t size) noexcept {
         const std::size_t cls = (size + kGranule - 1) / kGranule;
@@ -64,7 +64,9 @@ RoutineScheduler* SchedulerOrNull() {
 
 }  // namespace
 
-void* Routine::promise_type::operator new(std::size_t size) { return Pool().Allocate(size); }
+void* Routine::promise_type::operator new(std::size_t size) {
+    return Pool().Allocate(size);
+}
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
     Pool().Release(frame, size);
 }
@@ -205,13 +207,17 @@ bool RoutineScheduler::Ready(RoutineTask& task, bool endOfFrame) {
     }
     if (task.lastResumedFrame == time.frameCount) return false;  // once per routine step
     switch (task.wait) {
-        case WaitKind::None: return true;
-        case WaitKind::ScaledSeconds: return time.time >= task.resumeAt;
-        case WaitKind::UnscaledSeconds: return time.unscaledTime >= task.resumeAt;
-        case WaitKind::NextFrame: return time.frameCount > task.waitFrame;
-        case WaitKind::EndOfFrame: return false;
-        case WaitKind::Until:
-        {
+        case WaitKind::None:
+            return true;
+        case WaitKind::ScaledSeconds:
+            return time.time >= task.resumeAt;
+        case WaitKind::UnscaledSeconds:
+            return time.unscaledTime >= task.resumeAt;
+        case WaitKind::NextFrame:
+            return time.frameCount > task.waitFrame;
+        case WaitKind::EndOfFrame:
+            return false;
+        case WaitKind::Until: {
             bool met = false;
             if (!GuardedCall(task.owner.get(), [&] { met = task.condition(); })) {
                 task.failed = true;
@@ -220,7 +226,8 @@ bool RoutineScheduler::Ready(RoutineTask& task, bool endOfFrame) {
             if (met) task.condition = nullptr;
             return met;
         }
-        case WaitKind::Routine: return !IsRunning(task.awaited);
+        case WaitKind::Routine:
+            return !IsRunning(task.awaited);
     }
     return false;
 }
@@ -289,7 +296,9 @@ RoutineTask* RoutineScheduler::TaskOf(RoutineHandle handle) const noexcept {
     return task.inUse && task.generation == handle._generation ? &task : nullptr;
 }
 
-bool RoutineScheduler::IsRunning(RoutineHandle handle) const noexcept { return TaskOf(handle) != nullptr; }
+bool RoutineScheduler::IsRunning(RoutineHandle handle) const noexcept {
+    return TaskOf(handle) != nullptr;
+}
 
 void RoutineScheduler::Stop(RoutineHandle handle) noexcept {
     if (RoutineTask* task = TaskOf(handle)) Finish(*task);

@@ -20,7 +20,15 @@ class RoutineScheduler;
 struct RoutineTask;
 
 struct WaitKind {
-    enum Value : std::uint8_t { None, ScaledSeconds, UnscaledSeconds, NextFrame, EndOfFrame, Until, Routine };
+    enum Value : std::uint8_t {
+        None,
+        ScaledSeconds,
+        UnscaledSeconds,
+        NextFrame,
+        EndOfFrame,
+        Until,
+        Routine
+    };
 };
 
 namespace detail {
@@ -59,7 +67,8 @@ public:
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> self) noexcept;
+            std::coroutine_handle<> await_suspend(
+                std::coroutine_handle<promise_type> self) noexcept;
             void await_resume() noexcept {}
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
@@ -105,7 +114,8 @@ public:
 
 private:
     friend class RoutineScheduler;
-    RoutineHandle(std::uint32_t slot, std::uint32_t generation) : _slot(slot), _generation(generation) {}
+    RoutineHandle(std::uint32_t slot, std::uint32_t generation)
+        : _slot(slot), _generation(generation) {}
     std::uint32_t _slot = 0xffffffffu;
     std::uint32_t _generation = 0;
 };
@@ -128,7 +138,8 @@ struct WaitSeconds {
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept {
-        if (auto* s = h.promise().waitState) s->Set(WaitKind::ScaledSeconds, detail::g_routineClock->time + seconds);
+        if (auto* s = h.promise().waitState)
+            s->Set(WaitKind::ScaledSeconds, detail::g_routineClock->time + seconds);
     }
     void await_resume() const noexcept {}
 };
@@ -137,7 +148,8 @@ struct WaitUnscaledSeconds {
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept {
-        if (auto* s = h.promise().waitState) s->Set(WaitKind::UnscaledSeconds, detail::g_routineClock->unscaledTime + seconds);
+        if (auto* s = h.promise().waitState)
+            s->Set(WaitKind::UnscaledSeconds, detail::g_routineClock->unscaledTime + seconds);
     }
     void await_resume() const noexcept {}
 };

@@ -53,7 +53,7 @@ private:
     std::deque<RoutineTask> _tasks;  // stable addresses: promises point at their task
     std::vector<std::uint32_t> _free;
     std::vector<std::uint32_t> _retired;  // freed slots, reusable once _active no longer lists them
-    std::vector<RoutineTask*> _active;  // running, in start order
+    std::vector<RoutineTask*> _active;    // running, in start order
     bool _activeDirty = false;
     std::size_t _endOfFrameWaits = 0;  // waits set since the last end-of-frame pass
 };

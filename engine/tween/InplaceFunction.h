@@ -65,9 +65,9 @@ public:
 
     // Whether a callable of type F is kept inside (no heap allocation).
     template <class F>
-    static constexpr bool kFitsInline = sizeof(F) <= Capacity &&
-                                        alignof(F) <= alignof(std::max_align_t) &&
-                                        std::is_nothrow_move_constructible_v<F>;
+    static constexpr bool kFitsInline =
+        sizeof(F) <= Capacity &&
+        alignof(F) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<F>;
 
 private:
     struct Ops {

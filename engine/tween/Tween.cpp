@@ -56,7 +56,7 @@ struct TweenSlotCold {
 // setter's table pointer with the start of its capture.
 struct TweenSlot {
     // --- first line: what every step looks at ---
-    std::uint32_t serial = 0;  // 0 while free or retired: no handle matches
+    std::uint32_t serial = 0;      // 0 while free or retired: no handle matches
     std::uint32_t parent = kNone;  // the sequence that runs it
     SlotState state = SlotState::Free;
     bool paused = false;
@@ -85,8 +85,8 @@ struct TweenSlot {
     bool startPreset = false;
     bool relative = false;
     bool snapping = false;
-    bool failed = false;  // a tween inside a sequence that threw or lost its target
-    bool rendering = false;          // inside Goto: a Complete() from its callbacks waits for it
+    bool failed = false;     // a tween inside a sequence that threw or lost its target
+    bool rendering = false;  // inside Goto: a Complete() from its callbacks waits for it
     bool completeRequested = false;
     LoopType loopType = LoopType::Restart;
     TweenValueType type = TweenValueType::Float;
@@ -108,19 +108,30 @@ std::uint32_t NextSerial() noexcept {
 
 const char* TypeName(TweenValueType type) noexcept {
     switch (type) {
-        case TweenValueType::Float: return "float";
-        case TweenValueType::Int: return "int";
-        case TweenValueType::Vector2: return "Vec2";
-        case TweenValueType::Vector3: return "Vec3";
-        case TweenValueType::Vector4: return "Vec4";
-        case TweenValueType::Rotation: return "Quat";
-        case TweenValueType::Colour: return "Color";
+        case TweenValueType::Float:
+            return "float";
+        case TweenValueType::Int:
+            return "int";
+        case TweenValueType::Vector2:
+            return "Vec2";
+        case TweenValueType::Vector3:
+            return "Vec3";
+        case TweenValueType::Vector4:
+            return "Vec4";
+        case TweenValueType::Rotation:
+            return "Quat";
+        case TweenValueType::Colour:
+            return "Color";
     }
     return "?";
 }
 
-Quat ToQuat(const TweenValue& v) { return TweenValueTraits<Quat>::Unpack(v); }
-TweenValue FromQuat(Quat q) { return TweenValueTraits<Quat>::Pack(q); }
+Quat ToQuat(const TweenValue& v) {
+    return TweenValueTraits<Quat>::Unpack(v);
+}
+TweenValue FromQuat(Quat q) {
+    return TweenValueTraits<Quat>::Pack(q);
+}
 
 // Offset of a punch at eased progress `e`, as a fraction of the punch: `vibrations` half swings,
 // alternately out and back, each one smaller, and exactly 0 at both ends.
@@ -165,7 +176,9 @@ public:
         TweenSlot& slot = At(id.slot);
         return slot.serial == id.serial && slot.state == SlotState::Active ? &slot : nullptr;
     }
-    TweenSlot& At(std::uint32_t index) noexcept { return _chunks[index / kChunkSize][index % kChunkSize]; }
+    TweenSlot& At(std::uint32_t index) noexcept {
+        return _chunks[index / kChunkSize][index % kChunkSize];
+    }
     const TweenSlot& At(std::uint32_t index) const noexcept {
         return _chunks[index / kChunkSize][index % kChunkSize];
     }
@@ -194,7 +207,8 @@ public:
         const double scaledDelta = _world.time().deltaTime;
         const double unscaledDelta = _world.time().unscaledDeltaTime;
         _stepping = true;
-        const std::size_t count = _active.size();  // tweens made from here on wait for the next step
+        const std::size_t count =
+            _active.size();  // tweens made from here on wait for the next step
         for (std::size_t i = 0; i < count; ++i) {
             TweenSlot& slot = *_active[i];
             if (slot.state != SlotState::Active || slot.parent != kNone || slot.paused) continue;
@@ -271,9 +285,10 @@ public:
     }
 
     static void RefreshFastPath(TweenSlot& slot) noexcept {
-        slot.simple = slot.started && !slot.isSequence && slot.parent == kNone && slot.mode == TweenMode::Lerp &&
-                      slot.type != TweenValueType::Int && slot.type != TweenValueType::Rotation &&
-                      !slot.snapping && slot.loops == 1 && slot.duration > 0;
+        slot.simple = slot.started && !slot.isSequence && slot.parent == kNone &&
+                      slot.mode == TweenMode::Lerp && slot.type != TweenValueType::Int &&
+                      slot.type != TweenValueType::Rotation && !slot.snapping && slot.loops == 1 &&
+                      slot.duration > 0;
         slot.inverseDuration = slot.simple ? 1 / slot.duration : 0;
     }
 
@@ -284,10 +299,17 @@ public:
         if (slot.direct) {
             const Vec3 v(value.f[0], value.f[1], value.f[2]);
             switch (slot.channel) {
-                case detail::TransformChannel::Position: slot.direct->SetPosition(v); return;
-                case detail::TransformChannel::LocalPosition: slot.direct->SetLocalPosition(v); return;
-                case detail::TransformChannel::LocalScale: slot.direct->SetLocalScale(v); return;
-                case detail::TransformChannel::None: break;
+                case detail::TransformChannel::Position:
+                    slot.direct->SetPosition(v);
+                    return;
+                case detail::TransformChannel::LocalPosition:
+                    slot.direct->SetLocalPosition(v);
+                    return;
+                case detail::TransformChannel::LocalScale:
+                    slot.direct->SetLocalScale(v);
+                    return;
+                case detail::TransformChannel::None:
+                    break;
             }
         }
         CallSetter(slot, value);
@@ -368,7 +390,8 @@ public:
         if (slot.mode == TweenMode::Punch) {
             const float wave = PunchWave(e, slot.vibrations, slot.elasticity);
             if (wave != 0) {
-                const Vec3 offset = Vec3(slot.change.f[0], slot.change.f[1], slot.change.f[2]) * wave;
+                const Vec3 offset =
+                    Vec3(slot.change.f[0], slot.change.f[1], slot.change.f[2]) * wave;
                 if (slot.type == TweenValueType::Rotation) {
                     value = FromQuat(ToQuat(slot.start) * QuatFromEulerDegrees(offset));
                 } else {
@@ -378,9 +401,9 @@ public:
         } else if (slot.type == TweenValueType::Int) {
             const double v = std::round(static_cast<double>(slot.start.i) +
                                         (static_cast<double>(slot.end.i) - slot.start.i) * e);
-            value.i = static_cast<std::int32_t>(std::clamp(
-                v, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+            value.i = static_cast<std::int32_t>(
+                std::clamp(v, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                           static_cast<double>(std::numeric_limits<std::int32_t>::max())));
         } else if (e == 1) {
             value = slot.end;  // the end value exactly, whatever the rounding on the way
         } else if (slot.type == TweenValueType::Rotation) {
@@ -389,7 +412,8 @@ public:
             // Unused components are 0 in both, so all four can go at once.
             for (int k = 0; k < 4; ++k) value.f[k] += slot.change.f[k] * e;
         }
-        if (slot.snapping && slot.type != TweenValueType::Rotation && slot.type != TweenValueType::Colour) {
+        if (slot.snapping && slot.type != TweenValueType::Rotation &&
+            slot.type != TweenValueType::Colour) {
             for (int k = 0; k < 4; ++k) value.f[k] = std::round(value.f[k]);
         }
         CallSetter(slot, value);
@@ -429,7 +453,8 @@ public:
         if (local < 0) return local;  // before the start: lets items at 0 run
         const double d = sequence.duration;
         double t = backwards ? d - local : local;
-        if (sequence.ease != Ease::Linear) t = d * EaseValue(sequence.ease, static_cast<float>(t / d));
+        if (sequence.ease != Ease::Linear)
+            t = d * EaseValue(sequence.ease, static_cast<float>(t / d));
         return t;
     }
 
@@ -464,7 +489,8 @@ public:
                 }
                 continue;
             }
-            if (forward ? (item.start > b || (item.end <= a && a >= 0)) : (item.start > a || item.end < b)) {
+            if (forward ? (item.start > b || (item.end <= a && a >= 0))
+                        : (item.start > a || item.end < b)) {
                 continue;
             }
             TweenSlot& child = At(item.child);
@@ -474,7 +500,8 @@ public:
                 continue;
             }
             // Past its end counts as its end exactly, whatever the rounding of the sums.
-            if (!GuardedCall(Where(child), [&] { Advance(child, b >= item.end ? kForever : b - item.start); })) {
+            if (!GuardedCall(Where(child),
+                             [&] { Advance(child, b >= item.end ? kForever : b - item.start); })) {
                 child.failed = true;
             }
             if (sequence.serial != serial) return;
@@ -523,7 +550,8 @@ public:
             return;
         }
         const double d = slot.duration;
-        const double cycleEnd = static_cast<double>(CycleAt(std::max(slot.position, 0.0), d, -1) + 1) * d;
+        const double cycleEnd =
+            static_cast<double>(CycleAt(std::max(slot.position, 0.0), d, -1) + 1) * d;
         if (!Goto(slot, cycleEnd, total)) return;
         if (!Invoke(slot, TweenCallbackKind::Complete)) return;
         Retire(slot, true);
@@ -542,7 +570,9 @@ public:
             }
         }
         if (fireKill && (slot.callbackMask & Bit(TweenCallbackKind::Kill))) {
-            GuardedCall(Where(slot), [&] { InvokeUser(slot.cold->callbacks[static_cast<int>(TweenCallbackKind::Kill)]); });
+            GuardedCall(Where(slot), [&] {
+                InvokeUser(slot.cold->callbacks[static_cast<int>(TweenCallbackKind::Kill)]);
+            });
         }
     }
 
@@ -552,7 +582,8 @@ public:
             const std::size_t count = list->size();
             for (std::size_t i = 0; i < count; ++i) {
                 TweenSlot& slot = *(*list)[i];
-                if (slot.state != SlotState::Active || slot.parent != kNone || !(slot.target == target)) {
+                if (slot.state != SlotState::Active || slot.parent != kNone ||
+                    !(slot.target == target)) {
                     continue;
                 }
                 ++killed;
@@ -635,10 +666,14 @@ public:
                          : static_cast<double>(slot.duration) * loops;
     }
     // Length of a tween inside a sequence, its delay included.
-    static double LengthInSequence(const TweenSlot& slot) noexcept { return slot.delay + Total(slot); }
-    static int CyclesEnded(const TweenSlot& slot, double previous, double position, double total) noexcept {
+    static double LengthInSequence(const TweenSlot& slot) noexcept {
+        return slot.delay + Total(slot);
+    }
+    static int CyclesEnded(const TweenSlot& slot, double previous, double position,
+                           double total) noexcept {
         if (position < previous) return 0;
-        if (slot.duration <= 0 || EffectiveLoops(slot) == 1) return position >= total && previous < total ? 1 : 0;
+        if (slot.duration <= 0 || EffectiveLoops(slot) == 1)
+            return position >= total && previous < total ? 1 : 0;
         const auto completed = [&](double p) -> double {
             if (p < 0) return 0;
             if (p >= total) return EffectiveLoops(slot);
@@ -689,7 +724,8 @@ private:
         const auto base = static_cast<std::uint32_t>(_chunks.size() * kChunkSize);
         _chunks.push_back(std::make_unique<TweenSlot[]>(kChunkSize));
         _coldChunks.push_back(std::make_unique<TweenSlotCold[]>(kChunkSize));
-        _free.reserve(_chunks.size() * kChunkSize);  // room for every slot: reclaiming never grows it
+        _free.reserve(_chunks.size() *
+                      kChunkSize);  // room for every slot: reclaiming never grows it
         for (std::uint32_t i = kChunkSize; i-- > 0;) {
             TweenSlot& slot = At(base + i);
             slot.index = base + i;
@@ -771,7 +807,8 @@ TweenSlot* LookupForTiming(TweenId id, const char* where) {
 TweenSlot* LookupSequence(TweenId id, const char* where) {
     TweenSlot* slot = Lookup(id);
     if (!slot) return nullptr;
-    if (slot->stepped) throw InvalidOperationError(Str(where, ": the sequence has already started"));
+    if (slot->stepped)
+        throw InvalidOperationError(Str(where, ": the sequence has already started"));
     return slot;
 }
 
@@ -792,7 +829,8 @@ void TweenSetDelay(TweenId id, float seconds) {
 
 void TweenSetLoops(TweenId id, int loops, LoopType type) {
     if (loops == 0 || loops < -1) {
-        throw InvalidArgumentError(Str("Tween::SetLoops: loops must be -1 (forever) or at least 1, got ", loops));
+        throw InvalidArgumentError(
+            Str("Tween::SetLoops: loops must be -1 (forever) or at least 1, got ", loops));
     }
     if (TweenSlot* slot = LookupForTiming(id, "Tween::SetLoops")) {
         slot->loops = loops;
@@ -840,7 +878,8 @@ void TweenSetCallback(TweenId id, TweenCallbackKind kind, TweenCallback callback
     }
     const bool set = static_cast<bool>(callback);
     slot->cold->callbacks[static_cast<int>(kind)] = std::move(callback);
-    slot->callbackMask = static_cast<std::uint8_t>(set ? slot->callbackMask | bit : slot->callbackMask & ~bit);
+    slot->callbackMask =
+        static_cast<std::uint8_t>(set ? slot->callbackMask | bit : slot->callbackMask & ~bit);
 }
 
 void TweenFrom(TweenId id, TweenValueType type, const TweenValue& value) {
@@ -867,7 +906,9 @@ void TweenKill(TweenId id, bool complete) {
     }
 }
 
-void TweenComplete(TweenId id) { TweenKill(id, true); }
+void TweenComplete(TweenId id) {
+    TweenKill(id, true);
+}
 
 void TweenPause(TweenId id) {
     if (TweenSlot* slot = Lookup(id); slot && slot->parent == kNone) slot->paused = true;
@@ -877,7 +918,9 @@ void TweenPlay(TweenId id) {
     if (TweenSlot* slot = Lookup(id); slot && slot->parent == kNone) slot->paused = false;
 }
 
-bool TweenIsActive(TweenId id) noexcept { return Lookup(id) != nullptr; }
+bool TweenIsActive(TweenId id) noexcept {
+    return Lookup(id) != nullptr;
+}
 
 bool TweenIsPlaying(TweenId id) noexcept {
     TweenSlot* slot = Lookup(id);
@@ -894,8 +937,8 @@ float TweenElapsed(TweenId id) noexcept {
     return slot ? static_cast<float>(std::max(0.0, slot->position)) : 0.f;
 }
 
-TweenId TweenCreate(TweenValueType type, TweenGetter getter, TweenSetter setter, const TweenValue& end,
-                    float duration, const char* where) {
+TweenId TweenCreate(TweenValueType type, TweenGetter getter, TweenSetter setter,
+                    const TweenValue& end, float duration, const char* where) {
     CheckSeconds(duration, where, "the duration");
     TweenSystem& system = SystemForCreate();
     TweenSlot& slot = system.Allocate();
@@ -934,12 +977,15 @@ void SequenceInsert(TweenId sequenceId, float atTime, TweenId tweenId, const cha
     TweenSlot* sequence = LookupSequence(sequenceId, where);
     TweenSlot* tween = Lookup(tweenId);
     if (!sequence || !tween) return;
-    if (tween->parent != kNone) throw InvalidOperationError(Str(where, ": the tween is already in a sequence"));
+    if (tween->parent != kNone)
+        throw InvalidOperationError(Str(where, ": the tween is already in a sequence"));
     if (tween->stepped) throw InvalidOperationError(Str(where, ": the tween has already started"));
-    if (tween == sequence) throw InvalidOperationError(Str(where, ": a sequence cannot contain itself"));
+    if (tween == sequence)
+        throw InvalidOperationError(Str(where, ": a sequence cannot contain itself"));
     TweenSystem& system = *SystemOrNull();
     for (std::uint32_t p = sequence->parent; p != kNone; p = system.At(p).parent) {
-        if (p == tween->index) throw InvalidOperationError(Str(where, ": a sequence cannot contain itself"));
+        if (p == tween->index)
+            throw InvalidOperationError(Str(where, ": a sequence cannot contain itself"));
     }
     tween->parent = sequence->index;
     const double start = atTime;
@@ -968,7 +1014,8 @@ void SequenceJoin(TweenId sequence, TweenId tween) {
 
 void SequenceAppendInterval(TweenId id, float seconds) {
     CheckSeconds(seconds, "Sequence::AppendInterval", "the interval");
-    if (TweenSlot* sequence = LookupSequence(id, "Sequence::AppendInterval")) sequence->duration += seconds;
+    if (TweenSlot* sequence = LookupSequence(id, "Sequence::AppendInterval"))
+        sequence->duration += seconds;
 }
 
 void SequencePrependInterval(TweenId id, float seconds) {
@@ -991,8 +1038,9 @@ void SequenceInsertCallback(TweenId id, float atTime, TweenCallback callback, co
     item.start = item.end = atTime;
     item.callback = static_cast<std::uint32_t>(sequence->cold->timedCallbacks.size());
     sequence->cold->timedCallbacks.push_back(std::move(callback));
-    auto at = std::upper_bound(sequence->cold->items.begin(), sequence->cold->items.end(), item.start,
-                               [](double s, const SequenceItem& i) { return s < i.start; });
+    auto at =
+        std::upper_bound(sequence->cold->items.begin(), sequence->cold->items.end(), item.start,
+                         [](double s, const SequenceItem& i) { return s < i.start; });
     sequence->cold->items.insert(at, item);
     sequence->duration = std::max(sequence->duration, item.start);
     sequence->lastInsertStart = atTime;
@@ -1001,7 +1049,8 @@ void SequenceInsertCallback(TweenId id, float atTime, TweenCallback callback, co
 void SequenceAppendCallback(TweenId id, TweenCallback callback) {
     const TweenSlot* slot = Lookup(id);
     if (!slot) return;
-    SequenceInsertCallback(id, static_cast<float>(slot->duration), std::move(callback), "Sequence::AppendCallback");
+    SequenceInsertCallback(id, static_cast<float>(slot->duration), std::move(callback),
+                           "Sequence::AppendCallback");
 }
 
 }  // namespace detail

@@ -42,7 +42,15 @@ using TweenCallback = InplaceFunction<void(), 48>;
 
 // --- Values ---
 
-enum class TweenValueType : std::uint8_t { Float, Int, Vector2, Vector3, Vector4, Rotation, Colour };
+enum class TweenValueType : std::uint8_t {
+    Float,
+    Int,
+    Vector2,
+    Vector3,
+    Vector4,
+    Rotation,
+    Colour
+};
 
 // A tweened value of any supported type: float components, or one integer.
 struct TweenValue {
@@ -194,7 +202,8 @@ void SequenceAppend(TweenId sequence, TweenId tween);
 void SequenceJoin(TweenId sequence, TweenId tween);
 void SequenceAppendInterval(TweenId sequence, float seconds);
 void SequencePrependInterval(TweenId sequence, float seconds);
-void SequenceInsertCallback(TweenId sequence, float atTime, TweenCallback callback, const char* where);
+void SequenceInsertCallback(TweenId sequence, float atTime, TweenCallback callback,
+                            const char* where);
 void SequenceAppendCallback(TweenId sequence, TweenCallback callback);
 }  // namespace detail
 
@@ -207,9 +216,15 @@ public:
     // --- Settings, chained. Ignored once the tween is gone. ---
 
     // Default kDefaultEase for tweens; Linear for sequences (it eases the sequence's timeline).
-    Self& SetEase(Ease ease) { detail::TweenSetEase(_id, ease); return self(); }
+    Self& SetEase(Ease ease) {
+        detail::TweenSetEase(_id, ease);
+        return self();
+    }
     // Seconds before the first cycle starts; InvalidArgumentError when negative or not finite.
-    Self& SetDelay(float seconds) { detail::TweenSetDelay(_id, seconds); return self(); }
+    Self& SetDelay(float seconds) {
+        detail::TweenSetDelay(_id, seconds);
+        return self();
+    }
     // `loops` cycles in all (1 = play once, -1 = forever); InvalidArgumentError for 0 or below -1.
     // Inside a sequence a tween that loops forever plays one cycle.
     Self& SetLoops(int loops, LoopType type = LoopType::Restart) {
@@ -217,28 +232,48 @@ public:
         return self();
     }
     // What KillTweensOf finds it by; a destroyed engine-object target kills it quietly.
-    Self& SetTarget(const TweenTarget& target) { detail::TweenSetTarget(_id, target); return self(); }
+    Self& SetTarget(const TweenTarget& target) {
+        detail::TweenSetTarget(_id, target);
+        return self();
+    }
     // Advance by unscaled time (ignores the time scale) instead of scaled game time.
-    Self& SetUnscaledTime(bool unscaled = true) { detail::TweenSetUnscaled(_id, unscaled); return self(); }
+    Self& SetUnscaledTime(bool unscaled = true) {
+        detail::TweenSetUnscaled(_id, unscaled);
+        return self();
+    }
     // The end value is an offset from the start value (for rotations: a rotation applied after it).
-    Self& SetRelative(bool relative = true) { detail::TweenSetRelative(_id, relative); return self(); }
+    Self& SetRelative(bool relative = true) {
+        detail::TweenSetRelative(_id, relative);
+        return self();
+    }
     // Round written float and vector components to whole units (halves away from zero).
-    Self& SetSnapping(bool snapping = true) { detail::TweenSetSnapping(_id, snapping); return self(); }
+    Self& SetSnapping(bool snapping = true) {
+        detail::TweenSetSnapping(_id, snapping);
+        return self();
+    }
 
     // --- Callbacks: one of each kind; setting one again replaces it. ---
 
     // When the tween starts, after its delay, just before its first value is written.
-    Self& OnStart(TweenCallback callback) { return Set(detail::TweenCallbackKind::Start, std::move(callback)); }
+    Self& OnStart(TweenCallback callback) {
+        return Set(detail::TweenCallbackKind::Start, std::move(callback));
+    }
     // After every update that wrote a value.
-    Self& OnUpdate(TweenCallback callback) { return Set(detail::TweenCallbackKind::Update, std::move(callback)); }
+    Self& OnUpdate(TweenCallback callback) {
+        return Set(detail::TweenCallbackKind::Update, std::move(callback));
+    }
     // At the end of every cycle (once per cycle when a long frame crosses several).
     Self& OnStepComplete(TweenCallback callback) {
         return Set(detail::TweenCallbackKind::StepComplete, std::move(callback));
     }
     // When the last cycle ends, or on Complete().
-    Self& OnComplete(TweenCallback callback) { return Set(detail::TweenCallbackKind::Complete, std::move(callback)); }
+    Self& OnComplete(TweenCallback callback) {
+        return Set(detail::TweenCallbackKind::Complete, std::move(callback));
+    }
     // When the tween goes away by Kill, KillTweensOf or after completing.
-    Self& OnKill(TweenCallback callback) { return Set(detail::TweenCallbackKind::Kill, std::move(callback)); }
+    Self& OnKill(TweenCallback callback) {
+        return Set(detail::TweenCallbackKind::Kill, std::move(callback));
+    }
 
     // --- Control. A tween inside a sequence is controlled through its sequence: these do nothing
     // on it. ---
@@ -339,7 +374,8 @@ public:
         return *this;
     }
     Sequence& InsertCallback(float atTime, TweenCallback callback) {
-        detail::SequenceInsertCallback(_id, atTime, std::move(callback), "Sequence::InsertCallback");
+        detail::SequenceInsertCallback(_id, atTime, std::move(callback),
+                                       "Sequence::InsertCallback");
         return *this;
     }
 };
@@ -350,10 +386,8 @@ public:
 // the first update). InvalidArgumentError for a negative or non-finite duration. T is the getter's
 // type: float, int, Vec2, Vec3, Vec4, Quat (slerp along the shorter arc) or Color. Integers move
 // in whole steps (rounded halves away from zero).
-template <class Getter, class Setter,
-          class T = std::decay_t<std::invoke_result_t<Getter&>>>
-Tween To(Getter getter, Setter setter, const std::type_identity_t<T>& end,
-                       float duration) {
+template <class Getter, class Setter, class T = std::decay_t<std::invoke_result_t<Getter&>>>
+Tween To(Getter getter, Setter setter, const std::type_identity_t<T>& end, float duration) {
     using Traits = TweenValueTraits<T>;
     return Tween(detail::TweenCreate(
         Traits::type, TweenGetter([g = std::move(getter)]() mutable { return Traits::Pack(g()); }),
@@ -362,7 +396,9 @@ Tween To(Getter getter, Setter setter, const std::type_identity_t<T>& end,
 }
 
 // An empty sequence, started by itself at the next update.
-inline Sequence NewSequence() { return Sequence(detail::SequenceCreate()); }
+inline Sequence NewSequence() {
+    return Sequence(detail::SequenceCreate());
+}
 
 // Kills every running tween and sequence whose target is `target` (completing them first with
 // `complete`); tweens inside a sequence are left to their sequence. Returns how many.

@@ -11,7 +11,8 @@ Tween Make(Transform& transform, const T& end, float duration, const char* where
     const Handle<Transform> handle(transform);
     Tween tween(detail::TweenCreate(
         Traits::type, TweenGetter([handle] { return Traits::Pack((*handle.operator->().*Get)()); }),
-        TweenSetter([handle](const TweenValue& v) { (handle.operator->()->*Set)(Traits::Unpack(v)); }),
+        TweenSetter(
+            [handle](const TweenValue& v) { (handle.operator->()->*Set)(Traits::Unpack(v)); }),
         Traits::Pack(end), duration, where));
     detail::TweenBindTransform(tween.id(), transform, channel);
     return tween;
@@ -24,7 +25,8 @@ Tween MakePunch(Transform& transform, Vec3 punch, float duration, int vibrations
     const Handle<Transform> handle(transform);
     Tween tween(detail::TweenCreatePunch(
         Traits::type, TweenGetter([handle] { return Traits::Pack((*handle.operator->().*Get)()); }),
-        TweenSetter([handle](const TweenValue& v) { (handle.operator->()->*Set)(Traits::Unpack(v)); }),
+        TweenSetter(
+            [handle](const TweenValue& v) { (handle.operator->()->*Set)(Traits::Unpack(v)); }),
         punch, duration, vibrations, elasticity, where));
     tween.SetTarget(transform);
     return tween;
@@ -33,8 +35,8 @@ Tween MakePunch(Transform& transform, Vec3 punch, float duration, int vibrations
 }  // namespace
 
 Tween DOMove(Transform& transform, Vec3 end, float duration) {
-    return Make<Vec3, &Transform::position, &Transform::SetPosition>(transform, end, duration, "DOMove",
-                                                                    detail::TransformChannel::Position);
+    return Make<Vec3, &Transform::position, &Transform::SetPosition>(
+        transform, end, duration, "DOMove", detail::TransformChannel::Position);
 }
 
 Tween DOLocalMove(Transform& transform, Vec3 end, float duration) {
@@ -43,8 +45,8 @@ Tween DOLocalMove(Transform& transform, Vec3 end, float duration) {
 }
 
 Tween DOScale(Transform& transform, Vec3 end, float duration) {
-    return Make<Vec3, &Transform::localScale, &Transform::SetLocalScale>(transform, end, duration, "DOScale",
-                                                                        detail::TransformChannel::LocalScale);
+    return Make<Vec3, &Transform::localScale, &Transform::SetLocalScale>(
+        transform, end, duration, "DOScale", detail::TransformChannel::LocalScale);
 }
 
 Tween DOScale(Transform& transform, float end, float duration) {
@@ -52,12 +54,13 @@ Tween DOScale(Transform& transform, float end, float duration) {
 }
 
 Tween DORotate(Transform& transform, Vec3 endEulerDegrees, float duration) {
-    return Make<Vec3, &Transform::eulerAngles, &Transform::SetEulerAngles>(transform, endEulerDegrees,
-                                                                          duration, "DORotate");
+    return Make<Vec3, &Transform::eulerAngles, &Transform::SetEulerAngles>(
+        transform, endEulerDegrees, duration, "DORotate");
 }
 
 Tween DORotate(Transform& transform, Quat end, float duration) {
-    return Make<Quat, &Transform::rotation, &Transform::SetRotation>(transform, end, duration, "DORotate");
+    return Make<Quat, &Transform::rotation, &Transform::SetRotation>(transform, end, duration,
+                                                                     "DORotate");
 }
 
 Tween DOLocalRotate(Transform& transform, Vec3 endEulerDegrees, float duration) {
@@ -66,18 +69,19 @@ Tween DOLocalRotate(Transform& transform, Vec3 endEulerDegrees, float duration) 
 }
 
 Tween DOLocalRotate(Transform& transform, Quat end, float duration) {
-    return Make<Quat, &Transform::localRotation, &Transform::SetLocalRotation>(transform, end, duration,
-                                                                              "DOLocalRotate");
+    return Make<Quat, &Transform::localRotation, &Transform::SetLocalRotation>(
+        transform, end, duration, "DOLocalRotate");
 }
 
-Tween DOPunchPosition(Transform& transform, Vec3 punch, float duration, int vibrations, float elasticity,
-                      bool snapping) {
+Tween DOPunchPosition(Transform& transform, Vec3 punch, float duration, int vibrations,
+                      float elasticity, bool snapping) {
     return MakePunch<Vec3, &Transform::localPosition, &Transform::SetLocalPosition>(
                transform, punch, duration, vibrations, elasticity, "DOPunchPosition")
         .SetSnapping(snapping);
 }
 
-Tween DOPunchScale(Transform& transform, Vec3 punch, float duration, int vibrations, float elasticity) {
+Tween DOPunchScale(Transform& transform, Vec3 punch, float duration, int vibrations,
+                   float elasticity) {
     return MakePunch<Vec3, &Transform::localScale, &Transform::SetLocalScale>(
         transform, punch, duration, vibrations, elasticity, "DOPunchScale");
 }

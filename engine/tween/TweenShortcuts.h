@@ -31,13 +31,13 @@ Tween DOLocalRotate(Transform& transform, Quat end, float duration);
 // [0, 1] (clamped) is how far the swings go past the start on the other side: 0 never passes it,
 // 1 swings as far back as forth. The easing maps time onto that motion.
 // Local position.
-Tween DOPunchPosition(Transform& transform, Vec3 punch, float duration,
-                                    int vibrations = 10, float elasticity = 1, bool snapping = false);
+Tween DOPunchPosition(Transform& transform, Vec3 punch, float duration, int vibrations = 10,
+                      float elasticity = 1, bool snapping = false);
 // Local scale.
-Tween DOPunchScale(Transform& transform, Vec3 punch, float duration,
-                                 int vibrations = 10, float elasticity = 1);
+Tween DOPunchScale(Transform& transform, Vec3 punch, float duration, int vibrations = 10,
+                   float elasticity = 1);
 // Local rotation, `punch` in Euler degrees applied after the start rotation.
-Tween DOPunchRotation(Transform& transform, Vec3 punchDegrees, float duration,
-                                    int vibrations = 10, float elasticity = 1);
+Tween DOPunchRotation(Transform& transform, Vec3 punchDegrees, float duration, int vibrations = 10,
+                      float elasticity = 1);
 
 }  // namespace engine

@@ -28,6 +28,7 @@ Tween DOColor(SpriteRenderer& renderer, Color end, float duration);
 // The material's main colour; NullReferenceError for a null material.
 Tween DOColor(const std::shared_ptr<Material>& material, Color end, float duration);
 // A named colour property of the material (a property never set starts from clear black).
-Tween DOColor(const std::shared_ptr<Material>& material, std::string_view property, Color end, float duration);
+Tween DOColor(const std::shared_ptr<Material>& material, std::string_view property, Color end,
+              float duration);
 
 }  // namespace engine

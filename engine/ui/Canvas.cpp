@@ -14,7 +14,9 @@ bool Canvas::isRootCanvas() const {
     return !parent || !parent->GetComponentInParent<Canvas>();
 }
 
-float Canvas::scaleFactor() const { return _scaleFactorInternal; }
+float Canvas::scaleFactor() const {
+    return _scaleFactorInternal;
+}
 
 void Canvas::FitToScreen(Vec2 screenSize) {
     if (!isRootCanvas()) return;

@@ -6,8 +6,10 @@
 namespace engine {
 
 float CanvasScaler::ComputeScaleFactor(Vec2 screenSize) const {
-    if (_uiScaleMode == CanvasScaleMode::ConstantPixelSize) return _scaleFactor > 0 ? _scaleFactor : 1.f;
-    if (screenSize.x <= 0 || screenSize.y <= 0 || _referenceResolution.x <= 0 || _referenceResolution.y <= 0) {
+    if (_uiScaleMode == CanvasScaleMode::ConstantPixelSize)
+        return _scaleFactor > 0 ? _scaleFactor : 1.f;
+    if (screenSize.x <= 0 || screenSize.y <= 0 || _referenceResolution.x <= 0 ||
+        _referenceResolution.y <= 0) {
         return 1.f;
     }
     // Blend in log space, so that matching halfway between a twice-as-wide and a

@@ -39,7 +39,8 @@ Font::Font(std::unique_ptr<State> state)
                                        std::vector<std::uint8_t>(kAtlasSize * kAtlasSize * 4, 0))) {
     // White everywhere; glyph coverage goes into alpha.
     auto& pixels = _atlas->mutablePixels();
-    for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
     _atlas->SetWrap(TextureWrap::Clamp);
 }
 
@@ -51,11 +52,13 @@ std::shared_ptr<Font> Font::FromFile(const std::filesystem::path& file, int face
     auto state = std::make_unique<State>();
     state->data.resize(static_cast<std::size_t>(in.tellg()));
     in.seekg(0);
-    in.read(reinterpret_cast<char*>(state->data.data()), static_cast<std::streamsize>(state->data.size()));
+    in.read(reinterpret_cast<char*>(state->data.data()),
+            static_cast<std::streamsize>(state->data.size()));
     if (!in) throw InvalidArgumentError(Str("Font: cannot read '", file.string(), "'"));
     const int offset = stbtt_GetFontOffsetForIndex(state->data.data(), faceIndex);
     if (offset < 0 || !stbtt_InitFont(&state->info, state->data.data(), offset)) {
-        throw InvalidArgumentError(Str("Font: '", file.string(), "' has no usable face ", faceIndex));
+        throw InvalidArgumentError(
+            Str("Font: '", file.string(), "' has no usable face ", faceIndex));
     }
     stbtt_GetFontVMetrics(&state->info, &state->ascent, &state->descent, &state->lineGap);
     auto font = std::shared_ptr<Font>(new Font(std::move(state)));
@@ -68,7 +71,8 @@ const std::shared_ptr<Font>& Font::Default() {
         try {
             return FromFile(kDefaultFontFile);
         } catch (const std::exception& error) {
-            LogError(Str("Font::Default: ", error.what(), " (install fonts-wqy-microhei); text will not show"));
+            LogError(Str("Font::Default: ", error.what(),
+                         " (install fonts-wqy-microhei); text will not show"));
             return std::shared_ptr<Font>();
         }
     }();
@@ -79,16 +83,22 @@ bool Font::HasGlyph(char32_t codepoint) const {
     return stbtt_FindGlyphIndex(&_state->info, static_cast<int>(codepoint)) != 0;
 }
 
-float Font::ascent(int pixelSize) const { return static_cast<float>(_state->ascent) * _state->Scale(pixelSize); }
-float Font::descent(int pixelSize) const { return static_cast<float>(_state->descent) * _state->Scale(pixelSize); }
+float Font::ascent(int pixelSize) const {
+    return static_cast<float>(_state->ascent) * _state->Scale(pixelSize);
+}
+float Font::descent(int pixelSize) const {
+    return static_cast<float>(_state->descent) * _state->Scale(pixelSize);
+}
 float Font::lineHeight(int pixelSize) const {
-    return static_cast<float>(_state->ascent - _state->descent + _state->lineGap) * _state->Scale(pixelSize);
+    return static_cast<float>(_state->ascent - _state->descent + _state->lineGap) *
+           _state->Scale(pixelSize);
 }
 
 const Glyph* Font::GetGlyph(char32_t codepoint, int pixelSize) {
     State& s = *_state;
     pixelSize = std::clamp(pixelSize, 1, kAtlasSize / 2);
-    const std::uint64_t key = (static_cast<std::uint64_t>(codepoint) << 16) | static_cast<std::uint64_t>(pixelSize);
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(codepoint) << 16) | static_cast<std::uint64_t>(pixelSize);
     if (auto found = s.glyphs.find(key); found != s.glyphs.end()) return &found->second;
     const int index = stbtt_FindGlyphIndex(&s.info, static_cast<int>(codepoint));
     if (index == 0 && codepoint != U' ') return nullptr;
@@ -122,15 +132,18 @@ const Glyph* Font::GetGlyph(char32_t codepoint, int pixelSize) {
         for (int row = 0; row < h; ++row) {
             for (int col = 0; col < w; ++col) {
                 const auto at = (static_cast<std::size_t>(s.penY + row) * kAtlasSize +
-                                 static_cast<std::size_t>(s.penX + col)) * 4 + 3;
+                                 static_cast<std::size_t>(s.penX + col)) *
+                                    4 +
+                                3;
                 pixels[at] = s.bitmap[static_cast<std::size_t>(row * w + col)];
             }
         }
         _atlas->MarkChanged();
         constexpr auto kSize = static_cast<float>(kAtlasSize);
         // Atlas rows run top first while v runs up.
-        glyph.uv = {static_cast<float>(s.penX) / kSize, 1.f - static_cast<float>(s.penY + h) / kSize,
-                    static_cast<float>(s.penX + w) / kSize, 1.f - static_cast<float>(s.penY) / kSize};
+        glyph.uv = {
+            static_cast<float>(s.penX) / kSize, 1.f - static_cast<float>(s.penY + h) / kSize,
+            static_cast<float>(s.penX + w) / kSize, 1.f - static_cast<float>(s.penY) / kSize};
         glyph.offset = {static_cast<float>(x0), static_cast<float>(-y1)};
         glyph.size = {static_cast<float>(w), static_cast<float>(h)};
         s.penX += w + kPadding;

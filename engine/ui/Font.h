@@ -12,10 +12,10 @@
 namespace engine {
 
 struct Glyph {
-    Vec2 offset{0, 0};   // from the pen position to the bitmap's lower-left corner, pixels, y up
-    Vec2 size{0, 0};     // bitmap size in pixels (0 for blanks)
-    Vec4 uv{0, 0, 0, 0}; // atlas coordinates (u0, v0, u1, v1)
-    float advance = 0;   // pen advance in pixels
+    Vec2 offset{0, 0};    // from the pen position to the bitmap's lower-left corner, pixels, y up
+    Vec2 size{0, 0};      // bitmap size in pixels (0 for blanks)
+    Vec4 uv{0, 0, 0, 0};  // atlas coordinates (u0, v0, u1, v1)
+    float advance = 0;    // pen advance in pixels
 };
 
 class Font final : public Asset {

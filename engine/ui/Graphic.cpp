@@ -13,7 +13,9 @@ RectTransform& Graphic::rectTransform() {
     return sceneObject().AddComponent<RectTransform>();
 }
 
-Canvas* Graphic::canvas() const { return sceneObject().GetComponentInParent<Canvas>(); }
+Canvas* Graphic::canvas() const {
+    return sceneObject().GetComponentInParent<Canvas>();
+}
 
 bool Graphic::ContainsScreenPoint(Vec2 screenPoint) {
     Vec3 corners[4];
@@ -35,18 +37,19 @@ bool Graphic::ContainsScreenPoint(Vec2 screenPoint) {
     return true;
 }
 
-void Graphic::AppendQuad(RenderFrame& frame, const Texture* texture, const Vec3 (&corners)[4], Vec4 uv,
-                         Color color) {
+void Graphic::AppendQuad(RenderFrame& frame, const Texture* texture, const Vec3 (&corners)[4],
+                         Vec4 uv, Color color) {
     // Stored colours may lie outside [0, 1] (a fade overshoots); what is drawn is clamped.
-    const Color drawn{std::clamp(color.r, 0.f, 1.f), std::clamp(color.g, 0.f, 1.f), std::clamp(color.b, 0.f, 1.f),
-                      std::clamp(color.a, 0.f, 1.f)};
+    const Color drawn{std::clamp(color.r, 0.f, 1.f), std::clamp(color.g, 0.f, 1.f),
+                      std::clamp(color.b, 0.f, 1.f), std::clamp(color.a, 0.f, 1.f)};
     const auto first = static_cast<std::uint32_t>(frame.vertices.size());
     const Vec2 uvs[4] = {{uv.x, uv.y}, {uv.x, uv.w}, {uv.z, uv.w}, {uv.z, uv.y}};
     constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
     for (const int i : kOrder) frame.vertices.push_back({corners[i], uvs[i], drawn});
     auto& batches = frame.overlayBatches;
     // A quad never joins a batch on the other side of the immediate-mode overlay.
-    if (!batches.empty() && batches.size() != frame.firstBatchOverImmediateGui && batches.back().texture == texture &&
+    if (!batches.empty() && batches.size() != frame.firstBatchOverImmediateGui &&
+        batches.back().texture == texture &&
         batches.back().firstVertex + batches.back().vertexCount == first) {
         batches.back().vertexCount += 6;
     } else {
@@ -59,6 +62,8 @@ void Graphic::VisitFields(FieldVisitor& visitor) {
     visitor("_raycastTarget", _raycastTarget);
 }
 
-void Graphic::OnCreated() { (void)rectTransform(); }
+void Graphic::OnCreated() {
+    (void)rectTransform();
+}
 
 }  // namespace engine

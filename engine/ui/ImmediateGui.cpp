@@ -24,7 +24,8 @@ public:
     ENGINE_COMPONENT(ImmediateGuiBlocker)
     void Raycast(const PointerEventData& pointer, std::vector<RaycastResult>& results) override {
         const auto* gui = world().FindSystem<ImmediateGui>();
-        if (!gui || !gui->takesPointerFromGame() || !gui->HoldsPointerAt(pointer.position())) return;
+        if (!gui || !gui->takesPointerFromGame() || !gui->HoldsPointerAt(pointer.position()))
+            return;
         RaycastResult hit;
         hit.object = &sceneObject();
         hit.worldPosition = Vec3(pointer.position(), 0.f);
@@ -42,17 +43,21 @@ constexpr const char* kFontFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.tt
 constexpr float kFontPixels = 15.f;
 
 void RequireBuilding(const char* where) {
-    if (!tBuilding) throw InvalidOperationError(Str(where, ": called outside an immediate-mode screen's draw callback"));
+    if (!tBuilding)
+        throw InvalidOperationError(
+            Str(where, ": called outside an immediate-mode screen's draw callback"));
 }
 
 // Every wrapper draws into a borderless, transparent window placed exactly on its area.
-bool BeginArea(Rect area, std::string_view label, const char* kind, ImGuiWindowFlags extraFlags = 0) {
+bool BeginArea(Rect area, std::string_view label, const char* kind,
+               ImGuiWindowFlags extraFlags = 0) {
     ImGui::SetNextWindowPos(ImVec2(area.x, area.y));
     ImGui::SetNextWindowSize(ImVec2(area.width, area.height));
     const std::string id = Str("##", kind, ":", label, "@", area.x, ",", area.y);
-    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus;
+    constexpr ImGuiWindowFlags kFlags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
+        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+        ImGuiWindowFlags_NoBringToFrontOnFocus;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     const bool open = ImGui::Begin(id.c_str(), nullptr, kFlags | extraFlags);
     ImGui::PopStyleVar();
@@ -72,7 +77,8 @@ ImmediateGui::ImmediateGui(World& world) : _world(world), _render(&world.System<
     _context = context;
     RebuildFontIfNeeded();
     if (previous) ImGui::SetCurrentContext(previous);
-    _overlayId = _render->AddOverlay(kOverlayOrder, [this](RenderFrame& frame) { BuildFrame(frame); });
+    _overlayId =
+        _render->AddOverlay(kOverlayOrder, [this](RenderFrame& frame) { BuildFrame(frame); });
 }
 
 ImmediateGui::~ImmediateGui() {
@@ -133,9 +139,12 @@ void ImmediateGui::UseGlyphsOf(std::string_view text) {
     while (at < end) {
         unsigned int c = 0;
         at += ImTextCharFromUtf8(&c, at, end);
-        if (c < 0x80 || c > IM_UNICODE_CODEPOINT_MAX || font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
+        if (c < 0x80 || c > IM_UNICODE_CODEPOINT_MAX ||
+            font->FindGlyphNoFallback(static_cast<ImWchar>(c)))
+            continue;
         const auto place = std::lower_bound(gui._extraGlyphs.begin(), gui._extraGlyphs.end(), c);
-        if (place != gui._extraGlyphs.end() && *place == c) continue;  // asked for; the font lacks it
+        if (place != gui._extraGlyphs.end() && *place == c)
+            continue;  // asked for; the font lacks it
         gui._extraGlyphs.insert(place, c);
         gui._fontOutdated = true;
     }
@@ -157,7 +166,8 @@ void ImmediateGui::RebuildFontIfNeeded() {
     config.OversampleH = 1;  // CJK glyphs are many: keep the atlas small
     // The atlas copies the ranges only when it builds, so they must live until then.
     if (!atlas.AddFontFromFileTTF(kFontFile, kFontPixels, &config, ranges.Data)) {
-        LogWarning(Str("immediate-mode screens: no font at '", kFontFile, "'; CJK text shows as '?'"));
+        LogWarning(
+            Str("immediate-mode screens: no font at '", kFontFile, "'; CJK text shows as '?'"));
         atlas.AddFontDefault();
     }
     atlas.Build();
@@ -165,7 +175,9 @@ void ImmediateGui::RebuildFontIfNeeded() {
 }
 
 void ImmediateGui::BuildFrame(RenderFrame& frame) {
-    std::erase_if(_screens, [](const auto& screen) { return screen->removed || (screen->owned && !screen->owner.IsAlive()); });
+    std::erase_if(_screens, [](const auto& screen) {
+        return screen->removed || (screen->owned && !screen->owner.IsAlive());
+    });
     if (_screens.empty()) {
         _wantsPointer = false;
         _builtLastFrame = false;
@@ -222,7 +234,8 @@ bool ImmediateGui::Button(Rect area, std::string_view label, Color fill) {
     RequireBuilding("ImmediateGui::Button");
     const ImVec4 base(fill.r, fill.g, fill.b, fill.a);
     const auto lighter = [&](float by) {
-        return ImVec4(std::min(1.f, base.x + by), std::min(1.f, base.y + by), std::min(1.f, base.z + by), base.w);
+        return ImVec4(std::min(1.f, base.x + by), std::min(1.f, base.y + by),
+                      std::min(1.f, base.z + by), base.w);
     };
     ImGui::PushStyleColor(ImGuiCol_Button, base);
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, lighter(0.12f));
@@ -238,9 +251,9 @@ void ImmediateGui::Panel(Rect area, Color fill) {
     ImGui::SetNextWindowPos(ImVec2(area.x, area.y));
     ImGui::SetNextWindowSize(ImVec2(area.width, area.height));
     const std::string id = Str("##panel@", area.x, ",", area.y);
-    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                        ImGuiWindowFlags_NoBringToFrontOnFocus;
+    constexpr ImGuiWindowFlags kFlags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus;
     ImGui::Begin(id.c_str(), nullptr, kFlags);
     // Behind every other window of the screens, so the buttons drawn over it take their clicks.
     ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
@@ -252,7 +265,8 @@ void ImmediateGui::Label(Rect area, std::string_view text) {
     RequireBuilding("ImmediateGui::Label");
     // A label takes no input: the game below it keeps the pointer.
     UseGlyphsOf(text);
-    if (BeginArea(area, text, "label", ImGuiWindowFlags_NoInputs)) ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (BeginArea(area, text, "label", ImGuiWindowFlags_NoInputs))
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::End();
 }
 

@@ -32,7 +32,8 @@ void LayoutGroup::Layout() {
     const Vec2 place{static_cast<float>(column) * 0.5f, 1.f - static_cast<float>(row) * 0.5f};
     const Vec2 lo{left, bottom}, hi{right, top};
     // The main axis runs left to right, or top to bottom.
-    float pen = main == 0 ? lo.x + (hi.x - lo.x - length) * place.x : hi.y - (hi.y - lo.y - length) * (1 - place.y);
+    float pen = main == 0 ? lo.x + (hi.x - lo.x - length) * place.x
+                          : hi.y - (hi.y - lo.y - length) * (1 - place.y);
     for (const auto& child : sceneObject().children()) {
         if (child->IsDestroyed() || !child->activeSelf()) continue;
         auto* rect = child->GetComponent<RectTransform>();
@@ -50,7 +51,8 @@ void LayoutGroup::Layout() {
         const float free = hi[cross] - lo[cross] - size[cross];
         at[cross] = lo[cross] + free * place[cross] + pivot[cross] * size[cross];
         const Vec3 local = child->transform().localPosition();
-        if (local.x != at.x || local.y != at.y) child->transform().SetLocalPosition({at.x, at.y, local.z});
+        if (local.x != at.x || local.y != at.y)
+            child->transform().SetLocalPosition({at.x, at.y, local.z});
     }
 }
 

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Vec2 RectTransform::parentSize() const { return parentRect().size(); }
+Vec2 RectTransform::parentSize() const {
+    return parentRect().size();
+}
 
 Rect RectTransform::parentRect() const {
     const SceneObject* parent = sceneObject().parent();
@@ -50,8 +52,12 @@ void RectTransform::SetAnchoredPosition(Vec2 position) {
     PushToTransform();
 }
 
-void RectTransform::SetAnchorMin(Vec2 anchor) { SetAnchors(anchor, _anchorMax); }
-void RectTransform::SetAnchorMax(Vec2 anchor) { SetAnchors(_anchorMin, anchor); }
+void RectTransform::SetAnchorMin(Vec2 anchor) {
+    SetAnchors(anchor, _anchorMax);
+}
+void RectTransform::SetAnchorMax(Vec2 anchor) {
+    SetAnchors(_anchorMin, anchor);
+}
 
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
     PullFromTransform();
@@ -72,8 +78,12 @@ void RectTransform::SetSizeDelta(Vec2 delta) {
     PushToTransform();
 }
 
-Vec2 RectTransform::offsetMin() const { return anchoredPosition() - _sizeDelta * _pivot; }
-Vec2 RectTransform::offsetMax() const { return anchoredPosition() + _sizeDelta * (Vec2{1, 1} - _pivot); }
+Vec2 RectTransform::offsetMin() const {
+    return anchoredPosition() - _sizeDelta * _pivot;
+}
+Vec2 RectTransform::offsetMax() const {
+    return anchoredPosition() + _sizeDelta * (Vec2{1, 1} - _pivot);
+}
 
 void RectTransform::SetOffsetMin(Vec2 offset) {
     // Moves the lower-left corner only: the upper-right one stays.
@@ -127,6 +137,8 @@ void RectTransform::VisitFields(FieldVisitor& visitor) {
     visitor("_sizeDelta", _sizeDelta);
 }
 
-void RectTransform::OnCreated() { PushToTransform(); }
+void RectTransform::OnCreated() {
+    PushToTransform();
+}
 
 }  // namespace engine

@@ -18,7 +18,11 @@ namespace {
 char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     const unsigned char lead = byte(i);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 0;
     if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
         ++i;
         return U'\uFFFD';
@@ -74,7 +78,8 @@ std::optional<std::string_view> SpriteTagName(std::string_view tag) {
     constexpr std::string_view kPrefix = "sprite name=";
     if (!tag.starts_with(kPrefix)) return std::nullopt;
     std::string_view name = tag.substr(kPrefix.size());
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
     if (name.empty()) return std::nullopt;
     return name;
 }
@@ -89,7 +94,8 @@ bool ApplyStyleTag(std::string_view tag, std::vector<Style>& styles) {
         styles.push_back(top);
     } else if (tag.starts_with("size=")) {
         const std::string_view digits = tag.substr(5);
-        if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        if (digits.empty() || digits.size() > 4 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
             return false;
         }
         top.size = static_cast<float>(std::stoi(std::string(digits)));
@@ -115,9 +121,9 @@ struct LineInfo {
 };
 
 // Lays out `text`; returns false when the font's atlas was rebuilt meanwhile (lay out again).
-bool Layout(Font& font, std::string_view text, bool rich, const TextSpriteSource* sprites, float fontSize,
-            float lineSpacing, Color color, float pixelsPerUnit, std::vector<PlacedGlyph>& placed,
-            std::vector<LineInfo>& lines) {
+bool Layout(Font& font, std::string_view text, bool rich, const TextSpriteSource* sprites,
+            float fontSize, float lineSpacing, Color color, float pixelsPerUnit,
+            std::vector<PlacedGlyph>& placed, std::vector<LineInfo>& lines) {
     static std::vector<Style> styles;
     placed.clear();
     lines.assign(1, {});
@@ -136,19 +142,25 @@ bool Layout(Font& font, std::string_view text, bool rich, const TextSpriteSource
         std::size_t tagEnd = 0;
         if (const auto tag = rich && text[i] == '<' ? TagAt(text, i, tagEnd) : std::nullopt) {
             if (const auto name = SpriteTagName(*tag)) {
-                if (const std::shared_ptr<Sprite> sprite = sprites ? sprites->FindTextSprite(*name) : nullptr) {
+                if (const std::shared_ptr<Sprite> sprite =
+                        sprites ? sprites->FindTextSprite(*name) : nullptr) {
                     // A line's ascent high, standing on the baseline, in the sprite's own colours.
                     const float size = styles.back().size;
                     lineMetrics(size);
-                    const int raster = std::max(1, static_cast<int>(std::lround(size * pixelsPerUnit)));
+                    const int raster =
+                        std::max(1, static_cast<int>(std::lround(size * pixelsPerUnit)));
                     const float height = font.ascent(raster) * size / static_cast<float>(raster);
                     const Vec2 native = sprite->nativeSize();
                     Glyph picture;
                     picture.size = {native.y > 0 ? height * native.x / native.y : height, height};
                     picture.uv = sprite->uvRect();
                     picture.advance = picture.size.x;
-                    placed.push_back({picture, 1.f, lines.back().width, static_cast<int>(lines.size() - 1),
-                                      {1, 1, 1, color.a}, sprite->texture().get()});
+                    placed.push_back({picture,
+                                      1.f,
+                                      lines.back().width,
+                                      static_cast<int>(lines.size() - 1),
+                                      {1, 1, 1, color.a},
+                                      sprite->texture().get()});
                     lines.back().width += picture.advance;
                     i = tagEnd;
                     continue;
@@ -172,7 +184,8 @@ bool Layout(Font& font, std::string_view text, bool rich, const TextSpriteSource
         lineMetrics(style.size);
         Color c = style.color;
         c.a *= color.a;
-        placed.push_back({*glyph, k, lines.back().width, static_cast<int>(lines.size() - 1), c, nullptr});
+        placed.push_back(
+            {*glyph, k, lines.back().width, static_cast<int>(lines.size() - 1), c, nullptr});
         lines.back().width += glyph->advance * k;
     }
     return font.atlasGeneration() == generation;
@@ -202,8 +215,8 @@ Vec2 Text::preferredSize() {
     if (!f) return {0, 0};
     const float pixelsPerUnit = std::max(1e-3f, std::abs(transform().lossyScale().y));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (Layout(*f, _text, _richText, spriteSource(), static_cast<float>(_fontSize), _lineSpacing, color(),
-                   pixelsPerUnit, tPlaced, tLines)) {
+        if (Layout(*f, _text, _richText, spriteSource(), static_cast<float>(_fontSize),
+                   _lineSpacing, color(), pixelsPerUnit, tPlaced, tLines)) {
             break;
         }
     }
@@ -222,8 +235,8 @@ void Text::Draw(RenderFrame& frame) {
     // Rasterise at the size the glyphs take on screen, so text stays sharp when scaled.
     const float pixelsPerUnit = std::max(1e-3f, std::abs(transform().lossyScale().y));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (Layout(*f, _text, _richText, spriteSource(), static_cast<float>(_fontSize), _lineSpacing, color(),
-                   pixelsPerUnit, tPlaced, tLines)) {
+        if (Layout(*f, _text, _richText, spriteSource(), static_cast<float>(_fontSize),
+                   _lineSpacing, color(), pixelsPerUnit, tPlaced, tLines)) {
             break;
         }
     }
@@ -232,23 +245,29 @@ void Text::Draw(RenderFrame& frame) {
     for (const LineInfo& line : tLines) blockHeight += line.height;
     const int column = static_cast<int>(_alignment) % 3;
     const int row = static_cast<int>(_alignment) / 3;
-    const float top = row == 0 ? r.y + r.height : row == 1 ? r.y + (r.height + blockHeight) * 0.5f : r.y + blockHeight;
+    const float top = row == 0   ? r.y + r.height
+                      : row == 1 ? r.y + (r.height + blockHeight) * 0.5f
+                                 : r.y + blockHeight;
 
     std::size_t at = 0;
     float lineTop = top;
     for (std::size_t line = 0; line < tLines.size(); ++line) {
         const LineInfo& info = tLines[line];
-        const float left = column == 0 ? r.x : column == 1 ? r.x + (r.width - info.width) * 0.5f : r.x + r.width - info.width;
+        const float left = column == 0   ? r.x
+                           : column == 1 ? r.x + (r.width - info.width) * 0.5f
+                                         : r.x + r.width - info.width;
         const float baseline = lineTop - info.ascent;
         for (; at < tPlaced.size() && tPlaced[at].line == static_cast<int>(line); ++at) {
             const PlacedGlyph& p = tPlaced[at];
             if (p.glyph.size.x <= 0) continue;
-            const Vec2 lo{left + p.penX + p.glyph.offset.x * p.scale, baseline + p.glyph.offset.y * p.scale};
+            const Vec2 lo{left + p.penX + p.glyph.offset.x * p.scale,
+                          baseline + p.glyph.offset.y * p.scale};
             const Vec2 hi = lo + p.glyph.size * p.scale;
             const Vec2 local[4] = {lo, {lo.x, hi.y}, hi, {hi.x, lo.y}};
             Vec3 corners[4];
             for (int i = 0; i < 4; ++i) corners[i] = Vec3(m * Vec4(local[i], 0.f, 1.f));
-            AppendQuad(frame, p.texture ? p.texture : f->atlas().get(), corners, p.glyph.uv, p.color);
+            AppendQuad(frame, p.texture ? p.texture : f->atlas().get(), corners, p.glyph.uv,
+                       p.color);
         }
         lineTop -= info.height;
     }

@@ -16,9 +16,15 @@ namespace engine {
 class TextSpriteSource;
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 
 class Text final : public Graphic {
@@ -41,7 +47,9 @@ public:
     void SetFont(std::shared_ptr<Font> font) { _font = std::move(font); }
     // The saved data asset <sprite> tags draw from; it must be a TextSpriteSource, else the tags
     // show as text.
-    [[nodiscard]] const std::shared_ptr<SettingsAsset>& spriteAsset() const noexcept { return _spriteAsset; }
+    [[nodiscard]] const std::shared_ptr<SettingsAsset>& spriteAsset() const noexcept {
+        return _spriteAsset;
+    }
     void SetSpriteAsset(std::shared_ptr<SettingsAsset> asset) { _spriteAsset = std::move(asset); }
 
     // Width and height the text needs, in canvas units.

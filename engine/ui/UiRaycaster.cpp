@@ -11,7 +11,8 @@ namespace engine {
 void UiRaycaster::Raycast(const PointerEventData& pointer, std::vector<RaycastResult>& results) {
     Canvas* canvas = sceneObject().GetComponentInParent<Canvas>();
     // The root canvas holds the whole tree that draws together.
-    while (canvas && !canvas->isRootCanvas()) canvas = canvas->sceneObject().parent()->GetComponentInParent<Canvas>();
+    while (canvas && !canvas->isRootCanvas())
+        canvas = canvas->sceneObject().parent()->GetComponentInParent<Canvas>();
     if (!canvas || !canvas->isActiveAndEnabled()) return;
     _hitsInternal.clear();
     world().System<UiSystem>().RaycastCanvas(*canvas, pointer.position(), _hitsInternal);

@@ -17,7 +17,8 @@ namespace engine {
 namespace {
 
 void ApplyLayoutBelow(SceneObject& object) {
-    if (auto* group = object.GetComponent<LayoutGroup>(); group && group->enabled()) group->Layout();
+    if (auto* group = object.GetComponent<LayoutGroup>(); group && group->enabled())
+        group->Layout();
     for (const auto& child : object.children()) {
         if (child->IsDestroyed() || !child->activeInHierarchy()) continue;
         if (auto* rect = child->GetComponent<RectTransform>()) {
@@ -43,20 +44,28 @@ UiSystem::UiSystem(World& world) : _world(world), _render(&world.System<RenderSy
     _overlayId = _render->AddOverlay(0, [this](RenderFrame& frame) { DrawOverlay(frame); });
 }
 
-UiSystem::~UiSystem() { _render->RemoveOverlay(_overlayId); }
-
-Vec2 UiSystem::screenSize() const { return Vec2(_render->backend().targetSize()); }
-
-void UiSystem::Register(Canvas& canvas) {
-    if (std::find(_canvases.begin(), _canvases.end(), &canvas) == _canvases.end()) _canvases.push_back(&canvas);
+UiSystem::~UiSystem() {
+    _render->RemoveOverlay(_overlayId);
 }
 
-void UiSystem::Unregister(Canvas& canvas) { std::erase(_canvases, &canvas); }
+Vec2 UiSystem::screenSize() const {
+    return Vec2(_render->backend().targetSize());
+}
+
+void UiSystem::Register(Canvas& canvas) {
+    if (std::find(_canvases.begin(), _canvases.end(), &canvas) == _canvases.end())
+        _canvases.push_back(&canvas);
+}
+
+void UiSystem::Unregister(Canvas& canvas) {
+    std::erase(_canvases, &canvas);
+}
 
 void UiSystem::SortRootCanvases() {
     _sortedInternal.clear();
     for (Canvas* canvas : _canvases) {
-        if (canvas->isActiveAndEnabled() && canvas->isRootCanvas()) _sortedInternal.push_back(canvas);
+        if (canvas->isActiveAndEnabled() && canvas->isRootCanvas())
+            _sortedInternal.push_back(canvas);
     }
     // Insertion sort: stable like std::stable_sort, but without its temporary buffer, so a frame
     // allocates nothing (there are only a few canvases).
@@ -109,7 +118,8 @@ void UiSystem::DrawOverlay(RenderFrame& frame) {
     for (Canvas* canvas : _sortedInternal) {
         if (canvas->sortingOrder() >= Canvas::kOverImmediateGuiSortingOrder &&
             frame.firstBatchOverImmediateGui == RenderFrame::kNoBatch) {
-            frame.firstBatchOverImmediateGui = static_cast<std::uint32_t>(frame.overlayBatches.size());
+            frame.firstBatchOverImmediateGui =
+                static_cast<std::uint32_t>(frame.overlayBatches.size());
         }
         const std::size_t first = _drawn.size();
         CollectBelow(canvas->sceneObject(), _drawn);

@@ -3,8 +3,8 @@
 // system, so canvases draw after every camera each frame.
 #include <vector>
 
-#include "engine/core/World.h"
 #include "engine/core/Math.h"
+#include "engine/core/World.h"
 
 namespace engine {
 

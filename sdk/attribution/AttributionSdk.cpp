@@ -57,7 +57,9 @@ AttributionSdk::~AttributionSdk() {
     }
 }
 
-std::filesystem::path AttributionSdk::storeFile() const { return _store ? _store->file() : std::filesystem::path(); }
+std::filesystem::path AttributionSdk::storeFile() const {
+    return _store ? _store->file() : std::filesystem::path();
+}
 
 void AttributionSdk::Start(const Config& config) {
     if (_store) {
@@ -135,17 +137,19 @@ void AttributionSdk::WritePending() {
         try {
             if (!_store->TryAppend(_pending.front())) {
                 if (!_storeRefusing) {
-                    engine::LogWarning(engine::Str("AttributionSdk: the store '", _store->file().string(),
-                                                   "' is held by another writer; tracked records are kept "
-                                                   "and written once it is free"));
+                    engine::LogWarning(
+                        engine::Str("AttributionSdk: the store '", _store->file().string(),
+                                    "' is held by another writer; tracked records are kept "
+                                    "and written once it is free"));
                 }
                 _storeRefusing = true;
                 return;
             }
         } catch (const std::exception& error) {
             if (!_storeRefusing) {
-                engine::LogError(engine::Str("AttributionSdk: ", error.what(),
-                                             "; tracked records are kept and written once the store takes them"));
+                engine::LogError(engine::Str(
+                    "AttributionSdk: ", error.what(),
+                    "; tracked records are kept and written once the store takes them"));
             }
             _storeRefusing = true;
             return;
@@ -153,7 +157,9 @@ void AttributionSdk::WritePending() {
         _pending.pop_front();
         ++_tracked;
     }
-    if (_storeRefusing) engine::LogInfo("AttributionSdk: the store takes records again; every kept record is written");
+    if (_storeRefusing)
+        engine::LogInfo(
+            "AttributionSdk: the store takes records again; every kept record is written");
     _storeRefusing = false;
 }
 

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <ctime>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Errors.h"
 #include "engine/core/FileText.h"
@@ -52,7 +52,8 @@ constexpr const char* kColumns =
 // Carries SQLite's result code, so opening can tell a damaged file from other failures.
 class SqliteError : public engine::InvalidOperationError {
 public:
-    SqliteError(int code, const std::string& message) : InvalidOperationError(message), _code(code) {}
+    SqliteError(int code, const std::string& message)
+        : InvalidOperationError(message), _code(code) {}
     [[nodiscard]] bool damaged() const noexcept {
         const int primary = _code & 0xff;
         return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -66,7 +67,8 @@ private:
     int _code;
 };
 
-[[noreturn]] void Fail(int code, sqlite3* db, const std::filesystem::path& file, std::string_view what) {
+[[noreturn]] void Fail(int code, sqlite3* db, const std::filesystem::path& file,
+                       std::string_view what) {
     throw SqliteError(code, engine::Str("AttributionStore '", file.string(), "': ", what, ": ",
                                         db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
 }
@@ -97,7 +99,8 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text, bool 
 
 std::string ColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+    return text ? std::string(text,
+                              static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
                 : std::string();
 }
 
@@ -113,18 +116,21 @@ std::string IsoTime(std::int64_t timeMs) {
     gmtime_r(&seconds, &utc);
     char text[40];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    return engine::Str(std::string_view(text, length), '.', static_cast<char>('0' + timeMs % 1000 / 100),
-                       static_cast<char>('0' + timeMs % 100 / 10), static_cast<char>('0' + timeMs % 10),
-                       'Z');
+    return engine::Str(
+        std::string_view(text, length), '.', static_cast<char>('0' + timeMs % 1000 / 100),
+        static_cast<char>('0' + timeMs % 100 / 10), static_cast<char>('0' + timeMs % 10), 'Z');
 }
 
 }  // namespace
 
 const char* RecordKindName(RecordKind kind) noexcept {
     switch (kind) {
-        case RecordKind::Start: return "start";
-        case RecordKind::Event: return "event";
-        case RecordKind::AdRevenue: return "ad_revenue";
+        case RecordKind::Start:
+            return "start";
+        case RecordKind::Event:
+            return "event";
+        case RecordKind::AdRevenue:
+            return "ad_revenue";
     }
     return "?";
 }
@@ -141,7 +147,9 @@ std::string ToJsonLine(const Record& record) {
             line["app_token"] = record.appToken;
             line["environment"] = record.environment;
             break;
-        case RecordKind::Event: line["event_token"] = record.eventToken; break;
+        case RecordKind::Event:
+            line["event_token"] = record.eventToken;
+            break;
         case RecordKind::AdRevenue:
             line["source"] = record.source;
             line["revenue"] = record.revenue;
@@ -158,8 +166,8 @@ std::string ToJsonLine(const Record& record) {
 struct AttributionStore::Connection {
     sqlite3* db = nullptr;
     std::unique_ptr<Statement> insert;
-    bool schemaMissing = false;          // read-only: the file holds no schema, so no records
-    std::filesystem::path copyFolder;    // read-only: the temporary copy being read, if any
+    bool schemaMissing = false;        // read-only: the file holds no schema, so no records
+    std::filesystem::path copyFolder;  // read-only: the temporary copy being read, if any
 
     ~Connection() {
         insert.reset();
@@ -180,8 +188,9 @@ struct AttributionStore::Connection {
         if (code != SQLITE_ROW) Fail(code, db, file, "cannot check the store");
         const std::string verdict = ColumnText(statement.get(), 0);
         if (verdict != "ok") {
-            throw SqliteError(SQLITE_CORRUPT, engine::Str("AttributionStore '", file.string(),
-                                                          "': damaged: ", engine::PrintableText(verdict)));
+            throw SqliteError(SQLITE_CORRUPT,
+                              engine::Str("AttributionStore '", file.string(),
+                                          "': damaged: ", engine::PrintableText(verdict)));
         }
     }
 
@@ -225,20 +234,25 @@ struct AttributionStore::Connection {
     // with its id, in one transaction. A damaged page ends a scan in id order; the scan goes on
     // from the first id after it that can be reached, found by probing ever further ahead and
     // then narrowing back, so only the records on damaged pages stay behind.
-    SalvageCount CopyReadableRecords(const std::filesystem::path& damaged, const std::filesystem::path& file) const {
+    SalvageCount CopyReadableRecords(const std::filesystem::path& damaged,
+                                     const std::filesystem::path& file) const {
         SalvageCount count;
         sqlite3* source = nullptr;
         const int opened = sqlite3_open_v2(damaged.c_str(), &source, SQLITE_OPEN_READONLY, nullptr);
         const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeSource(source, &sqlite3_close);
         sqlite3_stmt* rawRead = nullptr;
         sqlite3_stmt* rawProbe = nullptr;
-        const std::string readSql = engine::Str("SELECT ", kColumns, " FROM records WHERE id >= ?1 ORDER BY id");
-        const bool ready = opened == SQLITE_OK &&
-                           sqlite3_prepare_v2(source, readSql.c_str(), -1, &rawRead, nullptr) == SQLITE_OK &&
-                           sqlite3_prepare_v2(source, "SELECT id FROM records WHERE id >= ?1 ORDER BY id LIMIT 1", -1,
-                                              &rawProbe, nullptr) == SQLITE_OK;
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> read(rawRead, &sqlite3_finalize);
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> probe(rawProbe, &sqlite3_finalize);
+        const std::string readSql =
+            engine::Str("SELECT ", kColumns, " FROM records WHERE id >= ?1 ORDER BY id");
+        const bool ready =
+            opened == SQLITE_OK &&
+            sqlite3_prepare_v2(source, readSql.c_str(), -1, &rawRead, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(source, "SELECT id FROM records WHERE id >= ?1 ORDER BY id LIMIT 1",
+                               -1, &rawProbe, nullptr) == SQLITE_OK;
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> read(rawRead,
+                                                                         &sqlite3_finalize);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> probe(rawProbe,
+                                                                          &sqlite3_finalize);
         if (!ready) return count;  // not even the table can be found: nothing to copy
 
         // SQLITE_ROW when a scan from `at` starts on a readable page, SQLITE_DONE when no record
@@ -269,11 +283,12 @@ struct AttributionStore::Connection {
             return good;
         };
 
-        const Statement copy(db,
-                             "INSERT INTO records (id, session, time_ms, kind, app_token, environment, event_token, "
-                             "source, revenue, currency, network, unit, placement) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                             file);
+        const Statement copy(
+            db,
+            "INSERT INTO records (id, session, time_ms, kind, app_token, environment, event_token, "
+            "source, revenue, currency, network, unit, placement) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            file);
         Execute("BEGIN", file);
         std::int64_t from = 1;  // ids are counted from 1
         for (;;) {
@@ -283,11 +298,13 @@ struct AttributionStore::Connection {
             bool last = false;
             while ((code = sqlite3_step(read.get())) == SQLITE_ROW) {
                 for (int column = 0; column < 13; ++column) {
-                    sqlite3_bind_value(copy.get(), column + 1, sqlite3_column_value(read.get(), column));
+                    sqlite3_bind_value(copy.get(), column + 1,
+                                       sqlite3_column_value(read.get(), column));
                 }
                 const int written = sqlite3_step(copy.get());
                 sqlite3_reset(copy.get());
-                if (written != SQLITE_DONE) Fail(written, db, file, "cannot copy a readable record");
+                if (written != SQLITE_DONE)
+                    Fail(written, db, file, "cannot copy a readable record");
                 ++count.records;
                 const std::int64_t id = sqlite3_column_int64(read.get(), 0);
                 last = id == std::numeric_limits<std::int64_t>::max();
@@ -307,7 +324,8 @@ struct AttributionStore::Connection {
     // Opens the file for writing, creating it and our schema when they are missing.
     static std::unique_ptr<Connection> OpenWriting(const std::filesystem::path& file) {
         auto connection = std::make_unique<Connection>();
-        const int code = sqlite3_open_v2(file.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int code = sqlite3_open_v2(file.c_str(), &connection->db,
+                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (code != SQLITE_OK) Fail(code, connection->db, file, "cannot open");
         // The writer never waits for another's lock (the caller keeps what it could not write).
         sqlite3_busy_timeout(connection->db, 0);
@@ -321,15 +339,17 @@ struct AttributionStore::Connection {
         connection->QuickCheck(file);
         const int version = connection->UserVersion(file);
         if (version > kSchemaVersion) {
-            throw SqliteError(SQLITE_NOTADB, engine::Str("AttributionStore '", file.string(), "': schema version ",
-                                                         version, " is newer than ", kSchemaVersion));
+            throw SqliteError(SQLITE_NOTADB,
+                              engine::Str("AttributionStore '", file.string(), "': schema version ",
+                                          version, " is newer than ", kSchemaVersion));
         }
         if (version != kSchemaVersion) {
             // Only a new store needs the write lock here, so opening one in use does not wait. One
             // transaction, so a kill never leaves half a schema.
-            connection->Execute(
-                engine::Str("BEGIN IMMEDIATE;", kSchema, "PRAGMA user_version=", kSchemaVersion, "; COMMIT;").c_str(),
-                file);
+            connection->Execute(engine::Str("BEGIN IMMEDIATE;", kSchema,
+                                            "PRAGMA user_version=", kSchemaVersion, "; COMMIT;")
+                                    .c_str(),
+                                file);
         }
         connection->insert = std::make_unique<Statement>(
             connection->db,
@@ -361,8 +381,9 @@ struct AttributionStore::Connection {
                                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, file),
                                      file);
         }
-        const std::filesystem::path folder = std::filesystem::temp_directory_path(error) /
-                                             engine::Str("attribution-log-", std::random_device{}(), "-", getpid());
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path(error) /
+            engine::Str("attribution-log-", std::random_device{}(), "-", getpid());
         std::string copyFailure;
         try {
             std::filesystem::create_directories(folder);
@@ -371,17 +392,20 @@ struct AttributionStore::Connection {
             copyLog += "-wal";
             std::filesystem::copy_file(file, copy);
             std::filesystem::copy_file(log, copyLog);
-            auto connection = CheckedForReading(OpenAt(copy.c_str(), SQLITE_OPEN_READONLY, file), file);
+            auto connection =
+                CheckedForReading(OpenAt(copy.c_str(), SQLITE_OPEN_READONLY, file), file);
             connection->copyFolder = folder;
             return connection;
         } catch (const std::exception& failure) {
             copyFailure = failure.what();
         }
         std::filesystem::remove_all(folder, error);
-        throw engine::InvalidOperationError(engine::Str(
-            inPlace, "; its write-ahead log '", log.string(),
-            "' holds records, which SQLite reads only with a shared-memory file beside the store, and that cannot "
-            "be made there; a copy in '", folder.string(), "' failed too: ", copyFailure));
+        throw engine::InvalidOperationError(
+            engine::Str(inPlace, "; its write-ahead log '", log.string(),
+                        "' holds records, which SQLite reads only with a shared-memory file beside "
+                        "the store, and that cannot "
+                        "be made there; a copy in '",
+                        folder.string(), "' failed too: ", copyFailure));
     }
 
     // `file` as the path of a "file:" URI: every byte but unreserved ones and "/" percent-encoded.
@@ -402,7 +426,8 @@ struct AttributionStore::Connection {
         return out;
     }
 
-    static std::unique_ptr<Connection> OpenAt(const std::string& name, int flags, const std::filesystem::path& file) {
+    static std::unique_ptr<Connection> OpenAt(const std::string& name, int flags,
+                                              const std::filesystem::path& file) {
         auto connection = std::make_unique<Connection>();
         const int code = sqlite3_open_v2(name.c_str(), &connection->db, flags, nullptr);
         if (code != SQLITE_OK) Fail(code, connection->db, file, "cannot open");
@@ -418,12 +443,13 @@ struct AttributionStore::Connection {
                                                          const std::filesystem::path& file) {
         const int version = connection->UserVersion(file);
         if (version > kSchemaVersion) {
-            throw engine::InvalidOperationError(engine::Str("AttributionStore '", file.string(), "': schema version ",
-                                                            version, " is newer than ", kSchemaVersion,
-                                                            "; a newer build wrote it"));
+            throw engine::InvalidOperationError(
+                engine::Str("AttributionStore '", file.string(), "': schema version ", version,
+                            " is newer than ", kSchemaVersion, "; a newer build wrote it"));
         }
         if (version == kSchemaVersion) return connection;
-        Statement tables(connection->db, "SELECT name FROM sqlite_master WHERE type = 'table'", file);
+        Statement tables(connection->db, "SELECT name FROM sqlite_master WHERE type = 'table'",
+                         file);
         bool any = false, records = false;
         int code;
         while ((code = sqlite3_step(tables.get())) == SQLITE_ROW) {
@@ -433,7 +459,8 @@ struct AttributionStore::Connection {
         if (code != SQLITE_DONE) Fail(code, connection->db, file, "cannot read the schema");
         if (any && !records) {
             throw engine::InvalidOperationError(
-                engine::Str("AttributionStore '", file.string(), "': not an attribution store (it has no records table)"));
+                engine::Str("AttributionStore '", file.string(),
+                            "': not an attribution store (it has no records table)"));
         }
         connection->schemaMissing = !any;
         return connection;
@@ -445,8 +472,9 @@ AttributionStore::AttributionStore(const std::filesystem::path& file, Mode mode)
     if (mode == Mode::ReadOnly) {
         if (!std::filesystem::is_regular_file(_file, error)) {
             const bool missing = !error || error == std::errc::no_such_file_or_directory;
-            throw engine::InvalidOperationError(engine::Str("AttributionStore '", _file.string(), "': ",
-                                                            missing ? "no such store" : error.message()));
+            throw engine::InvalidOperationError(
+                engine::Str("AttributionStore '", _file.string(),
+                            "': ", missing ? "no such store" : error.message()));
         }
         _connection = Connection::OpenReading(_file);
         return;
@@ -480,7 +508,8 @@ void AttributionStore::Recover(const std::string& reason) {
     }
     std::filesystem::rename(_file, aside, error);
     if (error) {
-        throw engine::InvalidOperationError(engine::Str(reason, "; it cannot be moved aside (", error.message(),
+        throw engine::InvalidOperationError(engine::Str(reason, "; it cannot be moved aside (",
+                                                        error.message(),
                                                         "), so no record can be written"));
     }
     for (const char* suffix : {"-wal", "-shm"}) {
@@ -492,20 +521,21 @@ void AttributionStore::Recover(const std::string& reason) {
     }
     _connection = Connection::OpenWriting(_file);
     const SalvageCount copied = _connection->CopyReadableRecords(aside, _file);
-    engine::LogWarning(engine::Str(reason, "; the file was moved aside to '", aside.string(), "' and a fresh store started with the ",
-                                   copied.records, " readable record(s)",
-                                   copied.skippedStretches ? engine::Str(" (", copied.skippedStretches,
-                                                                       " damaged stretch(es) skipped)")
-                                                         : std::string()));
+    engine::LogWarning(engine::Str(
+        reason, "; the file was moved aside to '", aside.string(),
+        "' and a fresh store started with the ", copied.records, " readable record(s)",
+        copied.skippedStretches
+            ? engine::Str(" (", copied.skippedStretches, " damaged stretch(es) skipped)")
+            : std::string()));
 }
 
 AttributionStore::~AttributionStore() = default;
 
 std::int64_t AttributionStore::Append(const Record& record) {
     if (const std::optional<std::int64_t> id = TryAppend(record)) return *id;
-    throw engine::InvalidOperationError(engine::Str("AttributionStore '", _file.string(), "': cannot write a ",
-                                                    RecordKindName(record.kind),
-                                                    " record: another connection holds the store"));
+    throw engine::InvalidOperationError(
+        engine::Str("AttributionStore '", _file.string(), "': cannot write a ",
+                    RecordKindName(record.kind), " record: another connection holds the store"));
 }
 
 void AttributionStore::SetLockWait(std::chrono::milliseconds wait) {
@@ -527,7 +557,8 @@ std::optional<std::int64_t> AttributionStore::TryAppend(const Record& record) {
     }
     if (SqliteError::IsLock(code)) return std::nullopt;
     if (code != SQLITE_DONE) {
-        Fail(code, _connection->db, _file, engine::Str("cannot write a ", RecordKindName(record.kind), " record"));
+        Fail(code, _connection->db, _file,
+             engine::Str("cannot write a ", RecordKindName(record.kind), " record"));
     }
     return sqlite3_last_insert_rowid(_connection->db);
 }
@@ -535,10 +566,10 @@ std::optional<std::int64_t> AttributionStore::TryAppend(const Record& record) {
 void AttributionStore::ForEach(const std::function<void(const Record&)>& visit,
                                std::string_view session) const {
     if (_connection->schemaMissing) return;
-    const std::string sql = session.empty()
-                                ? engine::Str("SELECT ", kColumns, " FROM records ORDER BY id")
-                                : engine::Str("SELECT ", kColumns,
-                                              " FROM records WHERE session = ? ORDER BY id");
+    const std::string sql =
+        session.empty()
+            ? engine::Str("SELECT ", kColumns, " FROM records ORDER BY id")
+            : engine::Str("SELECT ", kColumns, " FROM records WHERE session = ? ORDER BY id");
     Statement statement(_connection->db, sql.c_str(), _file);
     sqlite3_stmt* s = statement.get();
     if (!session.empty()) {
@@ -571,7 +602,9 @@ std::vector<Record> AttributionStore::Read(std::string_view session) const {
     return records;
 }
 
-bool AttributionStore::hasSchema() const noexcept { return !_connection->schemaMissing; }
+bool AttributionStore::hasSchema() const noexcept {
+    return !_connection->schemaMissing;
+}
 
 std::int64_t AttributionStore::Count() const {
     if (_connection->schemaMissing) return 0;
@@ -582,4 +615,3 @@ std::int64_t AttributionStore::Count() const {
 }
 
 }  // namespace sdk::attribution
-

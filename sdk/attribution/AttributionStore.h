@@ -24,9 +24,9 @@ enum class RecordKind { Start, Event, AdRevenue };
 
 // One tracked call. Fields that do not belong to `kind` are empty.
 struct Record {
-    std::int64_t id = 0;        // increasing in the order of tracking
-    std::string session;        // the session that tracked it
-    std::int64_t timeMs = 0;    // wall-clock time, milliseconds since the Unix epoch
+    std::int64_t id = 0;      // increasing in the order of tracking
+    std::string session;      // the session that tracked it
+    std::int64_t timeMs = 0;  // wall-clock time, milliseconds since the Unix epoch
     RecordKind kind = RecordKind::Event;
     // Start
     std::string appToken;     // masked: only its last characters are kept

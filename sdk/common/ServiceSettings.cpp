@@ -15,7 +15,8 @@ namespace sdk {
 std::shared_ptr<engine::SettingsAsset> ReadServiceSettings(std::string_view resourcePath,
                                                            std::string_view overrideFileName,
                                                            std::string_view typeName) {
-    const std::filesystem::path file = engine::StoredSettings::DataDirectory() / std::string(overrideFileName);
+    const std::filesystem::path file =
+        engine::StoredSettings::DataDirectory() / std::string(overrideFileName);
     std::error_code error;
     std::shared_ptr<engine::SettingsAsset> asset;
     std::string source;
@@ -32,7 +33,8 @@ std::shared_ptr<engine::SettingsAsset> ReadServiceSettings(std::string_view reso
         if (!asset) return nullptr;
     }
     if (!asset || typeName != asset->typeName()) {
-        throw engine::InvalidArgumentError(engine::Str("settings '", source, "': not a ", typeName, " document"));
+        throw engine::InvalidArgumentError(
+            engine::Str("settings '", source, "': not a ", typeName, " document"));
     }
     return asset;
 }

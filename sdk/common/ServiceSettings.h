@@ -12,14 +12,15 @@ namespace sdk {
 // resource at `resourcePath`; nullptr when neither exists. The asset's path() names where it came
 // from (the override's file path). InvalidArgumentError names the file
 // that is broken or holds another type.
-[[nodiscard]] std::shared_ptr<engine::SettingsAsset> ReadServiceSettings(std::string_view resourcePath,
-                                                                         std::string_view overrideFileName,
-                                                                         std::string_view typeName);
+[[nodiscard]] std::shared_ptr<engine::SettingsAsset> ReadServiceSettings(
+    std::string_view resourcePath, std::string_view overrideFileName, std::string_view typeName);
 
 template <class T>
-[[nodiscard]] std::shared_ptr<T> ReadServiceSettings(std::string_view resourcePath, std::string_view overrideFileName) {
+[[nodiscard]] std::shared_ptr<T> ReadServiceSettings(std::string_view resourcePath,
+                                                     std::string_view overrideFileName) {
     engine::SettingsAssetTypes::Register<T>();
-    return std::static_pointer_cast<T>(ReadServiceSettings(resourcePath, overrideFileName, T::kTypeName));
+    return std::static_pointer_cast<T>(
+        ReadServiceSettings(resourcePath, overrideFileName, T::kTypeName));
 }
 
 }  // namespace sdk

@@ -27,7 +27,9 @@ constexpr Rumble kRumbles[kHapticTypeCount] = {
 
 ControllerRumble::ControllerRumble() {
     _started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!_started) engine::LogWarning(engine::Str("haptics: no game-controller support (", SDL_GetError(), ")"));
+    if (!_started)
+        engine::LogWarning(
+            engine::Str("haptics: no game-controller support (", SDL_GetError(), ")"));
 }
 
 ControllerRumble::~ControllerRumble() {
@@ -39,7 +41,8 @@ bool ControllerRumble::Play(HapticType type, int index) {
     const auto typeIndex = static_cast<int>(type);
     if (!_started || typeIndex < 0 || typeIndex >= kHapticTypeCount) return false;
     SDL_GameControllerUpdate();
-    if (_controller && (index != _index || !SDL_GameControllerGetAttached(static_cast<SDL_GameController*>(_controller)))) {
+    if (_controller && (index != _index || !SDL_GameControllerGetAttached(
+                                               static_cast<SDL_GameController*>(_controller)))) {
         SDL_GameControllerClose(static_cast<SDL_GameController*>(_controller));
         _controller = nullptr;
     }
@@ -52,14 +55,16 @@ bool ControllerRumble::Play(HapticType type, int index) {
         _index = index;
     }
     const Rumble& rumble = kRumbles[typeIndex];
-    if (_controller && SDL_GameControllerRumble(static_cast<SDL_GameController*>(_controller), rumble.low,
-                                                rumble.high, rumble.milliseconds) == 0) {
+    if (_controller &&
+        SDL_GameControllerRumble(static_cast<SDL_GameController*>(_controller), rumble.low,
+                                 rumble.high, rumble.milliseconds) == 0) {
         return true;
     }
     if (!_warned) {
         _warned = true;
         engine::LogWarning(index < 0 ? std::string("haptics: no game controller that can rumble")
-                                     : engine::Str("haptics: game controller ", index, " is missing or cannot rumble"));
+                                     : engine::Str("haptics: game controller ", index,
+                                                   " is missing or cannot rumble"));
     }
     return false;
 }

@@ -11,13 +11,20 @@ namespace sdk::haptics {
 
 const char* HapticTypeName(HapticType type) noexcept {
     switch (type) {
-        case HapticType::Selection: return "Selection";
-        case HapticType::Success: return "Success";
-        case HapticType::Warning: return "Warning";
-        case HapticType::Failure: return "Failure";
-        case HapticType::LightImpact: return "LightImpact";
-        case HapticType::MediumImpact: return "MediumImpact";
-        case HapticType::HeavyImpact: return "HeavyImpact";
+        case HapticType::Selection:
+            return "Selection";
+        case HapticType::Success:
+            return "Success";
+        case HapticType::Warning:
+            return "Warning";
+        case HapticType::Failure:
+            return "Failure";
+        case HapticType::LightImpact:
+            return "LightImpact";
+        case HapticType::MediumImpact:
+            return "MediumImpact";
+        case HapticType::HeavyImpact:
+            return "HeavyImpact";
     }
     return "?";
 }
@@ -29,10 +36,11 @@ void HapticsSettings::VisitFields(engine::FieldVisitor& v) {
 
 HapticsSettings LoadHapticsSettings() {
     try {
-        auto asset = ReadServiceSettings<HapticsSettingsAsset>(HapticsSettingsAsset::kResourcePath,
-                                                               HapticsSettingsAsset::kOverrideFileName);
+        auto asset = ReadServiceSettings<HapticsSettingsAsset>(
+            HapticsSettingsAsset::kResourcePath, HapticsSettingsAsset::kOverrideFileName);
         if (asset) return asset->settings;
-        engine::LogWarning(engine::Str("haptics: no HapticsSettings at resource '", HapticsSettingsAsset::kResourcePath,
+        engine::LogWarning(engine::Str("haptics: no HapticsSettings at resource '",
+                                       HapticsSettingsAsset::kResourcePath,
                                        "'; using the defaults"));
     } catch (const std::exception& error) {
         engine::LogError(engine::Str("haptics: ", error.what(), "; using the default settings"));
@@ -40,7 +48,9 @@ HapticsSettings LoadHapticsSettings() {
     return {};
 }
 
-HapticsLibrary::HapticsLibrary(engine::World& world) : _world(world) { Configure(LoadHapticsSettings()); }
+HapticsLibrary::HapticsLibrary(engine::World& world) : _world(world) {
+    Configure(LoadHapticsSettings());
+}
 
 HapticsLibrary::~HapticsLibrary() = default;
 
@@ -50,17 +60,19 @@ void HapticsLibrary::Configure(const HapticsSettings& settings) {
 }
 
 void HapticsLibrary::Play(const PlayRequest& request) {
-    if (engine::World* world = engine::World::CurrentOrNull()) world->System<HapticsLibrary>().PlayNow(request);
+    if (engine::World* world = engine::World::CurrentOrNull())
+        world->System<HapticsLibrary>().PlayNow(request);
 }
 
 void HapticsLibrary::PlayNow(const PlayRequest& request) {
     const engine::Time& time = _world.time();
     if (_calls.size() == kKeptCalls) _calls.pop_front();
-    _calls.push_back(PlayedHaptic{request.type, request.fallbackToVibration, request.controllerRumble,
-                                  request.timedPlaybackOwner != nullptr, request.controllerIndex, time.frameCount,
-                                  time.time});
+    _calls.push_back(PlayedHaptic{request.type, request.fallbackToVibration,
+                                  request.controllerRumble, request.timedPlaybackOwner != nullptr,
+                                  request.controllerIndex, time.frameCount, time.time});
     ++_playCount;
-    engine::LogDebug(engine::Str("haptics: ", HapticTypeName(request.type), " (frame ", time.frameCount,
+    engine::LogDebug(engine::Str("haptics: ", HapticTypeName(request.type), " (frame ",
+                                 time.frameCount,
                                  request.controllerRumble ? ", controller rumble" : "", ")"));
     const auto typeIndex = static_cast<int>(request.type);
     if (typeIndex < 0 || typeIndex >= kHapticTypeCount) return;
@@ -89,8 +101,9 @@ void HapticsLibrary::EnsureMarker() {
         ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12 * scale);
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 1, 1, fade));
         if (ImGui::Begin("##haptics", nullptr,
-                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
-                             ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing |
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
+                             ImGuiWindowFlags_NoFocusOnAppearing |
                              ImGuiWindowFlags_NoBringToFrontOnFocus)) {
             ImGui::SetWindowFontScale(scale);
             ImGui::Text("haptic: %s", HapticTypeName(_markerType));

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/assets/Resources.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
-#include "engine/assets/Resources.h"
 
 namespace sdk::haptics {
 

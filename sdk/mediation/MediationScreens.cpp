@@ -15,7 +15,9 @@ namespace {
 constexpr ImGuiWindowFlags kOverlay = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoResize;
 
-ImVec4 ToImGui(engine::Color c) { return {c.r, c.g, c.b, c.a}; }
+ImVec4 ToImGui(engine::Color c) {
+    return {c.r, c.g, c.b, c.a};
+}
 
 // Text centred on the window's width at height `y`.
 void CentredText(float y, const char* text) {
@@ -74,8 +76,9 @@ void MediationSdk::DrawBanner() {
         ImGui::PushStyleColor(ImGuiCol_WindowBg, ToImGui(banner.background));
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.1f, 0.1f, 0.1f, 1));
         const std::string window = "##banner:" + id;
-        if (ImGui::Begin(window.c_str(), nullptr, kOverlay | ImGuiWindowFlags_NoFocusOnAppearing |
-                                                        ImGuiWindowFlags_NoBringToFrontOnFocus)) {
+        if (ImGui::Begin(window.c_str(), nullptr,
+                         kOverlay | ImGuiWindowFlags_NoFocusOnAppearing |
+                             ImGuiWindowFlags_NoBringToFrontOnFocus)) {
             ImGui::SetWindowFontScale(scale);
             const std::string text = "Test banner - " + _settings.networkName;
             CentredText((size.y - ImGui::GetTextLineHeight()) * 0.5f, text.c_str());
@@ -119,16 +122,20 @@ void MediationSdk::DrawDebugger() {
         ImGui::TextUnformatted("Mediation debugger");
         ImGui::SetWindowFontScale(1.0f);
         ImGui::SetCursorPosX(titleX);
-        ImGui::Text("Network: %s (seed %d)", _settings.networkName.c_str(), static_cast<int>(_settings.seed));
+        ImGui::Text("Network: %s (seed %d)", _settings.networkName.c_str(),
+                    static_cast<int>(_settings.seed));
         ImGui::SetCursorPosY(kCloseButtonMargin * 2 + kCloseButtonHeight);
         ImGui::Separator();
         ImGui::Text("SDK: %s", SdkStateName(_state));
         const std::string key = _sdkKey.empty() ? std::string("(none)") : MaskSecret(_sdkKey);
         ImGui::Text("SDK key: %s", key.c_str());
-        ImGui::Text("Fill rate %.0f%%, load %.1f-%.1f s, display failures %.0f%%", _settings.fillRate * 100,
-                    _settings.loadSecondsMin, _settings.loadSecondsMax, _settings.displayFailureRate * 100);
-        ImGui::Text("CPM: interstitial $%.2f, banner $%.2f", _settings.interstitialCpm, _settings.bannerCpm);
-        ImGui::Text("Showing: %s", _showing.active ? MaskSecret(_showing.adUnitId).c_str() : "nothing");
+        ImGui::Text("Fill rate %.0f%%, load %.1f-%.1f s, display failures %.0f%%",
+                    _settings.fillRate * 100, _settings.loadSecondsMin, _settings.loadSecondsMax,
+                    _settings.displayFailureRate * 100);
+        ImGui::Text("CPM: interstitial $%.2f, banner $%.2f", _settings.interstitialCpm,
+                    _settings.bannerCpm);
+        ImGui::Text("Showing: %s",
+                    _showing.active ? MaskSecret(_showing.adUnitId).c_str() : "nothing");
 
         ImGui::Separator();
         ImGui::TextUnformatted("Interstitial ad units");
@@ -172,7 +179,8 @@ void MediationSdk::DrawDebugger() {
         ImGui::Separator();
         ImGui::TextUnformatted("Last events");
         if (ImGui::BeginChild("##events", ImVec2(0, 0), true)) {
-            for (auto it = _events.rbegin(); it != _events.rend(); ++it) ImGui::TextUnformatted(it->c_str());
+            for (auto it = _events.rbegin(); it != _events.rend(); ++it)
+                ImGui::TextUnformatted(it->c_str());
         }
         ImGui::EndChild();
     }

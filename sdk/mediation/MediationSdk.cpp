@@ -22,9 +22,9 @@ struct RangeCheck {
 
     void operator()(const char* name, double value, double min, double max) const {
         if (!(value >= min && value <= max)) {
-            throw engine::InvalidArgumentError(engine::Str("network settings '", source, "': ", name,
-                                                           ": expected a value in [", min, ", ", max,
-                                                           "], got ", value));
+            throw engine::InvalidArgumentError(engine::Str("network settings '", source,
+                                                           "': ", name, ": expected a value in [",
+                                                           min, ", ", max, "], got ", value));
         }
     }
 };
@@ -67,43 +67,55 @@ void NetworkSettings::Validate(std::string_view source) const {
 
 NetworkSettings LoadNetworkSettings() {
     try {
-        auto asset = ReadServiceSettings<LocalAdNetworkSettings>(LocalAdNetworkSettings::kResourcePath,
-                                                                 LocalAdNetworkSettings::kOverrideFileName);
+        auto asset = ReadServiceSettings<LocalAdNetworkSettings>(
+            LocalAdNetworkSettings::kResourcePath, LocalAdNetworkSettings::kOverrideFileName);
         if (!asset) {
             engine::LogWarning(engine::Str("MediationSdk: no LocalAdNetworkSettings at resource '",
-                                           LocalAdNetworkSettings::kResourcePath, "'; using the defaults"));
+                                           LocalAdNetworkSettings::kResourcePath,
+                                           "'; using the defaults"));
             return {};
         }
         asset->settings.Validate(asset->path());
         return asset->settings;
     } catch (const std::exception& error) {
-        engine::LogError(engine::Str("MediationSdk: ", error.what(), "; using the default settings"));
+        engine::LogError(
+            engine::Str("MediationSdk: ", error.what(), "; using the default settings"));
         return {};
     }
 }
 
 const char* SdkStateName(SdkState state) noexcept {
     switch (state) {
-        case SdkState::NotInitialized: return "not initialised";
-        case SdkState::Initializing: return "initialising";
-        case SdkState::Initialized: return "initialised";
+        case SdkState::NotInitialized:
+            return "not initialised";
+        case SdkState::Initializing:
+            return "initialising";
+        case SdkState::Initialized:
+            return "initialised";
     }
     return "?";
 }
 
 const char* AdLoadStateName(AdLoadState state) noexcept {
     switch (state) {
-        case AdLoadState::Idle: return "idle";
-        case AdLoadState::WaitingForSdk: return "waiting for the SDK";
-        case AdLoadState::Loading: return "loading";
-        case AdLoadState::Ready: return "ready";
-        case AdLoadState::RetryWait: return "no fill, retrying";
+        case AdLoadState::Idle:
+            return "idle";
+        case AdLoadState::WaitingForSdk:
+            return "waiting for the SDK";
+        case AdLoadState::Loading:
+            return "loading";
+        case AdLoadState::Ready:
+            return "ready";
+        case AdLoadState::RetryWait:
+            return "no fill, retrying";
     }
     return "?";
 }
 
 MediationSdk::MediationSdk(engine::World& world)
-    : _world(world), _settings(LoadNetworkSettings()), _random(static_cast<std::uint64_t>(_settings.seed)) {
+    : _world(world),
+      _settings(LoadNetworkSettings()),
+      _random(static_cast<std::uint64_t>(_settings.seed)) {
     world.AddFrameStep(engine::FramePhase::Input,
                        [this] { Step(_world.time().unscaledDeltaTime); });
 }
@@ -140,7 +152,9 @@ void MediationSdk::SetSdkKey(std::string key) {
     Record(engine::Str("SDK key set (", maskedSdkKey(), ")"));
 }
 
-std::string MediationSdk::maskedSdkKey() const { return MaskSecret(_sdkKey); }
+std::string MediationSdk::maskedSdkKey() const {
+    return MaskSecret(_sdkKey);
+}
 
 void MediationSdk::Initialize() {
     if (_sdkKey.empty()) {
@@ -169,7 +183,8 @@ void MediationSdk::LoadInterstitial(const std::string& adUnitId) {
     }
     if (!isInitialized()) {
         unit.state = AdLoadState::WaitingForSdk;
-        Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": load waits for initialisation"));
+        Record(
+            engine::Str("interstitial ", MaskSecret(adUnitId), ": load waits for initialisation"));
         return;
     }
     BeginLoad(adUnitId, unit);
@@ -188,12 +203,14 @@ void MediationSdk::ShowInterstitial(const std::string& adUnitId, const std::stri
         return;
     }
     if (_showing.active) {
-        FailShow(adUnitId, DisplayError::AlreadyShowing, "another interstitial is showing", placement);
+        FailShow(adUnitId, DisplayError::AlreadyShowing, "another interstitial is showing",
+                 placement);
         return;
     }
     auto it = _units.find(adUnitId);
     if (it == _units.end() || it->second.state != AdLoadState::Ready) {
-        FailShow(adUnitId, DisplayError::NotReady, "no interstitial is ready for this unit", placement);
+        FailShow(adUnitId, DisplayError::NotReady, "no interstitial is ready for this unit",
+                 placement);
         return;
     }
     AdUnit& unit = it->second;
@@ -248,8 +265,8 @@ void MediationSdk::SetBannerBackgroundColor(const std::string& adUnitId, engine:
 void MediationSdk::ShowBanner(const std::string& adUnitId) {
     auto it = _banners.find(adUnitId);
     if (it == _banners.end()) {
-        engine::LogWarning(
-            engine::Str("MediationSdk.ShowBanner: banner ", MaskSecret(adUnitId), " was not created"));
+        engine::LogWarning(engine::Str("MediationSdk.ShowBanner: banner ", MaskSecret(adUnitId),
+                                       " was not created"));
         return;
     }
     if (it->second.shown) return;
@@ -273,11 +290,13 @@ void MediationSdk::CloseMediationDebugger() {
 }
 
 engine::Rect MediationSdk::CloseButtonArea(engine::Vec2 screenSize) noexcept {
-    return {kCloseButtonMargin, screenSize.y - kCloseButtonMargin - kCloseButtonHeight, kCloseButtonWidth,
-            kCloseButtonHeight};
+    return {kCloseButtonMargin, screenSize.y - kCloseButtonMargin - kCloseButtonHeight,
+            kCloseButtonWidth, kCloseButtonHeight};
 }
 
-void MediationSdk::UpdateCover() { _world.System<engine::PointerSystem>().SetCovered(this, coversGame()); }
+void MediationSdk::UpdateCover() {
+    _world.System<engine::PointerSystem>().SetCovered(this, coversGame());
+}
 
 void MediationSdk::Step(float seconds) {
     _clock += seconds;
@@ -331,7 +350,9 @@ void MediationSdk::Record(std::string text) {
     while (static_cast<int>(_events.size()) > _settings.eventHistory) _events.pop_front();
 }
 
-void MediationSdk::Deliver(std::function<void()> callback) { _pending.push_back(std::move(callback)); }
+void MediationSdk::Deliver(std::function<void()> callback) {
+    _pending.push_back(std::move(callback));
+}
 
 void MediationSdk::BeginLoad(const std::string& adUnitId, AdUnit& unit) {
     unit.state = AdLoadState::Loading;
@@ -365,7 +386,8 @@ void MediationSdk::FailShow(const std::string& adUnitId, DisplayError code, std:
 
 void MediationSdk::EndShow() {
     const std::string adUnitId = _showing.adUnitId;
-    const AdInfo info = Info(adUnitId, kInterstitial, _settings.interstitialCpm, _showing.placement);
+    const AdInfo info =
+        Info(adUnitId, kInterstitial, _settings.interstitialCpm, _showing.placement);
     _showing = Showing{};
     UpdateCover();
     Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": hidden"));
@@ -387,7 +409,8 @@ void MediationSdk::EnsureScreen() {
 
 AdInfo MediationSdk::Info(const std::string& adUnitId, const char* format, float cpm,
                           const std::string& placement) const {
-    return AdInfo{adUnitId, format, _settings.networkName, placement, static_cast<double>(cpm) / 1000.0};
+    return AdInfo{adUnitId, format, _settings.networkName, placement,
+                  static_cast<double>(cpm) / 1000.0};
 }
 
 }  // namespace sdk::mediation

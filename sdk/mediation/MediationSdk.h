@@ -51,13 +51,13 @@ enum class BannerPosition { TopCenter, BottomCenter };
 struct NetworkSettings {
     std::int32_t seed = 1;  // of the network's own generator (not the game's)
     std::string networkName = "Local Test Network";
-    float initializeSeconds = 1.0f;     // from Initialize() to the initialised callback
-    float loadSecondsMin = 0.5f;        // latency of one ad load, uniform in [min, max]
+    float initializeSeconds = 1.0f;  // from Initialize() to the initialised callback
+    float loadSecondsMin = 0.5f;     // latency of one ad load, uniform in [min, max]
     float loadSecondsMax = 2.0f;
-    float fillRate = 0.9f;              // chance in [0, 1] that a load gets an ad
-    float noFillRetrySeconds = 10.0f;   // a load without fill tries again after this long
-    float displayFailureRate = 0.0f;    // chance in [0, 1] that showing a ready ad fails
-    float interstitialCpm = 8.0f;       // US dollars per thousand impressions
+    float fillRate = 0.9f;             // chance in [0, 1] that a load gets an ad
+    float noFillRetrySeconds = 10.0f;  // a load without fill tries again after this long
+    float displayFailureRate = 0.0f;   // chance in [0, 1] that showing a ready ad fails
+    float interstitialCpm = 8.0f;      // US dollars per thousand impressions
     float bannerCpm = 0.4f;
     float bannerRefreshSeconds = 30.0f;  // a shown banner earns one impression per period
     float countdownSeconds = 5.0f;       // an interstitial's close button appears after this
@@ -97,11 +97,11 @@ enum class SdkState { NotInitialized, Initializing, Initialized };
 
 // Load state of one ad unit.
 enum class AdLoadState {
-    Idle,          // nothing requested
-    WaitingForSdk, // requested before the SDK finished initialising
+    Idle,           // nothing requested
+    WaitingForSdk,  // requested before the SDK finished initialising
     Loading,
     Ready,
-    RetryWait,     // the last load got no fill; it tries again later
+    RetryWait,  // the last load got no fill; it tries again later
 };
 [[nodiscard]] const char* AdLoadStateName(AdLoadState state) noexcept;
 
@@ -109,8 +109,8 @@ class MediationSdk final : public engine::WorldSystem {
 public:
     using InitializedCallback = std::function<void()>;
     using AdCallback = std::function<void(const std::string& adUnitId, const AdInfo& info)>;
-    using DisplayFailedCallback =
-        std::function<void(const std::string& adUnitId, const ErrorInfo& error, const AdInfo& info)>;
+    using DisplayFailedCallback = std::function<void(const std::string& adUnitId,
+                                                     const ErrorInfo& error, const AdInfo& info)>;
 
     // Starts with LoadNetworkSettings().
     explicit MediationSdk(engine::World& world);
@@ -158,7 +158,8 @@ public:
     // The full-screen interstitial and the debugger draw their close buttons at the top left of
     // the screen (the game keeps its own buttons clear of that corner): this size, this far from
     // the top and left edges (pixels).
-    static constexpr float kCloseButtonWidth = 120, kCloseButtonHeight = 56, kCloseButtonMargin = 12;
+    static constexpr float kCloseButtonWidth = 120, kCloseButtonHeight = 56,
+                           kCloseButtonMargin = 12;
     // Where that button lies on a screen of `screenSize` pixels, from the lower left, y up.
     [[nodiscard]] static engine::Rect CloseButtonArea(engine::Vec2 screenSize) noexcept;
     // A full-screen screen (the interstitial or the debugger) is up: it takes every pointer from
@@ -183,7 +184,7 @@ public:
     struct AdUnit {
         AdLoadState state = AdLoadState::Idle;
         double dueAt = 0;  // clock() at which the load or the retry wait ends
-        int loads = 0;    // loads finished, with or without fill
+        int loads = 0;     // loads finished, with or without fill
         int impressions = 0;
     };
     struct Banner {
@@ -193,6 +194,7 @@ public:
         double nextImpressionAt = 0;  // clock()
         int impressions = 0;
     };
+
 private:
     struct Showing {
         bool active = false;
@@ -202,7 +204,9 @@ private:
     };
 
 public:
-    [[nodiscard]] const std::map<std::string, AdUnit>& interstitialUnits() const noexcept { return _units; }
+    [[nodiscard]] const std::map<std::string, AdUnit>& interstitialUnits() const noexcept {
+        return _units;
+    }
     [[nodiscard]] const std::map<std::string, Banner>& banners() const noexcept { return _banners; }
     // The SDK key as the debugger shows it.
     [[nodiscard]] std::string maskedSdkKey() const;

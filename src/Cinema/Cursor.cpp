@@ -80,8 +80,9 @@ void Cursor::OnFrame() {
     const bool outside = pointer.x < 0 || pointer.y < 0 || pointer.x > static_cast<float>(width) ||
                          pointer.y > static_cast<float>(height);
     if (!outside || s.backToCenter) {
-        const engine::Vec3 target = outside ? engine::Vec3(static_cast<float>(width / 2), static_cast<float>(height / 2), 0)
-                                            : engine::Vec3(pointer, 0);
+        const engine::Vec3 target =
+            outside ? engine::Vec3(static_cast<float>(width / 2), static_cast<float>(height / 2), 0)
+                    : engine::Vec3(pointer, 0);
         const float t = std::clamp(s.smooth, 0.f, 1.f);
         const engine::Vec3 current = hand.position();
         hand.SetPosition(current + (target - current) * t);
@@ -106,12 +107,23 @@ void Cursor::OnFrame() {
         }
     };
     switch (s.DisplayType) {
-        case 0: _cursorGameObject->SetActive(true); break;
-        case 1: _cursorGameObject->SetActive(engine::Input::PointerHeld()); break;
-        case 2: fadeWith(down, up); break;
-        case 3: _cursorGameObject->SetActive(engine::Input::KeyHeld(engine::Key::C)); break;
-        case 4: fadeWith(engine::Input::KeyDown(engine::Key::C), engine::Input::KeyUp(engine::Key::C)); break;
-        default: break;
+        case 0:
+            _cursorGameObject->SetActive(true);
+            break;
+        case 1:
+            _cursorGameObject->SetActive(engine::Input::PointerHeld());
+            break;
+        case 2:
+            fadeWith(down, up);
+            break;
+        case 3:
+            _cursorGameObject->SetActive(engine::Input::KeyHeld(engine::Key::C));
+            break;
+        case 4:
+            fadeWith(engine::Input::KeyDown(engine::Key::C), engine::Input::KeyUp(engine::Key::C));
+            break;
+        default:
+            break;
     }
     if (s.DisplayType != 2 && s.DisplayType != 4) ImageExt::SetAlpha(*image, 1);
     _centerGameObject->SetActive(s.centerAdjustment);
@@ -128,7 +140,8 @@ engine::Routine Cursor::ChangeCursorImage(bool ontaped) {
         if (engine::Image* image = _cursorImage.get()) image->SetSprite(_settingData->tapedHand);
     } else {
         if (_changing) co_await engine::WaitSeconds{_settingData->delayInSpeed};
-        if (_settingData->delayOutSpeed != 0) co_await engine::WaitSeconds{_settingData->delayOutSpeed};
+        if (_settingData->delayOutSpeed != 0)
+            co_await engine::WaitSeconds{_settingData->delayOutSpeed};
         if (engine::Image* image = _cursorImage.get()) image->SetSprite(_settingData->normalHand);
     }
 }
@@ -200,6 +213,8 @@ void Cursor::OnDisabled() {
     engine::Screen::SetSystemPointerVisible(true);
 }
 
-void Cursor::OnDestroyed() { OnDisabled(); }
+void Cursor::OnDestroyed() {
+    OnDisabled();
+}
 
 }  // namespace Cinema

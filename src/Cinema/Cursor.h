@@ -39,9 +39,15 @@ public:
 
     // --- Run-time state, for tests and debugging ---
     [[nodiscard]] bool initialized() const noexcept { return _initialized; }
-    [[nodiscard]] engine::SceneObject* handObject() const noexcept { return _cursorGameObject.get(); }
-    [[nodiscard]] engine::SceneObject* centerObject() const noexcept { return _centerGameObject.get(); }
-    [[nodiscard]] engine::SceneObject* tapMarkObject() const noexcept { return _tappedEffectGameObject.get(); }
+    [[nodiscard]] engine::SceneObject* handObject() const noexcept {
+        return _cursorGameObject.get();
+    }
+    [[nodiscard]] engine::SceneObject* centerObject() const noexcept {
+        return _centerGameObject.get();
+    }
+    [[nodiscard]] engine::SceneObject* tapMarkObject() const noexcept {
+        return _tappedEffectGameObject.get();
+    }
     [[nodiscard]] engine::Image* handImage() const noexcept { return _cursorImage.get(); }
     [[nodiscard]] float alpha() const noexcept { return _alpha; }
 
@@ -66,7 +72,7 @@ private:
     std::shared_ptr<SettingData> _settingData;
     engine::Handle<engine::RectTransform> _rectTransform;
     bool _initialized = false;
-    float _alpha = 0;  // what the fades step; never clamped
+    float _alpha = 0;        // what the fades step; never clamped
     bool _changing = false;  // a delayed swap to the pressed picture is waiting
     bool _hidesSystemPointer = false;
 };

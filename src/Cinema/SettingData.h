@@ -24,8 +24,8 @@ public:
     // Fraction of the way to the pointer covered each frame, used clamped to [0, 1].
     float smooth = 1;
     float scale = 1;
-    float angle = 0;  // degrees, in the screen plane
-    bool flip = false;  // mirror horizontally
+    float angle = 0;                // degrees, in the screen plane
+    bool flip = false;              // mirror horizontally
     bool centerAdjustment = false;  // show the centre marker
     // The point of the picture that sits on the pointer, as fractions of its width and height.
     engine::Vec2 center{0.5f, 0.5f};

@@ -10,7 +10,8 @@ engine::PointerEventData* ToPointer(engine::EventData* eventData) {
     auto* pointer = dynamic_cast<engine::PointerEventData*>(eventData);
     if (!pointer) {
         throw engine::InvalidCastError(std::string("Extension::ToPointer: the event data is a ") +
-                                       engine::detail::DemangledName(typeid(*eventData)) + ", not pointer event data");
+                                       engine::detail::DemangledName(typeid(*eventData)) +
+                                       ", not pointer event data");
     }
     return pointer;
 }

@@ -15,7 +15,9 @@ public:
     [[nodiscard]] engine::SceneObject& sceneObject() const noexcept override {
         return engine::Component::sceneObject();
     }
-    [[nodiscard]] engine::Transform& transform() const noexcept override { return engine::Component::transform(); }
+    [[nodiscard]] engine::Transform& transform() const noexcept override {
+        return engine::Component::transform();
+    }
 };
 
 }  // namespace Olvarn::Prototype

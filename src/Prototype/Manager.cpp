@@ -20,7 +20,9 @@ constexpr std::string_view kLevelLabel = "关卡 ";
 
 // The level slides run in unscaled time, so a paused or slowed game still changes levels.
 void SlideRoot(engine::Transform& root, engine::Vec3 to, engine::TweenCallback arrived) {
-    engine::DOLocalMove(root, to, Manager::kSlideSeconds).SetUnscaledTime().OnComplete(std::move(arrived));
+    engine::DOLocalMove(root, to, Manager::kSlideSeconds)
+        .SetUnscaledTime()
+        .OnComplete(std::move(arrived));
 }
 
 // The next value of a stored counter. A counter read from a file may already stand at the top of
@@ -63,7 +65,8 @@ void Manager::Prepare() {
         const auto count = static_cast<std::int32_t>(_levels.size());
         // A negative stored index (never written by the game) counts from the end of the list.
         _levelIndex = (_levelIndex % count + count) % count;
-        Level& copy = world().Instantiate(*_levels[static_cast<std::size_t>(_levelIndex)], &*_levelRoot);
+        Level& copy =
+            world().Instantiate(*_levels[static_cast<std::size_t>(_levelIndex)], &*_levelRoot);
         _level = static_cast<ILevel*>(&copy);
     } else {
         _level = sceneObject().GetComponentInChildren<ILevel>();
@@ -100,14 +103,17 @@ void Manager::GameStart() {
 void Manager::UpdateLevelNumber() {
     if (!_levelNumberText) return;
     _levelNumberText->sceneObject().SetActive(true);
-    _levelNumberText->SetText(std::string(kLevelLabel) + std::to_string(std::int64_t{_levelCompleteCount} + 1));
+    _levelNumberText->SetText(std::string(kLevelLabel) +
+                              std::to_string(std::int64_t{_levelCompleteCount} + 1));
 }
 
 void Manager::HideLevelNumber() {
     if (_levelNumberText) _levelNumberText->sceneObject().SetActive(false);
 }
 
-void Manager::OnGameStarted() { _level->OnGameStart(); }
+void Manager::OnGameStarted() {
+    _level->OnGameStart();
+}
 
 void Manager::GameOver() {
     if (_state != State::Game) {
@@ -122,7 +128,8 @@ engine::Routine Manager::CoGameOver() {
     // A missing banner is no error (the state then stays GameOver), so it is looked up quietly.
     if (!_levelComplete && !_levelCompletePrefabPath.empty() &&
         !engine::Resources::FindFile(_levelCompletePrefabPath).empty()) {
-        if (const engine::SceneObject* original = engine::Resources::LoadTemplate(_levelCompletePrefabPath)) {
+        if (const engine::SceneObject* original =
+                engine::Resources::LoadTemplate(_levelCompletePrefabPath)) {
             _levelComplete = &world().Instantiate(*original, &transform());
         }
     }
@@ -138,9 +145,13 @@ engine::Routine Manager::CoGameOver() {
     }
 }
 
-void Manager::NextLevel(bool withGameStart) { SlideOutToNext(true, withGameStart); }
+void Manager::NextLevel(bool withGameStart) {
+    SlideOutToNext(true, withGameStart);
+}
 
-void Manager::OneMoreLevel(bool withGameStart) { SlideOutToNext(false, withGameStart); }
+void Manager::OneMoreLevel(bool withGameStart) {
+    SlideOutToNext(false, withGameStart);
+}
 
 void Manager::SlideOutToNext(bool advanceIndex, bool withGameStart) {
     if (_levelComplete) _levelComplete->SetActive(false);
@@ -151,14 +162,17 @@ void Manager::SlideOutToNext(bool advanceIndex, bool withGameStart) {
         m._levelRoot->SetLocalPosition(m._levelSlideInPositon);
         if (advanceIndex) m._levelIndex = Advanced(m._levelIndex);
         m._levelCompleteCount = Advanced(m._levelCompleteCount);
-        m.StoreProgress(advanceIndex ? std::optional(m._levelIndex) : std::nullopt, m._levelCompleteCount);
+        m.StoreProgress(advanceIndex ? std::optional(m._levelIndex) : std::nullopt,
+                        m._levelCompleteCount);
         m.Prepare();
         if (withGameStart) m.GameStart();
     });
 }
 
-void Manager::StoreProgress(std::optional<std::int32_t> levelIndex, std::int32_t levelCompleteCount) {
-    if (levelIndex && _isSaveLevelIndex) engine::StoredSettings::SetInt(_levelIndexPrefsKey, *levelIndex);
+void Manager::StoreProgress(std::optional<std::int32_t> levelIndex,
+                            std::int32_t levelCompleteCount) {
+    if (levelIndex && _isSaveLevelIndex)
+        engine::StoredSettings::SetInt(_levelIndexPrefsKey, *levelIndex);
     engine::StoredSettings::SetInt(_levelCompleteCountPrefsKey, levelCompleteCount);
     engine::StoredSettings::Flush();
 }

@@ -7,10 +7,11 @@ namespace Olvarn::Prototype {
 namespace {
 
 std::vector<std::string> LoadNames() {
-    const std::shared_ptr<engine::TextAsset> text = engine::Resources::Load<engine::TextAsset>(PlayerName::kResourcePath);
+    const std::shared_ptr<engine::TextAsset> text =
+        engine::Resources::Load<engine::TextAsset>(PlayerName::kResourcePath);
     if (!text) {
-        throw engine::NullReferenceError(std::string("PlayerName: the text resource '") + PlayerName::kResourcePath +
-                                         "' is missing");
+        throw engine::NullReferenceError(std::string("PlayerName: the text resource '") +
+                                         PlayerName::kResourcePath + "' is missing");
     }
     std::vector<std::string> names;
     const std::string& all = text->text();

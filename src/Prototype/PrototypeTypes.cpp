@@ -5,6 +5,8 @@
 
 namespace Olvarn::Prototype {
 
-void RegisterPrototypeTypes() { engine::ComponentTypes::Register<Manager>(); }
+void RegisterPrototypeTypes() {
+    engine::ComponentTypes::Register<Manager>();
+}
 
 }  // namespace Olvarn::Prototype

@@ -27,7 +27,9 @@ void Flood(const std::vector<int>& starts, const std::vector<char>& walkable, in
     }
     for (std::size_t next = 0; next < queue.size(); ++next) {
         for (int n : Neighbours(queue[next], width, height)) {
-            if (n < 0 || !walkable[static_cast<std::size_t>(n)] || seen[static_cast<std::size_t>(n)] == stamp) continue;
+            if (n < 0 || !walkable[static_cast<std::size_t>(n)] ||
+                seen[static_cast<std::size_t>(n)] == stamp)
+                continue;
             seen[static_cast<std::size_t>(n)] = stamp;
             queue.push_back(n);
         }
@@ -47,10 +49,14 @@ struct KeyHash {
 
 const char* VerdictName(SolverVerdict verdict) noexcept {
     switch (verdict) {
-        case SolverVerdict::Solvable: return "solvable";
-        case SolverVerdict::SolvableWithoutPieces: return "solvable without pieces";
-        case SolverVerdict::Unsolvable: return "unsolvable";
-        case SolverVerdict::TooLargeToCheck: return "too large to check";
+        case SolverVerdict::Solvable:
+            return "solvable";
+        case SolverVerdict::SolvableWithoutPieces:
+            return "solvable without pieces";
+        case SolverVerdict::Unsolvable:
+            return "unsolvable";
+        case SolverVerdict::TooLargeToCheck:
+            return "too large to check";
     }
     return "unknown";
 }
@@ -69,14 +75,18 @@ BoardSolver::BoardSolver(const LevelBoard& board, std::int64_t placementBudget)
         std::vector<engine::IVec2> origins;
         std::vector<std::vector<int>> covered;
         // Any origin that puts a cell on the board lies within these bounds.
-        const int minX = board.CellWorldX(0) - LevelBoard::kMaxPieceSide, maxX = board.CellWorldX(board.width - 1) + 1;
-        const int minZ = board.CellWorldZ(board.height - 1) - LevelBoard::kMaxPieceSide, maxZ = board.CellWorldZ(0) + 1;
+        const int minX = board.CellWorldX(0) - LevelBoard::kMaxPieceSide,
+                  maxX = board.CellWorldX(board.width - 1) + 1;
+        const int minZ = board.CellWorldZ(board.height - 1) - LevelBoard::kMaxPieceSide,
+                  maxZ = board.CellWorldZ(0) + 1;
         for (int z = minZ; z <= maxZ; ++z) {
             for (int x = minX; x <= maxX; ++x) {
                 std::vector<int> cells;
                 for (const engine::IVec2& cell : offsets) {
                     int column, row;
-                    if (!board.CellAtWorld(x + cell.x, z + cell.y, column, row) || board.At(column, row) != BoardCell::Area) break;
+                    if (!board.CellAtWorld(x + cell.x, z + cell.y, column, row) ||
+                        board.At(column, row) != BoardCell::Area)
+                        break;
                     cells.push_back(row * board.width + column);
                 }
                 if (cells.size() != offsets.size()) continue;
@@ -89,7 +99,8 @@ BoardSolver::BoardSolver(const LevelBoard& board, std::int64_t placementBudget)
         _shapeOf.push_back(static_cast<int>(same - shapeOffsets.begin()));
         if (same != shapeOffsets.end()) continue;
         shapeOffsets.push_back(offsets);
-        Shape shape{.cellCount = static_cast<int>(offsets.size()), .candidateCells = std::move(covered),
+        Shape shape{.cellCount = static_cast<int>(offsets.size()),
+                    .candidateCells = std::move(covered),
                     .candidatesAt = std::vector<std::vector<int>>(cellCount)};
         for (std::size_t k = 0; k < shape.candidateCells.size(); ++k) {
             for (int cell : shape.candidateCells[k]) {
@@ -100,13 +111,17 @@ BoardSolver::BoardSolver(const LevelBoard& board, std::int64_t placementBudget)
         _shapes.push_back(std::move(shape));
     }
     for (const BoardMarker& walker : board.walkers) {
-        auto route = std::find_if(_routes.begin(), _routes.end(), [&](const Route& r) { return r.code == walker.code; });
+        auto route = std::find_if(_routes.begin(), _routes.end(),
+                                  [&](const Route& r) { return r.code == walker.code; });
         if (route == _routes.end()) {
-            // The parser makes sure every walker's code has a goal; the first in reading order is the one.
-            const auto goal = std::find_if(board.goals.begin(), board.goals.end(),
-                                           [&](const BoardMarker& g) { return g.code == walker.code; });
+            // The parser makes sure every walker's code has a goal; the first in reading order is
+            // the one.
+            const auto goal =
+                std::find_if(board.goals.begin(), board.goals.end(),
+                             [&](const BoardMarker& g) { return g.code == walker.code; });
             if (goal == board.goals.end()) continue;
-            route = _routes.insert(_routes.end(), Route{walker.code, goal->row * board.width + goal->column, {}});
+            route = _routes.insert(_routes.end(),
+                                   Route{walker.code, goal->row * board.width + goal->column, {}});
         }
         route->walkers.push_back(walker.row * board.width + walker.column);
     }
@@ -125,15 +140,19 @@ bool BoardSolver::Arrive(const std::vector<char>& walkable, std::vector<int>& se
 
 bool BoardSolver::AllWalkersArrive(const BoardSolution& solution) const {
     std::vector<char> walkable(_board.cells.size(), 0);
-    for (std::size_t i = 0; i < walkable.size(); ++i) walkable[i] = _board.cells[i] == BoardCell::Island;
-    for (std::size_t piece = 0; piece < solution.placements.size() && piece < _candidates.size(); ++piece) {
+    for (std::size_t i = 0; i < walkable.size(); ++i)
+        walkable[i] = _board.cells[i] == BoardCell::Island;
+    for (std::size_t piece = 0; piece < solution.placements.size() && piece < _candidates.size();
+         ++piece) {
         if (!solution.placements[piece]) continue;
         const engine::IVec2 origin = *solution.placements[piece];
         for (const engine::IVec2& cell : PieceCellOffsets(_board.pieceMaps[piece])) {
             int column, row;
-            if (!_board.CellAtWorld(origin.x + cell.x, origin.y + cell.y, column, row)) return false;
+            if (!_board.CellAtWorld(origin.x + cell.x, origin.y + cell.y, column, row))
+                return false;
             char& slot = walkable[static_cast<std::size_t>(row * _board.width + column)];
-            if (_board.At(column, row) != BoardCell::Area || slot) return false;  // no fit, or overlap
+            if (_board.At(column, row) != BoardCell::Area || slot)
+                return false;  // no fit, or overlap
             slot = 1;
         }
     }
@@ -148,12 +167,20 @@ bool BoardSolver::AllWalkersArrive(const BoardSolution& solution) const {
 class BoardSolver::Search {
 public:
     Search(const BoardSolver& solver, int solutionLimit)
-        : _solver(solver), _board(solver._board), _limit(std::max(1, solutionLimit)),
-          _island(_board.cells.size(), 0), _walkable(_board.cells.size(), 0), _seen(_board.cells.size(), 0),
-          _stampOfCell(_board.cells.size(), 0), _distance(_board.cells.size(), INT_MAX) {
-        for (std::size_t i = 0; i < _island.size(); ++i) _island[i] = _board.cells[i] == BoardCell::Island;
-        for (const BoardMarker& walker : _board.walkers) _walkerCells.push_back(walker.row * _board.width + walker.column);
-        for (const Shape& shape : solver._shapes) _stampOfCandidate.emplace_back(shape.candidateCells.size(), 0);
+        : _solver(solver),
+          _board(solver._board),
+          _limit(std::max(1, solutionLimit)),
+          _island(_board.cells.size(), 0),
+          _walkable(_board.cells.size(), 0),
+          _seen(_board.cells.size(), 0),
+          _stampOfCell(_board.cells.size(), 0),
+          _distance(_board.cells.size(), INT_MAX) {
+        for (std::size_t i = 0; i < _island.size(); ++i)
+            _island[i] = _board.cells[i] == BoardCell::Island;
+        for (const BoardMarker& walker : _board.walkers)
+            _walkerCells.push_back(walker.row * _board.width + walker.column);
+        for (const Shape& shape : solver._shapes)
+            _stampOfCandidate.emplace_back(shape.candidateCells.size(), 0);
     }
 
     SolverReport Run() {
@@ -185,7 +212,8 @@ public:
         if (_report.solution) {
             _report.verdict = SolverVerdict::Solvable;
         } else {
-            _report.verdict = _overBudget ? SolverVerdict::TooLargeToCheck : SolverVerdict::Unsolvable;
+            _report.verdict =
+                _overBudget ? SolverVerdict::TooLargeToCheck : SolverVerdict::Unsolvable;
         }
         return _report;
     }
@@ -210,7 +238,9 @@ private:
     int CellsLeft(const std::vector<int>& set) const {
         int cells = 0;
         for (std::size_t piece = 0; piece < set.size(); ++piece) {
-            if (set[piece] < 0) cells += _solver._shapes[static_cast<std::size_t>(_solver._shapeOf[piece])].cellCount;
+            if (set[piece] < 0)
+                cells +=
+                    _solver._shapes[static_cast<std::size_t>(_solver._shapeOf[piece])].cellCount;
         }
         return cells;
     }
@@ -230,8 +260,10 @@ private:
                 _nextRing.clear();
                 for (std::size_t next = 0; next < _ring.size() && unreached > 0; ++next) {
                     const int at = _ring[next];
-                    if (_distance[static_cast<std::size_t>(at)] < crossed) continue;  // reached more cheaply since
-                    if (std::find(route.walkers.begin(), route.walkers.end(), at) != route.walkers.end()) {
+                    if (_distance[static_cast<std::size_t>(at)] < crossed)
+                        continue;  // reached more cheaply since
+                    if (std::find(route.walkers.begin(), route.walkers.end(), at) !=
+                        route.walkers.end()) {
                         --unreached;
                         needed = std::max(needed, crossed);
                     }
@@ -268,7 +300,9 @@ private:
         for (int at : reached) {
             for (int n : Neighbours(at, _board.width, _board.height)) {
                 const auto i = static_cast<std::size_t>(n);
-                if (n < 0 || _walkable[i] || !_solver._coverable[i] || _stampOfCell[i] == _cellStamp) continue;
+                if (n < 0 || _walkable[i] || !_solver._coverable[i] ||
+                    _stampOfCell[i] == _cellStamp)
+                    continue;
                 _stampOfCell[i] = _cellStamp;
                 frontier.push_back(n);
             }
@@ -278,7 +312,8 @@ private:
             // The first piece of this shape still in its slot, if any.
             int piece = -1;
             for (std::size_t p = 0; p < set.size() && piece < 0; ++p) {
-                if (static_cast<std::size_t>(_solver._shapeOf[p]) == s && set[p] < 0) piece = static_cast<int>(p);
+                if (static_cast<std::size_t>(_solver._shapeOf[p]) == s && set[p] < 0)
+                    piece = static_cast<int>(p);
             }
             if (piece < 0) continue;
             const Shape& shape = _solver._shapes[s];
@@ -289,8 +324,9 @@ private:
                     if (tried[static_cast<std::size_t>(k)] == _candidateStamp) continue;
                     tried[static_cast<std::size_t>(k)] = _candidateStamp;
                     const auto& cells = shape.candidateCells[static_cast<std::size_t>(k)];
-                    if (std::any_of(cells.begin(), cells.end(),
-                                    [&](int c) { return walkable[static_cast<std::size_t>(c)] != 0; })) {
+                    if (std::any_of(cells.begin(), cells.end(), [&](int c) {
+                            return walkable[static_cast<std::size_t>(c)] != 0;
+                        })) {
                         continue;  // overlaps a placed piece
                     }
                     if (_report.placementsTried == _solver._budget) {
@@ -320,12 +356,14 @@ private:
     void Canonicalise(std::vector<int>& set, std::size_t s) const {
         std::vector<int> held;
         for (std::size_t p = 0; p < set.size(); ++p) {
-            if (static_cast<std::size_t>(_solver._shapeOf[p]) == s && set[p] >= 0) held.push_back(set[p]);
+            if (static_cast<std::size_t>(_solver._shapeOf[p]) == s && set[p] >= 0)
+                held.push_back(set[p]);
         }
         std::sort(held.begin(), held.end());
         std::size_t i = 0;
         for (std::size_t p = 0; p < set.size() && i < held.size(); ++p) {
-            if (static_cast<std::size_t>(_solver._shapeOf[p]) == s && set[p] >= 0) set[p] = held[i++];
+            if (static_cast<std::size_t>(_solver._shapeOf[p]) == s && set[p] >= 0)
+                set[p] = held[i++];
         }
     }
 
@@ -342,7 +380,8 @@ private:
     BoardSolution ToSolution(const std::vector<int>& set) const {
         BoardSolution solution{std::vector<std::optional<engine::IVec2>>(set.size())};
         for (std::size_t p = 0; p < set.size(); ++p) {
-            if (set[p] >= 0) solution.placements[p] = _solver._candidates[p][static_cast<std::size_t>(set[p])];
+            if (set[p] >= 0)
+                solution.placements[p] = _solver._candidates[p][static_cast<std::size_t>(set[p])];
         }
         return solution;
     }
@@ -365,6 +404,8 @@ private:
     std::vector<int> _ring, _nextRing;
 };
 
-SolverReport BoardSolver::Solve(int solutionLimit) const { return Search(*this, solutionLimit).Run(); }
+SolverReport BoardSolver::Solve(int solutionLimit) const {
+    return Search(*this, solutionLimit).Run();
+}
 
 }  // namespace MorvanePuzzle

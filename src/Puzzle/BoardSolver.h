@@ -50,7 +50,8 @@ public:
     // Placements one search may try before it gives up. Shipped levels need a few thousand.
     static constexpr std::int64_t kDefaultPlacementBudget = 200'000;
 
-    explicit BoardSolver(const LevelBoard& board, std::int64_t placementBudget = kDefaultPlacementBudget);
+    explicit BoardSolver(const LevelBoard& board,
+                         std::int64_t placementBudget = kDefaultPlacementBudget);
 
     // Every whole-number origin where all of the piece's cells rest on gap cells.
     [[nodiscard]] const std::vector<engine::IVec2>& CandidateOrigins(int piece) const {
@@ -69,8 +70,9 @@ private:
     // Pieces of one shape, which are interchangeable.
     struct Shape {
         int cellCount = 0;
-        std::vector<std::vector<int>> candidateCells;  // per candidate origin: the board cells it covers
-        std::vector<std::vector<int>> candidatesAt;    // per board cell: the candidates covering it
+        std::vector<std::vector<int>>
+            candidateCells;  // per candidate origin: the board cells it covers
+        std::vector<std::vector<int>> candidatesAt;  // per board cell: the candidates covering it
     };
 
     // Whether every walker reaches its goal over the cells marked walkable (`seen`, `stamp` and
@@ -81,14 +83,14 @@ private:
     const LevelBoard& _board;
     std::int64_t _budget;
     std::vector<std::vector<engine::IVec2>> _candidates;  // per piece: valid origins
-    std::vector<int> _shapeOf;                           // per piece: its index in _shapes
-    std::vector<Shape> _shapes;                          // distinct piece shapes
+    std::vector<int> _shapeOf;                            // per piece: its index in _shapes
+    std::vector<Shape> _shapes;                           // distinct piece shapes
     struct Route {
         int code;
         int goal;                  // cell index of the first goal of the code
         std::vector<int> walkers;  // cell indices of the code's walkers
     };
-    std::vector<Route> _routes;  // one per walker code
+    std::vector<Route> _routes;    // one per walker code
     std::vector<char> _coverable;  // per cell: some piece can rest a cell there
 };
 

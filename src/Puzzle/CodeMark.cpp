@@ -19,10 +19,12 @@ struct MarkShape {
 
 // Four outlines that stay apart however the walker turns under the camera.
 constexpr std::array<MarkShape, CodeMark::kShapeCount> kShapes{{
-    {engine::PrimitiveType::Sphere, {0, 0, 0}, {1, 1, 1}},                  // ball
-    {engine::PrimitiveType::Cube, {0, 0, 0}, {0.85f, 0.85f, 0.85f}},         // block
-    {engine::PrimitiveType::Cube, {45, 0, 35.26f}, {0.72f, 0.72f, 0.72f}},  // diamond: a cube on its corner
-    {engine::PrimitiveType::Cylinder, {0, 0, 0}, {1.5f, 0.12f, 1.5f}},      // disc
+    {engine::PrimitiveType::Sphere, {0, 0, 0}, {1, 1, 1}},            // ball
+    {engine::PrimitiveType::Cube, {0, 0, 0}, {0.85f, 0.85f, 0.85f}},  // block
+    {engine::PrimitiveType::Cube,
+     {45, 0, 35.26f},
+     {0.72f, 0.72f, 0.72f}},  // diamond: a cube on its corner
+    {engine::PrimitiveType::Cylinder, {0, 0, 0}, {1.5f, 0.12f, 1.5f}},  // disc
 }};
 
 }  // namespace
@@ -40,6 +42,8 @@ void CodeMark::SetCode(std::int32_t code) {
     transform().SetLocalScale(shape.scale * _size);
 }
 
-void CodeMark::VisitFields(engine::FieldVisitor& visitor) { visitor("_size", _size); }
+void CodeMark::VisitFields(engine::FieldVisitor& visitor) {
+    visitor("_size", _size);
+}
 
 }  // namespace MorvanePuzzle

@@ -4,7 +4,11 @@
 
 namespace MorvanePuzzle::GameFeedback {
 
-void PiecePlaced() { Harlune::Vibration::MediumImpact(); }
-void LevelComplete() { Harlune::Vibration::Success(); }
+void PiecePlaced() {
+    Harlune::Vibration::MediumImpact();
+}
+void LevelComplete() {
+    Harlune::Vibration::Success();
+}
 
 }  // namespace MorvanePuzzle::GameFeedback

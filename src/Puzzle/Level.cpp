@@ -26,8 +26,8 @@ namespace {
 constexpr float kRayLength = 100.f;
 constexpr float kReturnSeconds = 0.25f;
 
-bool CastFromPointer(const engine::PointerEventData& pointer, engine::LayerMask mask, engine::RaycastHit& hit,
-                     engine::Ray* ray = nullptr) {
+bool CastFromPointer(const engine::PointerEventData& pointer, engine::LayerMask mask,
+                     engine::RaycastHit& hit, engine::Ray* ray = nullptr) {
     const engine::Camera* camera = engine::Camera::Main();
     if (!camera) return false;
     const engine::Ray cast = camera->ScreenPointToRay(pointer.position());
@@ -69,19 +69,24 @@ Level::TrayPiece FootprintOf(const Morvane& morvane) {
     Level::TrayPiece piece{.cellsMin = engine::Vec2(kFar), .cellsMax = engine::Vec2(-kFar)};
     for (const auto& floor : morvane.floors()) {
         const engine::Vec3 centre = floor->transform().position() - origin;
-        piece.cellsMin = glm::min(piece.cellsMin, engine::Vec2(centre.x, centre.z) - floor->extents());
-        piece.cellsMax = glm::max(piece.cellsMax, engine::Vec2(centre.x, centre.z) + floor->extents());
+        piece.cellsMin =
+            glm::min(piece.cellsMin, engine::Vec2(centre.x, centre.z) - floor->extents());
+        piece.cellsMax =
+            glm::max(piece.cellsMax, engine::Vec2(centre.x, centre.z) + floor->extents());
     }
     if (morvane.floors().empty()) piece.cellsMin = piece.cellsMax = engine::Vec2(0);
     const engine::Bounds pick = morvane.bounds();
-    piece.reachMin = glm::min(piece.cellsMin, engine::Vec2(pick.min().x - origin.x, pick.min().z - origin.z));
-    piece.reachMax = glm::max(piece.cellsMax, engine::Vec2(pick.max().x - origin.x, pick.max().z - origin.z));
+    piece.reachMin =
+        glm::min(piece.cellsMin, engine::Vec2(pick.min().x - origin.x, pick.min().z - origin.z));
+    piece.reachMax =
+        glm::max(piece.cellsMax, engine::Vec2(pick.max().x - origin.x, pick.max().z - origin.z));
     return piece;
 }
 
 }  // namespace
 
-std::vector<engine::Vec3> Level::TraySlots(const std::vector<TrayPiece>& pieces, float centreX, float topZ) {
+std::vector<engine::Vec3> Level::TraySlots(const std::vector<TrayPiece>& pieces, float centreX,
+                                           float topZ) {
     std::vector<engine::Vec3> slots(pieces.size());
     float rowTop = topZ;
     for (std::size_t start = 0; start < pieces.size(); start += 3) {
@@ -92,7 +97,8 @@ std::vector<engine::Vec3> Level::TraySlots(const std::vector<TrayPiece>& pieces,
             reachBottom = std::min(reachBottom, pieces[i].reachMin.y);
         }
         const float originZ = rowTop - reachTop;
-        // Left to right, each piece's reach a gap past its neighbour's; then the row's cells centred.
+        // Left to right, each piece's reach a gap past its neighbour's; then the row's cells
+        // centred.
         float x = -pieces[start].reachMin.x, cellsLeft = kFar, cellsRight = -kFar;
         for (std::size_t i = start; i < end; ++i) {
             if (i > start) x += pieces[i - 1].reachMax.x + kTrayGap - pieces[i].reachMin.x;
@@ -110,7 +116,8 @@ std::vector<engine::Vec3> Level::TraySlots(const std::vector<TrayPiece>& pieces,
 void Level::Init(Olvarn::Prototype::Manager& manager) {
     auto* puzzleManager = dynamic_cast<Manager*>(&manager);
     if (!puzzleManager) {
-        throw engine::InvalidCastError("MorvanePuzzle::Level::Init: the manager is not the puzzle's manager");
+        throw engine::InvalidCastError(
+            "MorvanePuzzle::Level::Init: the manager is not the puzzle's manager");
     }
     _manager = puzzleManager;
 
@@ -138,23 +145,27 @@ void Level::Init(Olvarn::Prototype::Manager& manager) {
         _morvanes.emplace_back(&morvane);
         footprints.push_back(FootprintOf(morvane));
     }
-    const std::vector<engine::Vec3> slots = TraySlots(footprints, board.center.x, board.min().z - kTrayBelowBoard);
+    const std::vector<engine::Vec3> slots =
+        TraySlots(footprints, board.center.x, board.min().z - kTrayBelowBoard);
     for (std::size_t i = 0; i < _morvanes.size(); ++i) {
         Morvane& morvane = *_morvanes[i];
         morvane.transform().SetPosition(slots[i]);
-        _morvaneStartPRSDict.emplace_back(&morvane, Olvarn::PRSExtensions::GetLocalPRS(morvane.transform()));
+        _morvaneStartPRSDict.emplace_back(&morvane,
+                                          Olvarn::PRSExtensions::GetLocalPRS(morvane.transform()));
         // Pieces in the tray are no ground to walk on: they join the mesh when placed.
         _navigationSurface->SetExcludedFromBuild(morvane.sceneObject(), true);
     }
     _contentBounds = DrawnBounds(sceneObject(), [](const engine::SceneObject&) { return true; });
-    for (LevelEvents* listener : world().FindObjectsOfType<LevelEvents>()) _listeners.emplace_back(listener);
+    for (LevelEvents* listener : world().FindObjectsOfType<LevelEvents>())
+        _listeners.emplace_back(listener);
     Notify([&](LevelEvents& e) { e.OnLevelStarted(*this); });
 }
 
 void Level::OnGoal(Mover& mover, Goal&) {
     Notify([&](LevelEvents& e) { e.OnWalkerArrived(mover); });
-    const bool allArrived = std::all_of(_movers.begin(), _movers.end(),
-                                        [](const engine::Handle<Mover>& m) { return m->isComplete(); });
+    const bool allArrived =
+        std::all_of(_movers.begin(), _movers.end(),
+                    [](const engine::Handle<Mover>& m) { return m->isComplete(); });
     if (!allArrived) return;
     GameFeedback::LevelComplete();
     Notify([&](LevelEvents& e) { e.OnLevelCompleted(*this); });
@@ -175,10 +186,12 @@ void Level::RetryMovers() {
 
 void Level::BackMorvane(Morvane& morvane) {
     morvane.Restore();
-    if (auto* surface = _navigationSurface.get()) surface->SetExcludedFromBuild(morvane.sceneObject(), true);
+    if (auto* surface = _navigationSurface.get())
+        surface->SetExcludedFromBuild(morvane.sceneObject(), true);
     const auto entry = std::find_if(_morvaneStartPRSDict.begin(), _morvaneStartPRSDict.end(),
                                     [&](const auto& e) { return e.first.get() == &morvane; });
-    if (entry == _morvaneStartPRSDict.end()) throw engine::KeyNotFoundError("Level::BackMorvane: unknown piece");
+    if (entry == _morvaneStartPRSDict.end())
+        throw engine::KeyNotFoundError("Level::BackMorvane: unknown piece");
     Olvarn::PRSExtensions::DOLocalPRS(morvane.transform(), entry->second, kReturnSeconds);
 }
 
@@ -228,7 +241,8 @@ void Level::OnPointerDown(engine::PointerEventData& pointer) {
     preview.Prepare(*morvane);
     const engine::Vec3 at = morvane->transform().position();
     _pointerEventDict.emplace_back(pointer.pointerId(), *morvane,
-                                   engine::Vec3(hit.point.x - at.x, 0, hit.point.z - at.z), preview);
+                                   engine::Vec3(hit.point.x - at.x, 0, hit.point.z - at.z),
+                                   preview);
     Notify([&](LevelEvents& e) { e.OnPiecePicked(*morvane); });
 }
 
@@ -255,15 +269,16 @@ void Level::OnEndDrag(engine::PointerEventData& pointer) {
     morvane.transform().SetPosition(engine::Vec3(g));
     if (morvane.CanPlace()) {
         morvane.transform().SetPosition({static_cast<float>(g.x), 0, static_cast<float>(g.z)});
-        morvane.OnPlace(held->offset() + engine::Vec3(static_cast<float>(g.x), 0, static_cast<float>(g.z)));
+        morvane.OnPlace(held->offset() +
+                        engine::Vec3(static_cast<float>(g.x), 0, static_cast<float>(g.z)));
         GameFeedback::PiecePlaced();
         if (auto* surface = sceneObject().GetComponent<engine::NavigationSurface>()) {
             surface->SetExcludedFromBuild(morvane.sceneObject(), false);
             surface->Rebuild();
             for (const auto& mover : _movers) {
-                const auto goal = std::find_if(_goals.begin(), _goals.end(), [&](const engine::Handle<Goal>& g2) {
-                    return g2->code() == mover->code();
-                });
+                const auto goal = std::find_if(
+                    _goals.begin(), _goals.end(),
+                    [&](const engine::Handle<Goal>& g2) { return g2->code() == mover->code(); });
                 if (goal != _goals.end()) mover->StartMove((*goal)->transform().position());
             }
         }

@@ -43,7 +43,10 @@ public:
     class PointerEvent {
     public:
         PointerEvent(int pointerId, Morvane& morvane, engine::Vec3 offset, MorvanePreview& preview)
-            : _pointerId(pointerId), _morvane(&morvane), _offset(offset), _preview(&preview),
+            : _pointerId(pointerId),
+              _morvane(&morvane),
+              _offset(offset),
+              _preview(&preview),
               _landing(morvane.transform().position()) {}
         [[nodiscard]] int pointerId() const noexcept { return _pointerId; }
         [[nodiscard]] Morvane& morvane() const { return *_morvane; }
@@ -69,20 +72,21 @@ public:
         engine::Vec2 cellsMin{0, 0}, cellsMax{0, 0};
         engine::Vec2 reachMin{0, 0}, reachMax{0, 0};
     };
-    static constexpr float kTrayGap = 1.f;        // between pieces, and between rows
+    static constexpr float kTrayGap = 1.f;         // between pieces, and between rows
     static constexpr float kTrayBelowBoard = 2.f;  // from the board's near edge to the tray
 
     // The start slots (world origins) of `pieces` in order: rows of three below the board, each
     // centred on `centreX` by its cells, the first row's reach ending at `topZ`; neighbours and
     // rows a gap apart. Pieces of up to 3 x 3 cells in full rows under a board centred on x = 0
     // get the long-standing slots (x -5.5, -1.5, 2.5; z -13, -17).
-    [[nodiscard]] static std::vector<engine::Vec3> TraySlots(const std::vector<TrayPiece>& pieces, float centreX,
-                                                             float topZ);
+    [[nodiscard]] static std::vector<engine::Vec3> TraySlots(const std::vector<TrayPiece>& pieces,
+                                                             float centreX, float topZ);
     // Everything the level draws, at rest, as initialised (board, walkers, goals, the pieces in
     // their slots), in world space.
     [[nodiscard]] const engine::Bounds& contentBounds() const noexcept { return _contentBounds; }
 
-    void Init(Olvarn::Prototype::Manager& manager) override;  // InvalidCastError for another manager
+    void Init(
+        Olvarn::Prototype::Manager& manager) override;  // InvalidCastError for another manager
     void OnGameStart() override {}
     void OnGameOver() override {}
 
@@ -98,10 +102,16 @@ public:
     // A level replaced while fingers hold its pieces gives their previews back.
     void OnDestroyed() override;
 
-    [[nodiscard]] const std::vector<engine::Handle<Morvane>>& morvanes() const noexcept { return _morvanes; }
-    [[nodiscard]] const std::vector<engine::Handle<Mover>>& movers() const noexcept { return _movers; }
+    [[nodiscard]] const std::vector<engine::Handle<Morvane>>& morvanes() const noexcept {
+        return _morvanes;
+    }
+    [[nodiscard]] const std::vector<engine::Handle<Mover>>& movers() const noexcept {
+        return _movers;
+    }
     [[nodiscard]] const std::vector<engine::Handle<Goal>>& goals() const noexcept { return _goals; }
-    [[nodiscard]] const std::vector<std::string>& morvaneMaps() const noexcept { return _morvaneMaps; }
+    [[nodiscard]] const std::vector<std::string>& morvaneMaps() const noexcept {
+        return _morvaneMaps;
+    }
 
     void VisitFields(engine::FieldVisitor& visitor) override;
     // Designer settings, for the level builder.

@@ -9,12 +9,12 @@
 namespace MorvanePuzzle {
 
 struct LevelAssessment {
-    SolverReport report;      // solutions counted up to kSolutionLimit
-    std::string problem;      // empty when the checker accepts the board, else the reason
-    int piecesUsed = 0;       // by the solution with the fewest pieces
-    int decoys = 0;           // pieces that solution leaves in their slots
-    int colours = 0;          // distinct walker codes
-    double difficulty = 0;    // see Difficulty()
+    SolverReport report;    // solutions counted up to kSolutionLimit
+    std::string problem;    // empty when the checker accepts the board, else the reason
+    int piecesUsed = 0;     // by the solution with the fewest pieces
+    int decoys = 0;         // pieces that solution leaves in their slots
+    int colours = 0;        // distinct walker codes
+    double difficulty = 0;  // see Difficulty()
 
     // Solutions counted before the count stops mattering to the measure.
     static constexpr int kSolutionLimit = 100;
@@ -28,7 +28,7 @@ struct LevelAssessment {
 
 // The measure: pieces the player must place weigh most, then decoys, colours and the search's
 // work (placements tried, on a log scale); many ways to win make a level easier.
-[[nodiscard]] double Difficulty(int piecesUsed, int decoys, int colours, std::int64_t placementsTried,
-                                int solutions);
+[[nodiscard]] double Difficulty(int piecesUsed, int decoys, int colours,
+                                std::int64_t placementsTried, int solutions);
 
 }  // namespace MorvanePuzzle

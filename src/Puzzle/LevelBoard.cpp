@@ -9,7 +9,8 @@ namespace MorvanePuzzle {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     return s;
 }
@@ -19,7 +20,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos) return parts;
         start = at + 1;
     }
@@ -43,7 +45,8 @@ public:
             } else if (line == "piece:") {
                 ReadPiece(lineNumber);
             } else {
-                Fail(lineNumber, "expected 'title:', 'board:' or 'piece:', found '" + std::string(line) + "'");
+                Fail(lineNumber,
+                     "expected 'title:', 'board:' or 'piece:', found '" + std::string(line) + "'");
             }
         }
         Validate();
@@ -54,7 +57,8 @@ private:
     // "the board is 70 cells wide; at most 64" when `count` passes `limit`.
     void CheckLimit(int line, const char* what, int count, const char* unit, int limit) const {
         if (count > limit) {
-            Fail(line, std::string(what) + " " + std::to_string(count) + " " + unit + "; at most " + std::to_string(limit));
+            Fail(line, std::string(what) + " " + std::to_string(count) + " " + unit + "; at most " +
+                           std::to_string(limit));
         }
     }
 
@@ -82,13 +86,16 @@ private:
         _board.width = static_cast<int>(rows.front().second.size());
         _board.height = static_cast<int>(rows.size());
         _boardLine = headerLine;
-        CheckLimit(headerLine, "the board is", _board.width, "cells wide", LevelBoard::kMaxBoardSide);
-        CheckLimit(headerLine, "the board is", _board.height, "rows long", LevelBoard::kMaxBoardSide);
+        CheckLimit(headerLine, "the board is", _board.width, "cells wide",
+                   LevelBoard::kMaxBoardSide);
+        CheckLimit(headerLine, "the board is", _board.height, "rows long",
+                   LevelBoard::kMaxBoardSide);
         for (int r = 0; r < _board.height; ++r) {
             const auto [line, text] = rows[static_cast<std::size_t>(r)];
             if (static_cast<int>(text.size()) != _board.width) {
-                Fail(line, "board row " + std::to_string(r + 1) + " has " + std::to_string(text.size()) +
-                               " cells, the first row has " + std::to_string(_board.width));
+                Fail(line, "board row " + std::to_string(r + 1) + " has " +
+                               std::to_string(text.size()) + " cells, the first row has " +
+                               std::to_string(_board.width));
             }
             for (int c = 0; c < _board.width; ++c) {
                 const char ch = text[static_cast<std::size_t>(c)];
@@ -102,7 +109,8 @@ private:
                     cell = BoardCell::Island;
                     _board.goals.push_back({ch - 'a', c, r});
                 } else {
-                    Fail(line, std::string("unknown board cell '") + ch + "' in column " + std::to_string(c + 1) +
+                    Fail(line, std::string("unknown board cell '") + ch + "' in column " +
+                                   std::to_string(c + 1) +
                                    " (use # island, ~ gap, . nothing, 0-9 walker, a-j goal)");
                 }
                 _board.cells.push_back(cell);
@@ -113,12 +121,14 @@ private:
     void ReadPiece(int headerLine) {
         const auto rows = Block();
         if (rows.empty()) Fail(headerLine, "the piece has no rows");
-        CheckLimit(headerLine, "the piece is", static_cast<int>(rows.size()), "rows long", LevelBoard::kMaxPieceSide);
+        CheckLimit(headerLine, "the piece is", static_cast<int>(rows.size()), "rows long",
+                   LevelBoard::kMaxPieceSide);
         std::string map;
         bool anyFloor = false;
         for (const auto& [line, text] : rows) {
             const auto cells = Split(text, ',');
-            CheckLimit(line, "the piece is", static_cast<int>(cells.size()), "cells wide", LevelBoard::kMaxPieceSide);
+            CheckLimit(line, "the piece is", static_cast<int>(cells.size()), "cells wide",
+                       LevelBoard::kMaxPieceSide);
             for (std::string_view cell : cells) {
                 if (cell != "0" && cell != "1") {
                     Fail(line, "piece cell '" + std::string(cell) + "' is neither 0 nor 1");
@@ -138,15 +148,19 @@ private:
     void Validate() {
         if (_board.height == 0) Fail(static_cast<int>(_lines.size()), "no board: section");
         if (_board.walkers.empty()) Fail(_boardLine, "the board has no walker (0-9)");
-        CheckLimit(_boardLine, "the board has", static_cast<int>(_board.walkers.size()), "walkers", LevelBoard::kMaxWalkers);
-        CheckLimit(_boardLine, "the board has", static_cast<int>(_board.goals.size()), "goals", LevelBoard::kMaxGoals);
+        CheckLimit(_boardLine, "the board has", static_cast<int>(_board.walkers.size()), "walkers",
+                   LevelBoard::kMaxWalkers);
+        CheckLimit(_boardLine, "the board has", static_cast<int>(_board.goals.size()), "goals",
+                   LevelBoard::kMaxGoals);
         if (_board.pieceMaps.empty()) Fail(static_cast<int>(_lines.size()), "no piece: section");
         for (const BoardMarker& walker : _board.walkers) {
-            const bool hasGoal = std::any_of(_board.goals.begin(), _board.goals.end(),
-                                             [&](const BoardMarker& g) { return g.code == walker.code; });
+            const bool hasGoal =
+                std::any_of(_board.goals.begin(), _board.goals.end(),
+                            [&](const BoardMarker& g) { return g.code == walker.code; });
             if (!hasGoal) {
-                Fail(_boardLine + 1 + walker.row, "walker " + std::to_string(walker.code) + " has no goal '" +
-                                                      std::string(1, static_cast<char>('a' + walker.code)) + "'");
+                Fail(_boardLine + 1 + walker.row,
+                     "walker " + std::to_string(walker.code) + " has no goal '" +
+                         std::string(1, static_cast<char>('a' + walker.code)) + "'");
             }
         }
     }

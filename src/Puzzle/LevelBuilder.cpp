@@ -11,8 +11,8 @@
 #include "src/Puzzle/CodeMark.h"
 #include "src/Puzzle/Goal.h"
 #include "src/Puzzle/Level.h"
-#include "src/Puzzle/Mover.h"
 #include "src/Puzzle/Morvane.h"
+#include "src/Puzzle/Mover.h"
 #include "src/Puzzle/PuzzleLayers.h"
 
 namespace MorvanePuzzle {
@@ -28,11 +28,14 @@ constexpr float kGapTop = -0.02f;
 template <class... Needed>
 engine::SceneObject& TemplatePart(const char* path) {
     engine::SceneObject* part = engine::Resources::LoadTemplate(path);
-    if (!part) throw engine::InvalidOperationError(engine::Str("the level part '", path, "' could not be loaded"));
+    if (!part)
+        throw engine::InvalidOperationError(
+            engine::Str("the level part '", path, "' could not be loaded"));
     const char* missing = nullptr;
     ((missing = missing || part->GetComponent<Needed>() ? missing : Needed::kTypeName), ...);
     if (missing) {
-        throw engine::InvalidOperationError(engine::Str("the level part '", path, "' has no ", missing, " component"));
+        throw engine::InvalidOperationError(
+            engine::Str("the level part '", path, "' has no ", missing, " component"));
     }
     return *part;
 }
@@ -51,11 +54,13 @@ const std::shared_ptr<engine::Material>& CellMaterial(BoardCell cell) {
     return cell == BoardCell::Island ? island : gap;
 }
 
-void AddCell(engine::World& world, engine::Transform& parent, const LevelBoard& board, int column, int row) {
+void AddCell(engine::World& world, engine::Transform& parent, const LevelBoard& board, int column,
+             int row) {
     const BoardCell cell = board.At(column, row);
     if (cell == BoardCell::Void) return;
     const bool island = cell == BoardCell::Island;
-    engine::SceneObject& object = world.CreateObject(engine::Str(island ? "Island " : "Gap ", column, ",", row), &parent);
+    engine::SceneObject& object =
+        world.CreateObject(engine::Str(island ? "Island " : "Gap ", column, ",", row), &parent);
     object.SetLayer(PuzzleLayers::Layer(island ? PuzzleLayers::kIsland : PuzzleLayers::kArea));
     const engine::Vec3 centre = board.CellCentre(column, row);
     const float top = island ? 0.f : kGapTop;
@@ -82,8 +87,8 @@ private:
 };
 
 template <class Coded>
-void AddMarker(engine::World& world, engine::Transform& parent, engine::SceneObject& part, const LevelBoard& board,
-               const BoardMarker& marker, const char* what) {
+void AddMarker(engine::World& world, engine::Transform& parent, engine::SceneObject& part,
+               const LevelBoard& board, const BoardMarker& marker, const char* what) {
     engine::SceneObject& copy = world.Instantiate(part, &parent);
     SetIntField code("_code", marker.code);
     copy.GetComponent<Coded>()->VisitFields(code);
@@ -95,7 +100,8 @@ void AddMarker(engine::World& world, engine::Transform& parent, engine::SceneObj
 
 }  // namespace
 
-engine::SceneObject& LevelBuilder::Build(engine::World& world, const LevelBoard& board, const std::string& name) {
+engine::SceneObject& LevelBuilder::Build(engine::World& world, const LevelBoard& board,
+                                         const std::string& name) {
     engine::SceneObject& piece = TemplatePart<Morvane>(kPieceTemplate);
     engine::SceneObject& mover = TemplatePart<Mover, engine::NavigationAgent>(kMoverTemplate);
     engine::SceneObject& goal = TemplatePart<Goal>(kGoalTemplate);
@@ -103,7 +109,8 @@ engine::SceneObject& LevelBuilder::Build(engine::World& world, const LevelBoard&
     engine::SceneObject& root = world.CreateTemplateObject(name);
     engine::Transform& board3d = world.CreateObject("Board", &root.transform()).transform();
     for (int row = 0; row < board.height; ++row) {
-        for (int column = 0; column < board.width; ++column) AddCell(world, board3d, board, column, row);
+        for (int column = 0; column < board.width; ++column)
+            AddCell(world, board3d, board, column, row);
     }
     // The drag surface under everything, slots included.
     engine::SceneObject& touch = world.CreateObject("Touch", &root.transform());
@@ -111,8 +118,10 @@ engine::SceneObject& LevelBuilder::Build(engine::World& world, const LevelBoard&
     auto& touchBox = touch.AddComponent<engine::BoxCollider>();
     touchBox.SetSize({60, 0.1f, 60});
     touchBox.SetCenter({0, -0.05f, -6});
-    for (const BoardMarker& marker : board.goals) AddMarker<Goal>(world, root.transform(), goal, board, marker, "Goal");
-    for (const BoardMarker& marker : board.walkers) AddMarker<Mover>(world, root.transform(), mover, board, marker, "Mover");
+    for (const BoardMarker& marker : board.goals)
+        AddMarker<Goal>(world, root.transform(), goal, board, marker, "Goal");
+    for (const BoardMarker& marker : board.walkers)
+        AddMarker<Mover>(world, root.transform(), mover, board, marker, "Mover");
 
     auto& surface = root.AddComponent<engine::NavigationSurface>();
     surface.SetLayerMask(engine::Layers::Mask({PuzzleLayers::kIsland, PuzzleLayers::kFloor}));
@@ -125,14 +134,15 @@ engine::SceneObject& LevelBuilder::Build(engine::World& world, const LevelBoard&
 
 void LevelBuilder::RegisterLoader() {
     engine::ResourceLoaders::Register(
-        ".level", {[](const std::string& fileName, std::string bytes) -> std::shared_ptr<engine::Asset> {
-                       const LevelBoard board = ParseLevelBoard(bytes, fileName);
-                       std::string name = fileName.substr(fileName.find_last_of('/') + 1);
-                       name = name.substr(0, name.find('.'));
-                       return std::make_shared<engine::TemplateAsset>(
-                           Build(engine::World::Current(), board, name));
-                   },
-                   false});
+        ".level",
+        {[](const std::string& fileName, std::string bytes) -> std::shared_ptr<engine::Asset> {
+             const LevelBoard board = ParseLevelBoard(bytes, fileName);
+             std::string name = fileName.substr(fileName.find_last_of('/') + 1);
+             name = name.substr(0, name.find('.'));
+             return std::make_shared<engine::TemplateAsset>(
+                 Build(engine::World::Current(), board, name));
+         },
+         false});
 }
 
 }  // namespace MorvanePuzzle

@@ -23,7 +23,8 @@ public:
     // The level's root object in the template store. InvalidOperationError naming the part when
     // a part's template cannot be loaded or lacks a component the level uses (the piece's Morvane,
     // the walker's Mover and NavigationAgent, the goal's Goal).
-    static engine::SceneObject& Build(engine::World& world, const LevelBoard& board, const std::string& name);
+    static engine::SceneObject& Build(engine::World& world, const LevelBoard& board,
+                                      const std::string& name);
 
     // Registers the ".level" resource loader, so "Levels/Level01" loads as a level template.
     static void RegisterLoader();

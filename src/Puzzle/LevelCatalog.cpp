@@ -14,15 +14,19 @@ namespace MorvanePuzzle {
 void LevelCatalog::OnCreated() {
     Manager* manager = sceneObject().GetComponent<Manager>();
     if (!manager) {
-        engine::LogError(engine::Str("LevelCatalog on '", sceneObject().name(), "': no puzzle manager beside it"));
+        engine::LogError(engine::Str("LevelCatalog on '", sceneObject().name(),
+                                     "': no puzzle manager beside it"));
         return;
     }
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(engine::Resources::Root() / _folder, error)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(engine::Resources::Root() / _folder, error)) {
         if (entry.path().extension() == ".level") names.push_back(entry.path().stem().string());
     }
-    if (error) engine::LogError(engine::Str("LevelCatalog: cannot list '", _folder, "': ", error.message()));
+    if (error)
+        engine::LogError(
+            engine::Str("LevelCatalog: cannot list '", _folder, "': ", error.message()));
     std::sort(names.begin(), names.end());
 
     std::vector<engine::Handle<Olvarn::Prototype::Level>> levels;
@@ -32,7 +36,8 @@ void LevelCatalog::OnCreated() {
         if (!asset || !asset->root()) continue;
         if (auto* level = asset->root()->GetComponent<Level>()) levels.emplace_back(level);
     }
-    if (levels.empty()) engine::LogError(engine::Str("LevelCatalog: no playable level in '", _folder, "'"));
+    if (levels.empty())
+        engine::LogError(engine::Str("LevelCatalog: no playable level in '", _folder, "'"));
     manager->SetLevels(std::move(levels));
 }
 

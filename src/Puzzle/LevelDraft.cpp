@@ -12,15 +12,19 @@ bool IsCellChar(char c) {
 }  // namespace
 
 LevelDraft::LevelDraft(int width, int height)
-    : _width(std::clamp(width, 1, LevelBoard::kMaxBoardSide)), _height(std::clamp(height, 1, LevelBoard::kMaxBoardSide)),
+    : _width(std::clamp(width, 1, LevelBoard::kMaxBoardSide)),
+      _height(std::clamp(height, 1, LevelBoard::kMaxBoardSide)),
       _cells(static_cast<std::size_t>(_width * _height), '~') {}
 
 LevelDraft LevelDraft::FromBoard(const LevelBoard& board) {
     LevelDraft draft(board.width, board.height);
     draft._title = board.title;
-    for (std::size_t i = 0; i < board.cells.size(); ++i) draft._cells[i] = static_cast<char>(board.cells[i]);
-    for (const BoardMarker& walker : board.walkers) draft.Paint(walker.column, walker.row, static_cast<char>('0' + walker.code));
-    for (const BoardMarker& goal : board.goals) draft.Paint(goal.column, goal.row, static_cast<char>('a' + goal.code));
+    for (std::size_t i = 0; i < board.cells.size(); ++i)
+        draft._cells[i] = static_cast<char>(board.cells[i]);
+    for (const BoardMarker& walker : board.walkers)
+        draft.Paint(walker.column, walker.row, static_cast<char>('0' + walker.code));
+    for (const BoardMarker& goal : board.goals)
+        draft.Paint(goal.column, goal.row, static_cast<char>('a' + goal.code));
     for (std::size_t p = 0; p < board.pieceMaps.size() && p < draft._pieces.size(); ++p) {
         // Row by row as written, so the map's leading empty rows and columns (which place its
         // origin) stay where they are.
@@ -46,8 +50,10 @@ LevelDraft LevelDraft::FromText(std::string_view text, std::string_view source) 
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
         if (line.rfind("//", 0) == 0) draft._notes.emplace_back(line);
         start = end + 1;
     }
@@ -60,7 +66,8 @@ char LevelDraft::At(int column, int row) const {
 }
 
 bool LevelDraft::Paint(int column, int row, char cell) {
-    if (column < 0 || row < 0 || column >= _width || row >= _height || !IsCellChar(cell)) return false;
+    if (column < 0 || row < 0 || column >= _width || row >= _height || !IsCellChar(cell))
+        return false;
     char& slot = _cells[static_cast<std::size_t>(row * _width + column)];
     if (slot == cell) return false;
     slot = cell;
@@ -73,7 +80,8 @@ bool LevelDraft::Resize(int width, int height) {
     if (width == _width && height == _height) return false;
     std::vector<char> cells(static_cast<std::size_t>(width * height), '~');
     for (int r = 0; r < std::min(height, _height); ++r) {
-        for (int c = 0; c < std::min(width, _width); ++c) cells[static_cast<std::size_t>(r * width + c)] = At(c, r);
+        for (int c = 0; c < std::min(width, _width); ++c)
+            cells[static_cast<std::size_t>(r * width + c)] = At(c, r);
     }
     _width = width;
     _height = height;
@@ -82,23 +90,30 @@ bool LevelDraft::Resize(int width, int height) {
 }
 
 bool LevelDraft::PieceCell(int piece, int x, int y) const {
-    if (piece < 0 || piece >= LevelBoard::kMaxPieces || x < 0 || y < 0 || x >= kPieceGrid || y >= kPieceGrid) return false;
-    return _pieces[static_cast<std::size_t>(piece)][static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+    if (piece < 0 || piece >= LevelBoard::kMaxPieces || x < 0 || y < 0 || x >= kPieceGrid ||
+        y >= kPieceGrid)
+        return false;
+    return _pieces[static_cast<std::size_t>(piece)][static_cast<std::size_t>(y)]
+                  [static_cast<std::size_t>(x)];
 }
 
 bool LevelDraft::TogglePieceCell(int piece, int x, int y) {
-    if (piece < 0 || piece >= LevelBoard::kMaxPieces || x < 0 || y < 0 || x >= kPieceGrid || y >= kPieceGrid) return false;
-    bool& cell = _pieces[static_cast<std::size_t>(piece)][static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+    if (piece < 0 || piece >= LevelBoard::kMaxPieces || x < 0 || y < 0 || x >= kPieceGrid ||
+        y >= kPieceGrid)
+        return false;
+    bool& cell = _pieces[static_cast<std::size_t>(piece)][static_cast<std::size_t>(y)]
+                        [static_cast<std::size_t>(x)];
     cell = !cell;
     return true;
 }
 
 int LevelDraft::pieceCount() const {
-    return static_cast<int>(std::count_if(_pieces.begin(), _pieces.end(), [](const PieceGrid& grid) {
-        return std::any_of(grid.begin(), grid.end(), [](const auto& row) {
-            return std::find(row.begin(), row.end(), true) != row.end();
-        });
-    }));
+    return static_cast<int>(
+        std::count_if(_pieces.begin(), _pieces.end(), [](const PieceGrid& grid) {
+            return std::any_of(grid.begin(), grid.end(), [](const auto& row) {
+                return std::find(row.begin(), row.end(), true) != row.end();
+            });
+        }));
 }
 
 std::string LevelDraft::ToText() const {
@@ -107,7 +122,8 @@ std::string LevelDraft::ToText() const {
     for (const std::string& note : _notes) text += note + "\n";
     text += "board:\n";
     for (int r = 0; r < _height; ++r) {
-        text.append(&_cells[static_cast<std::size_t>(r * _width)], static_cast<std::size_t>(_width));
+        text.append(&_cells[static_cast<std::size_t>(r * _width)],
+                    static_cast<std::size_t>(_width));
         text += '\n';
     }
     for (const PieceGrid& grid : _pieces) {

@@ -13,8 +13,9 @@ namespace MorvanePuzzle {
 
 class LevelDraft {
 public:
-    static constexpr int kPieceGrid = LevelBoard::kMaxPieceSide;  // cells across and down of a piece's grid
-    static constexpr int kMaxCode = 9;    // walker and goal codes run 0..9
+    static constexpr int kPieceGrid =
+        LevelBoard::kMaxPieceSide;      // cells across and down of a piece's grid
+    static constexpr int kMaxCode = 9;  // walker and goal codes run 0..9
 
     // An empty board of `width` x `height` gap cells; no piece.
     LevelDraft(int width, int height);
@@ -57,7 +58,7 @@ private:
     int _height;
     std::string _title;
     std::vector<std::string> _notes;  // comment lines, "//" included
-    std::vector<char> _cells;  // row-major, row 0 (the far edge) first
+    std::vector<char> _cells;         // row-major, row 0 (the far edge) first
     std::array<PieceGrid, LevelBoard::kMaxPieces> _pieces{};
 };
 

@@ -34,7 +34,8 @@ void LevelFraming::Fit(engine::Camera& camera, const engine::Bounds& box, Insets
         kBottom = std::max(kBottom, -y - tanBottom * z);
     }
     // As near as both pairs of planes allow, centred between the pair that leaves room.
-    const float z = std::min(-(kRight + kLeft) / (2 * tanSide), -(kTop + kBottom) / (tanTop + tanBottom));
+    const float z =
+        std::min(-(kRight + kLeft) / (2 * tanSide), -(kTop + kBottom) / (tanTop + tanBottom));
     const float x = ((kRight + tanSide * z) + (-kLeft - tanSide * z)) / 2;
     const float y = ((kTop + tanTop * z) + (-kBottom - tanBottom * z)) / 2;
     eye.SetPosition(right * x + up * y + forward * z);
@@ -45,8 +46,10 @@ void LevelFraming::OnAfterFrame() {
     auto* level = _manager ? dynamic_cast<Level*>(_manager->currentLevel()) : nullptr;
     if (!camera || !level) return;
     const float scale = _canvas ? _canvas->scaleFactor() : 1.f;
-    const float top = std::min(0.4f, _topInset * scale / static_cast<float>(engine::Screen::height()));
-    Fit(*camera, level->contentBounds(), {.top = top + _margin, .bottom = _margin, .sides = _margin});
+    const float top =
+        std::min(0.4f, _topInset * scale / static_cast<float>(engine::Screen::height()));
+    Fit(*camera, level->contentBounds(),
+        {.top = top + _margin, .bottom = _margin, .sides = _margin});
 }
 
 void LevelFraming::VisitFields(engine::FieldVisitor& visitor) {

@@ -38,7 +38,8 @@ const std::shared_ptr<engine::Texture>& PaperTexture() {
 
 // Gives every particle system of the effect that draws without a texture its paper.
 void UsePaper(engine::ParticleSystem& effect) {
-    for (auto* system : effect.sceneObject().GetComponentsInChildren<engine::ParticleSystem>(true)) {
+    for (auto* system :
+         effect.sceneObject().GetComponentsInChildren<engine::ParticleSystem>(true)) {
         const std::shared_ptr<engine::Material>& material = system->material();
         if (!material->mainTexture()) material->SetMainTexture(PaperTexture());
     }
@@ -46,16 +47,21 @@ void UsePaper(engine::ParticleSystem& effect) {
 
 }  // namespace
 
-std::string ToString(LookEffect effect) { return effect == LookEffect::Cheer ? "Cheer" : "Confetti"; }
+std::string ToString(LookEffect effect) {
+    return effect == LookEffect::Cheer ? "Cheer" : "Confetti";
+}
 
 void LevelLook::OnCreated() {
     _effects.Init();
     for (const auto& bundle : _effects.bundles()) {
-        if (bundle.particleType() == LookEffect::Confetti && bundle.particle().IsAlive()) UsePaper(*bundle.particle());
+        if (bundle.particleType() == LookEffect::Confetti && bundle.particle().IsAlive())
+            UsePaper(*bundle.particle());
     }
 }
 
-float LevelLook::PieceScaleAt(float height) noexcept { return 1.f + kGrowthPerHeight * std::max(0.f, height); }
+float LevelLook::PieceScaleAt(float height) noexcept {
+    return 1.f + kGrowthPerHeight * std::max(0.f, height);
+}
 
 void LevelLook::OnLevelStarted(Level& level) {
     _levelInternal = &level;
@@ -73,7 +79,8 @@ void LevelLook::OnFrame() {
     Level* level = _levelInternal.get();
     if (!level) return;
     for (const auto& piece : level->morvanes()) {
-        const float scale = PieceScaleAt(piece->transform().position().y - level->transform().position().y);
+        const float scale =
+            PieceScaleAt(piece->transform().position().y - level->transform().position().y);
         for (const auto& floor : piece->floors()) {
             engine::Transform& visual = floor->animationRoot();
             if (visual.localScale().x != scale) visual.SetLocalScale(engine::Vec3(scale));
@@ -81,10 +88,13 @@ void LevelLook::OnFrame() {
     }
 }
 
-void LevelLook::OnWalkerArrived(Mover& walker) { _effects.Play(LookEffect::Cheer, walker.transform().position()); }
+void LevelLook::OnWalkerArrived(Mover& walker) {
+    _effects.Play(LookEffect::Cheer, walker.transform().position());
+}
 
 void LevelLook::OnLevelCompleted(Level& level) {
-    _effects.Play(LookEffect::Confetti, level.contentBounds().center + engine::Vec3(0, kConfettiHeight, 0));
+    _effects.Play(LookEffect::Confetti,
+                  level.contentBounds().center + engine::Vec3(0, kConfettiHeight, 0));
 }
 
 void LevelLook::VisitFields(engine::FieldVisitor& visitor) {

@@ -59,5 +59,6 @@ template <>
 struct engine::EnumNames<MorvanePuzzle::LookEffect> {
     static constexpr std::array entries{
         engine::EnumEntry<MorvanePuzzle::LookEffect>{MorvanePuzzle::LookEffect::Cheer, "Cheer"},
-        engine::EnumEntry<MorvanePuzzle::LookEffect>{MorvanePuzzle::LookEffect::Confetti, "Confetti"}};
+        engine::EnumEntry<MorvanePuzzle::LookEffect>{MorvanePuzzle::LookEffect::Confetti,
+                                                     "Confetti"}};
 };

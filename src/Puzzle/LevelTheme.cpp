@@ -12,7 +12,9 @@
 namespace MorvanePuzzle {
 namespace {
 
-constexpr engine::Color Rgb(float r, float g, float b) { return {r, g, b, 1}; }
+constexpr engine::Color Rgb(float r, float g, float b) {
+    return {r, g, b, 1};
+}
 
 // Islands stay clear of the walkers' red, blue, green and yellow in hue or in lightness.
 constexpr std::array<LevelTheme, 4> kThemes{{
@@ -54,7 +56,9 @@ enum Surface { kIslandSurface, kGapSurface, kPieceSurface, kSurfaceCount };
 
 }  // namespace
 
-std::span<const LevelTheme> LevelTheme::All() noexcept { return kThemes; }
+std::span<const LevelTheme> LevelTheme::All() noexcept {
+    return kThemes;
+}
 
 const LevelTheme& LevelTheme::ForLevel(int levelIndex, int levelsPerTheme) noexcept {
     const int per = std::max(1, levelsPerTheme);
@@ -65,32 +69,37 @@ const LevelTheme& LevelTheme::ForLevel(int levelIndex, int levelsPerTheme) noexc
 
 const std::shared_ptr<engine::Material>& LevelTheme::Material(int surface) const {
     static const auto materials = [] {
-        std::array<std::array<std::shared_ptr<engine::Material>, kSurfaceCount>, kThemes.size()> all;
+        std::array<std::array<std::shared_ptr<engine::Material>, kSurfaceCount>, kThemes.size()>
+            all;
         for (std::size_t i = 0; i < kThemes.size(); ++i) {
             const LevelTheme& theme = kThemes[i];
             const std::array<std::pair<const char*, engine::Color>, kSurfaceCount> surfaces{
                 {{"Island", theme.island}, {"Gap", theme.gap}, {"Piece", theme.piece}}};
             for (std::size_t s = 0; s < surfaces.size(); ++s) {
-                auto material = engine::Material::Create(engine::Str(theme.name, " ", surfaces[s].first));
+                auto material =
+                    engine::Material::Create(engine::Str(theme.name, " ", surfaces[s].first));
                 material->SetColor(surfaces[s].second);
                 all[i][s] = std::move(material);
             }
         }
         return all;
     }();
-    return materials[static_cast<std::size_t>(this - kThemes.data())][static_cast<std::size_t>(surface)];
+    return materials[static_cast<std::size_t>(this - kThemes.data())]
+                    [static_cast<std::size_t>(surface)];
 }
 
 void LevelTheme::ApplyTo(engine::SceneObject& root) const {
     const int islandLayer = PuzzleLayers::Layer(PuzzleLayers::kIsland);
     const int areaLayer = PuzzleLayers::Layer(PuzzleLayers::kArea);
-    for (engine::MeshRenderer* renderer : root.GetComponentsInChildren<engine::MeshRenderer>(true)) {
+    for (engine::MeshRenderer* renderer :
+         root.GetComponentsInChildren<engine::MeshRenderer>(true)) {
         const int layer = renderer->sceneObject().layer();
         if (layer == islandLayer) renderer->SetSharedMaterial(Material(kIslandSurface));
         if (layer == areaLayer) renderer->SetSharedMaterial(Material(kGapSurface));
     }
     for (Floor* floor : root.GetComponentsInChildren<Floor>(true)) {
-        for (engine::MeshRenderer* tile : floor->sceneObject().GetComponentsInChildren<engine::MeshRenderer>(true)) {
+        for (engine::MeshRenderer* tile :
+             floor->sceneObject().GetComponentsInChildren<engine::MeshRenderer>(true)) {
             tile->SetSharedMaterial(Material(kPieceSurface));
         }
     }

@@ -23,8 +23,9 @@ struct LevelTheme {
     engine::Color piece;       // the pieces' tiles
     engine::Color skyTop;      // the sky at the top of the screen
     engine::Color skyHorizon;  // and at the bottom, behind the board
-    engine::Color ambientSky;     // light from above on every surface
-    engine::Color ambientGround;  // light from below, so faces turned away from the sun stay readable
+    engine::Color ambientSky;  // light from above on every surface
+    engine::Color
+        ambientGround;  // light from below, so faces turned away from the sun stay readable
 
     // Every theme, in the order levels take them.
     [[nodiscard]] static std::span<const LevelTheme> All() noexcept;

@@ -24,9 +24,13 @@ void Manager::NextLevel(bool withGameStart) {
     Olvarn::Prototype::Manager::NextLevel(withGameStart);
 }
 
-MorvanePreview& Manager::GetMorvanePreview() { return _previewPool.Get(); }
+MorvanePreview& Manager::GetMorvanePreview() {
+    return _previewPool.Get();
+}
 
-void Manager::CollectMorvanePreviews() { _previewPool.CollectAll(); }
+void Manager::CollectMorvanePreviews() {
+    _previewPool.CollectAll();
+}
 
 void Manager::VisitFields(engine::FieldVisitor& visitor) {
     Olvarn::Prototype::Manager::VisitFields(visitor);

@@ -22,8 +22,11 @@ public:
     void NextLevel(bool withGameStart) override;
 
     // The level templates in play order (the level catalogue fills them from the level files).
-    void SetLevels(std::vector<engine::Handle<Olvarn::Prototype::Level>> levels) { _levels = std::move(levels); }
-    [[nodiscard]] const std::vector<engine::Handle<Olvarn::Prototype::Level>>& levels() const noexcept {
+    void SetLevels(std::vector<engine::Handle<Olvarn::Prototype::Level>> levels) {
+        _levels = std::move(levels);
+    }
+    [[nodiscard]] const std::vector<engine::Handle<Olvarn::Prototype::Level>>& levels()
+        const noexcept {
         return _levels;
     }
     [[nodiscard]] std::int32_t levelIndex() const noexcept { return _levelIndex; }

@@ -12,7 +12,8 @@ namespace {
 // by the world scale).
 engine::Bounds ToLocal(const engine::Bounds& box, const engine::Transform& space) {
     const engine::Vec3 scale = glm::abs(space.lossyScale());
-    return {space.InverseTransformPoint(box.center), box.extents / glm::max(scale, engine::Vec3(1e-6f))};
+    return {space.InverseTransformPoint(box.center),
+            box.extents / glm::max(scale, engine::Vec3(1e-6f))};
 }
 
 }  // namespace
@@ -80,13 +81,17 @@ void Morvane::Restore() {
     _collider()->SetEnabled(true);
 }
 
-engine::Bounds Morvane::bounds() const { return Olvarn::Utils::Transform(_bounds, transform()); }
+engine::Bounds Morvane::bounds() const {
+    return Olvarn::Utils::Transform(_bounds, transform());
+}
 
 void Morvane::OnDrawGizmos() {
     engine::Gizmos::SetColor(engine::Color{1, 0, 0, 1});
     engine::Gizmos::DrawWireCube(bounds().center, _bounds.size());
 }
 
-void Morvane::VisitFields(engine::FieldVisitor& visitor) { visitor("_floorPrefab", _floorPrefab); }
+void Morvane::VisitFields(engine::FieldVisitor& visitor) {
+    visitor("_floorPrefab", _floorPrefab);
+}
 
 }  // namespace MorvanePuzzle

@@ -29,7 +29,9 @@ public:
     // Back to unplaced: the piece's own collider is pressable again.
     void Restore();
 
-    [[nodiscard]] const std::vector<engine::Handle<Floor>>& floors() const noexcept { return _floors; }
+    [[nodiscard]] const std::vector<engine::Handle<Floor>>& floors() const noexcept {
+        return _floors;
+    }
     // The footprint in world space.
     [[nodiscard]] engine::Bounds bounds() const;
     [[nodiscard]] engine::Vec3 center() const { return bounds().center; }

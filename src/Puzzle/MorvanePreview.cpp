@@ -34,6 +34,8 @@ void MorvanePreview::UpdateByDrag(engine::Vec3 landing) {
     for (const auto& sprite : _activeSprites) sprite->SetEnabled(fits);
 }
 
-void MorvanePreview::VisitFields(engine::FieldVisitor& visitor) { visitor("_pool", _pool); }
+void MorvanePreview::VisitFields(engine::FieldVisitor& visitor) {
+    visitor("_pool", _pool);
+}
 
 }  // namespace MorvanePuzzle

@@ -20,10 +20,13 @@ public:
     // there); the preview shows at that point rounded to the grid, when the piece fits there.
     void UpdateByDrag(engine::Vec3 landing);
 
-    [[nodiscard]] const std::vector<engine::Handle<engine::SpriteRenderer>>& activeSprites() const noexcept {
+    [[nodiscard]] const std::vector<engine::Handle<engine::SpriteRenderer>>& activeSprites()
+        const noexcept {
         return _activeSprites;
     }
-    [[nodiscard]] Olvarn::PoolingContainer<engine::SpriteRenderer>& pool() noexcept { return _pool; }
+    [[nodiscard]] Olvarn::PoolingContainer<engine::SpriteRenderer>& pool() noexcept {
+        return _pool;
+    }
 
     void VisitFields(engine::FieldVisitor& visitor) override;
 

@@ -9,7 +9,9 @@
 
 namespace MorvanePuzzle {
 
-engine::NavigationAgent& Mover::agent() { return *ReturnOrGet<engine::NavigationAgent>(); }
+engine::NavigationAgent& Mover::agent() {
+    return *ReturnOrGet<engine::NavigationAgent>();
+}
 
 void Mover::Init(Level& level) {
     _level = &level;
@@ -53,7 +55,8 @@ void Mover::OnDrawGizmos() {
     if (!pathAgent || !pathAgent->hasPath()) return;
     const std::vector<engine::Vec3> corners = pathAgent->corners();
     engine::Gizmos::SetColor(engine::Color{1, 0, 0, 1});
-    for (std::size_t i = 1; i < corners.size(); ++i) engine::Gizmos::DrawLine(corners[i - 1], corners[i]);
+    for (std::size_t i = 1; i < corners.size(); ++i)
+        engine::Gizmos::DrawLine(corners[i - 1], corners[i]);
 }
 
 }  // namespace MorvanePuzzle

@@ -17,7 +17,9 @@ void PuzzleSound::VisitFields(engine::FieldVisitor& visitor) {
     visitor("_crossFadeSeconds", _crossFadeSeconds);
 }
 
-Harlune::SoundManager* PuzzleSound::sound() const { return sceneObject().GetComponent<Harlune::SoundManager>(); }
+Harlune::SoundManager* PuzzleSound::sound() const {
+    return sceneObject().GetComponent<Harlune::SoundManager>();
+}
 
 void PuzzleSound::OnCreated() {
     _muted = engine::StoredSettings::GetInt(kMutedPrefsKey, 0) != 0;
@@ -54,8 +56,8 @@ void PuzzleSound::OnLevelStarted(Level&) {
 
 void PuzzleSound::PlayTrack() {
     if (Harlune::SoundManager* manager = sound()) {
-        manager->PlayBgm(_playsTrackB ? _trackB : _trackA, 0, true, _crossFadeSeconds, _crossFadeSeconds,
-                         _crossFadeSeconds);
+        manager->PlayBgm(_playsTrackB ? _trackB : _trackA, 0, true, _crossFadeSeconds,
+                         _crossFadeSeconds, _crossFadeSeconds);
     }
 }
 

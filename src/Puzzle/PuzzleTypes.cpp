@@ -7,14 +7,14 @@
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/LevelBuilder.h"
 #include "src/Puzzle/LevelCatalog.h"
+#include "src/Puzzle/LevelFraming.h"
+#include "src/Puzzle/LevelLook.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
 #include "src/Puzzle/MorvanePreview.h"
 #include "src/Puzzle/Mover.h"
 #include "src/Puzzle/PuzzleLayers.h"
 #include "src/Puzzle/PuzzleSound.h"
-#include "src/Puzzle/LevelFraming.h"
-#include "src/Puzzle/LevelLook.h"
 #include "src/Puzzle/RetryButton.h"
 #include "src/Puzzle/SoundButton.h"
 
@@ -22,8 +22,10 @@ namespace MorvanePuzzle {
 
 void RegisterPuzzleTypes() {
     // Data files name them by type; "Level" and "Manager" are the flow's, so these are qualified.
-    engine::ComponentTypes::Register("MorvanePuzzle.Level", [] { return std::make_unique<Level>(); });
-    engine::ComponentTypes::Register("MorvanePuzzle.Manager", [] { return std::make_unique<Manager>(); });
+    engine::ComponentTypes::Register("MorvanePuzzle.Level",
+                                     [] { return std::make_unique<Level>(); });
+    engine::ComponentTypes::Register("MorvanePuzzle.Manager",
+                                     [] { return std::make_unique<Manager>(); });
     engine::ComponentTypes::Register<CodeMark>();
     engine::ComponentTypes::Register<Floor>();
     engine::ComponentTypes::Register<Goal>();

@@ -7,7 +7,9 @@ namespace MorvanePuzzle {
 
 class Manager;
 
-class RetryButton final : public engine::Component, public engine::PointerDownHandler, public engine::PointerUpHandler {
+class RetryButton final : public engine::Component,
+                          public engine::PointerDownHandler,
+                          public engine::PointerUpHandler {
 public:
     ENGINE_COMPONENT(RetryButton)
 

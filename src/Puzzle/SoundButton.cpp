@@ -18,7 +18,8 @@ void SoundButton::OnPointerUp(engine::PointerEventData& pointer) {
 }
 
 void SoundButton::ShowState() {
-    if (engine::Text* label = _label.get()) label->SetText(_sound->muted() ? kMutedLabel : kOnLabel);
+    if (engine::Text* label = _label.get())
+        label->SetText(_sound->muted() ? kMutedLabel : kOnLabel);
 }
 
 }  // namespace MorvanePuzzle

@@ -12,7 +12,9 @@ namespace MorvanePuzzle {
 
 class PuzzleSound;
 
-class SoundButton final : public engine::Component, public engine::PointerDownHandler, public engine::PointerUpHandler {
+class SoundButton final : public engine::Component,
+                          public engine::PointerDownHandler,
+                          public engine::PointerUpHandler {
 public:
     ENGINE_COMPONENT(SoundButton)
     static constexpr const char* kOnLabel = "声音";

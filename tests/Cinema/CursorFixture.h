@@ -35,8 +35,9 @@ protected:
         settings->smooth = 1;
         settings->delayInSpeed = settings->delayOutSpeed = 0;
         settings->DisplayType = 0;
-        script = static_cast<engine::ScriptedInputSource*>(
-            world.System<engine::InputSystem>().SetSource(std::make_unique<engine::ScriptedInputSource>()));
+        script =
+            static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
+                std::make_unique<engine::ScriptedInputSource>()));
     }
     void TearDown() override {
         if (original) *settings = *original;
@@ -56,7 +57,9 @@ protected:
     }
     [[nodiscard]] float HandAlpha() const { return cursor->handImage()->color().a; }
     [[nodiscard]] bool HandActive() const { return cursor->handObject()->activeSelf(); }
-    [[nodiscard]] bool Pressed() const { return cursor->handImage()->sprite() == settings->tapedHand; }
+    [[nodiscard]] bool Pressed() const {
+        return cursor->handImage()->sprite() == settings->tapedHand;
+    }
 
     float delta = 1.f / 64.f;
     engine::World world;

@@ -25,8 +25,12 @@ protected:
         engine::StoredSettings::SetDataDirectory(directory.path());
         engine::Screen::SetSize(kWidth, kHeight);
         try {
-            world.System<engine::RenderSystem>().SetBackend(std::make_unique<engine::GlRenderBackend>(
-                engine::GlWindowSettings{.title = "cursor render test", .width = kWidth, .height = kHeight, .visible = false}));
+            world.System<engine::RenderSystem>().SetBackend(
+                std::make_unique<engine::GlRenderBackend>(
+                    engine::GlWindowSettings{.title = "cursor render test",
+                                             .width = kWidth,
+                                             .height = kHeight,
+                                             .visible = false}));
         } catch (const engine::InvalidOperationError& error) {
             GTEST_SKIP() << error.what();
         }
@@ -42,8 +46,11 @@ protected:
         int width = 0, height = 0;
         EXPECT_TRUE(world.System<engine::RenderSystem>().ReadPixels(rgba, width, height));
         const int x = static_cast<int>(point.x), y = static_cast<int>(point.y);
-        if (width != kWidth || height != kHeight || x < 0 || y < 0 || x >= width || y >= height) return {};
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(height - 1 - y) * kWidth + static_cast<std::size_t>(x)) * 4];
+        if (width != kWidth || height != kHeight || x < 0 || y < 0 || x >= width || y >= height)
+            return {};
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(height - 1 - y) * kWidth +
+                                       static_cast<std::size_t>(x)) *
+                                      4];
         return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
     }
     // A point on the hand's palm, from where the fingertip (the pivot) is: the pictures put the
@@ -93,7 +100,8 @@ TEST_F(CursorRender, TheHandIsDrawnOverAnInterstitial) {
     EXPECT_GT(palm.r, 0.9f) << "and the hand is drawn over it";
     EXPECT_GT(palm.g, 0.9f);
     EXPECT_GT(palm.b, 0.9f);
-    world.System<engine::RenderSystem>().SaveScreenshot(testing::TempDir() + "cursor-over-interstitial.png");
+    world.System<engine::RenderSystem>().SaveScreenshot(testing::TempDir() +
+                                                        "cursor-over-interstitial.png");
 }
 
 }  // namespace

@@ -63,10 +63,12 @@ TEST_P(CursorSmoothing, TheHandCoversItsFractionOfTheWayEachFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CursorSmoothing,
                          testing::Values(SmoothCase{"Half", 0.5f, 0.5f}, SmoothCase{"Zero", 0, 0},
-                                         SmoothCase{"Negative", -1, 0}, SmoothCase{"AboveOne", 3, 1}),
+                                         SmoothCase{"Negative", -1, 0},
+                                         SmoothCase{"AboveOne", 3, 1}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(CursorFixture, APointerOnTheEdgeIsInsideAndOneOffTheScreenLeavesTheHandOrSendsItToTheCentre) {
+TEST_F(CursorFixture,
+       APointerOnTheEdgeIsInsideAndOneOffTheScreenLeavesTheHandOrSendsItToTheCentre) {
     engine::Screen::SetSize(1081, 960);
     MakeCursor();
     Frames(2);
@@ -94,13 +96,16 @@ TEST_F(CursorFixture, PivotAngleFlipAndScaleFollowTheSettingsEveryFrame) {
     EXPECT_EQ(hand.localScale(), Vec3(-2, 2, 2));
     const Vec3 right = hand.localRotation() * Vec3(1, 0, 0);
     EXPECT_NEAR(right.y, 1, 1e-5f) << "a quarter turn about the screen normal";
-    EXPECT_EQ(cursor->handObject()->GetComponent<engine::RectTransform>()->pivot(), Vec2(0.25f, 0.75f));
+    EXPECT_EQ(cursor->handObject()->GetComponent<engine::RectTransform>()->pivot(),
+              Vec2(0.25f, 0.75f));
 }
 
 TEST_F(CursorFixture, ThePressedPictureShowsAfterTheDelaysAndNeverBeforeAPendingPressSwap) {
     settings->delayInSpeed = 0.25f;  // 16 frames
     MakeCursor();
-    script->Press(kMousePointerId, {200, 200}).Wait(8).Release(kMousePointerId);  // released 0.125 s later
+    script->Press(kMousePointerId, {200, 200})
+        .Wait(8)
+        .Release(kMousePointerId);  // released 0.125 s later
     Frames(1);
     EXPECT_FALSE(Pressed());
     Frames(14);  // 0.234 s after the press
@@ -161,7 +166,8 @@ TEST_P(CursorHiding, TheHandIsActiveExactlyWhileHeld) {
     Frames(1);
     EXPECT_TRUE(HandActive());
     EXPECT_FLOAT_EQ(HandAlpha(), 1);
-    EXPECT_FALSE(engine::Screen::systemPointerVisible()) << "the hand stands in for the system pointer";
+    EXPECT_FALSE(engine::Screen::systemPointerVisible())
+        << "the hand stands in for the system pointer";
     Frames(10);
     EXPECT_TRUE(HandActive());
     Hold(false);
@@ -171,7 +177,8 @@ TEST_P(CursorHiding, TheHandIsActiveExactlyWhileHeld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CursorHiding,
-                         testing::Values(HideCase{"WhilePressed", 1, false}, HideCase{"WhileKeyC", 3, true}),
+                         testing::Values(HideCase{"WhilePressed", 1, false},
+                                         HideCase{"WhileKeyC", 3, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CursorFixture, AlwaysShownInModeZeroAndLeftAloneInAnUnknownMode) {
@@ -196,7 +203,8 @@ TEST_P(CursorFading, TheHandFadesInOnThePressAndOutOnTheReleaseAndStaysActive) {
     EXPECT_FLOAT_EQ(HandAlpha(), 1) << "nothing lowers it before the first press";
     Hold(true);
     Frames(1);
-    EXPECT_NEAR(HandAlpha(), delta * settings->fadeInSpeed, 1e-5f) << "the routine's first step replaces the -0.1";
+    EXPECT_NEAR(HandAlpha(), delta * settings->fadeInSpeed, 1e-5f)
+        << "the routine's first step replaces the -0.1";
     float last = HandAlpha();
     int frames = 1;
     for (; HandAlpha() <= 1 && frames < 100; ++frames) {
@@ -204,7 +212,8 @@ TEST_P(CursorFading, TheHandFadesInOnThePressAndOutOnTheReleaseAndStaysActive) {
         EXPECT_GT(HandAlpha(), last);
         last = HandAlpha();
     }
-    EXPECT_NEAR(static_cast<float>(frames) * delta, 1 / settings->fadeInSpeed, 2 * delta) << "about 0.1 s";
+    EXPECT_NEAR(static_cast<float>(frames) * delta, 1 / settings->fadeInSpeed, 2 * delta)
+        << "about 0.1 s";
     Frames(5);
     EXPECT_FLOAT_EQ(HandAlpha(), last) << "the fade ends just above 1";
     Hold(false);
@@ -215,21 +224,27 @@ TEST_P(CursorFading, TheHandFadesInOnThePressAndOutOnTheReleaseAndStaysActive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CursorFading,
-                         testing::Values(HideCase{"WithThePointer", 2, false}, HideCase{"WithKeyC", 4, true}),
+                         testing::Values(HideCase{"WithThePointer", 2, false},
+                                         HideCase{"WithKeyC", 4, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CursorFixture, TheTapMarkStaysWhereThePressWasGrowsToTwiceItsSizeAndEnds) {
     MakeCursor();
     const Vec2 tap{150, 250};
-    script->Press(kMousePointerId, tap).Wait(1).Release(kMousePointerId).MoveTo(kMousePointerId, {400, 700});
+    script->Press(kMousePointerId, tap)
+        .Wait(1)
+        .Release(kMousePointerId)
+        .MoveTo(kMousePointerId, {400, 700});
     Frames(1);
     engine::SceneObject* mark = cursor->tapMarkObject();
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->name(), "TappedEffect");
-    EXPECT_EQ(mark->transform().parent(), &cursor->transform()) << "left on the cursor at the end of the frame";
+    EXPECT_EQ(mark->transform().parent(), &cursor->transform())
+        << "left on the cursor at the end of the frame";
     EXPECT_FLOAT_EQ(mark->transform().localScale().x, 0.1f);
     Frames(5);
-    EXPECT_NEAR(mark->transform().position().x, tap.x, 1e-3f) << "the hand moved on; the mark did not";
+    EXPECT_NEAR(mark->transform().position().x, tap.x, 1e-3f)
+        << "the hand moved on; the mark did not";
     EXPECT_NEAR(mark->transform().position().y, tap.y, 1e-3f);
     EXPECT_NEAR(mark->transform().localScale().x, 0.6f, 1e-4f) << "a tenth per frame";
     EXPECT_TRUE(mark->activeSelf());

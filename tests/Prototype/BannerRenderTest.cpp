@@ -22,15 +22,17 @@ TEST(BannerRender, TheShippedBannerDrawsARibbonWithItsTitleOverTheDimmedGame) {
     engine::World world;
     engine::Screen::SetSize(kWidth, kHeight);
     try {
-        world.System<engine::RenderSystem>().SetBackend(std::make_unique<engine::GlRenderBackend>(
-            engine::GlWindowSettings{.title = "banner", .width = kWidth, .height = kHeight, .visible = false}));
+        world.System<engine::RenderSystem>().SetBackend(
+            std::make_unique<engine::GlRenderBackend>(engine::GlWindowSettings{
+                .title = "banner", .width = kWidth, .height = kHeight, .visible = false}));
     } catch (const engine::InvalidOperationError& error) {
         engine::Screen::Reset();
         GTEST_SKIP() << error.what();
     }
     auto& camera = world.CreateObject("Camera").AddComponent<engine::Camera>();
     camera.SetClearColor({0.4f, 0.7f, 1.f, 1.f});  // a sky-blue game behind the banner
-    const engine::SceneObject* original = engine::Resources::LoadTemplate("Prototype/SimpleLevelComplete");
+    const engine::SceneObject* original =
+        engine::Resources::LoadTemplate("Prototype/SimpleLevelComplete");
     ASSERT_NE(original, nullptr);
     world.Instantiate(*original);
     world.RunFrame(1.f / 60);
@@ -43,7 +45,9 @@ TEST(BannerRender, TheShippedBannerDrawsARibbonWithItsTitleOverTheDimmedGame) {
     ASSERT_EQ(width, kWidth);
     // (x, y) from the top-left, as the file stores rows.
     const auto at = [&](int x, int y) {
-        const stbi_uc* p = data + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        const stbi_uc* p = data + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x)) *
+                                      4;
         return engine::Color{p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, 1};
     };
     // Away from the ribbon the game shows through, dimmed.

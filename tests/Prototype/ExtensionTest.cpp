@@ -1,9 +1,8 @@
-#include "src/Prototype/Extension.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/core/Errors.h"
 #include "engine/input/PointerEventData.h"
+#include "src/Prototype/Extension.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "src/Prototype/Manager.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,6 +22,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "src/Prototype/IRetry.h"
+#include "src/Prototype/Manager.h"
 #include "src/Prototype/PrototypeTypes.h"
 #include "tests/support/FieldSetter.h"
 #include "tests/support/TempDirectory.h"
@@ -127,7 +126,8 @@ public:
         g_journal = &journal;
         engine::SceneObject& object = world.CreateObject("Manager");
         root = &world.CreateObject("LevelRoot", &object.transform()).transform();
-        label = &world.CreateObject("LevelNumber", &object.transform()).AddComponent<engine::Text>();
+        label =
+            &world.CreateObject("LevelNumber", &object.transform()).AddComponent<engine::Text>();
         label->sceneObject().SetActive(false);
         for (int i = 0; i < options.levels; ++i) {
             engine::SceneObject& original = world.CreateTemplateObject("Level" + std::to_string(i));
@@ -157,7 +157,9 @@ public:
     void RunUntilCompleted(int count) {
         RunUntil([&] { return manager->levelCompleteCount() == count; });
     }
-    [[nodiscard]] int currentLevelId() const { return manager->level() ? manager->level()->id() : -1; }
+    [[nodiscard]] int currentLevelId() const {
+        return manager->level() ? manager->level()->id() : -1;
+    }
     [[nodiscard]] engine::SceneObject* banner() const {
         engine::Transform* found = manager->transform().Find("SimpleLevelComplete");
         return found ? &found->sceneObject() : nullptr;
@@ -217,7 +219,8 @@ TEST_F(ManagerTest, LevelsSlideInThenPlayStarts) {
     EXPECT_EQ(game.manager->state(), State::PreGame);
     EXPECT_EQ(game.currentLevelId(), 0);
     EXPECT_EQ(game.manager->level()->transform().parent(), game.root);
-    EXPECT_EQ(game.manager->level()->transform().localPosition(), (engine::Vec3{0, 0, 0}));  // the template's
+    EXPECT_EQ(game.manager->level()->transform().localPosition(),
+              (engine::Vec3{0, 0, 0}));  // the template's
     EXPECT_GT(game.root->localPosition().x, 10.f);
     EXPECT_TRUE(game.journal.started.empty());
 
@@ -252,7 +255,8 @@ TEST_F(ManagerTest, BannerShowsForThreeSecondsOfGameTimeAndIsMadeOnce) {
     EXPECT_TRUE(banner->activeSelf());
     int banners = 0;
     for (int i = 0; i < game.manager->transform().childCount(); ++i) {
-        banners += game.manager->transform().GetChild(i).sceneObject().name() == "SimpleLevelComplete";
+        banners +=
+            game.manager->transform().GetChild(i).sceneObject().name() == "SimpleLevelComplete";
     }
     EXPECT_EQ(banners, 1);
 }
@@ -336,7 +340,8 @@ TEST_F(ManagerTest, ACountAtTheTopOfItsRangeStaysThere) {
     game.RunUntilState(State::Game);
     EXPECT_EQ(game.label->text(), "关卡 2147483648");
     for (int level = 1; level <= 2; ++level) {
-        game.RunUntil([&] { return game.currentLevelId() == level && game.manager->state() == State::Game; });
+        game.RunUntil(
+            [&] { return game.currentLevelId() == level && game.manager->state() == State::Game; });
         EXPECT_EQ(StoredSettings::GetInt(kCountKey), kTop);
         EXPECT_EQ(StoredSettings::GetInt(kIndexKey), level);
         EXPECT_EQ(game.label->text(), "关卡 2147483648");
@@ -410,7 +415,8 @@ TEST_F(ManagerTest, WithoutABannerTheGameWaitsInGameOver) {
 
 TEST_F(ManagerTest, WithoutLevelTemplatesTheLevelUnderTheManagerIsUsedAndKept) {
     Game game({.levels = 0});
-    auto& placed = game.world.CreateObject("Placed", &game.manager->transform()).AddComponent<TrivialLevel>();
+    auto& placed =
+        game.world.CreateObject("Placed", &game.manager->transform()).AddComponent<TrivialLevel>();
     placed._id = 42;
     game.RunUntilCompleted(1);
     game.RunUntilState(State::Game);
@@ -421,7 +427,8 @@ TEST_F(ManagerTest, WithoutLevelTemplatesTheLevelUnderTheManagerIsUsedAndKept) {
 
 TEST_F(ManagerTest, ALevelLeftUnderTheManagerByTheDesignerIsReplaced) {
     Game game({.initAuto = false});
-    auto& leftOver = game.world.CreateObject("LeftOver", &game.manager->transform()).AddComponent<TrivialLevel>();
+    auto& leftOver = game.world.CreateObject("LeftOver", &game.manager->transform())
+                         .AddComponent<TrivialLevel>();
     game.manager->Init();
     game.manager->Prepare();
     EXPECT_TRUE(leftOver.IsDestroyed());
@@ -454,7 +461,8 @@ TEST_F(ManagerTest, ProgressContinuesInTheNextRunAfterAKill) {
         std::function<bool(const Game&)> reached;
     };
     const KillPoint points[] = {
-        {"during the banner", [](const Game& g) {
+        {"during the banner",
+         [](const Game& g) {
              return g.manager->levelCompleteCount() == 1 && g.manager->state() == State::GameOver &&
                     g.banner() && g.banner()->activeSelf();
          }},
@@ -497,7 +505,8 @@ TEST_F(ManagerTest, RunsFromASceneFile) {
     g_journal = &journal;
     engine::World world;
     engine::HeadlessHost host(world, engine::HostOptions{});
-    const std::vector<engine::SceneObject*> roots = engine::DataFile::ReadScene(world, R"({"objects": [{
+    const std::vector<engine::SceneObject*> roots =
+        engine::DataFile::ReadScene(world, R"({"objects": [{
         "name": "Manager",
         "components": [{"type": "Manager", "fields": {
             "_levelRoot": {"ref": "Manager/LevelRoot"},
@@ -510,7 +519,8 @@ TEST_F(ManagerTest, RunsFromASceneFile) {
             {"name": "LevelRoot"},
             {"name": "LevelNumber", "active": false, "components": [{"type": "Text"}]},
             {"name": "Level", "components": [{"type": "TrivialLevel", "fields": {"_id": 9, "_framesToWin": 2}}]}]
-        }]})", "Scenes/FlowTest.json");
+        }]})",
+                                    "Scenes/FlowTest.json");
     ASSERT_EQ(roots.size(), 1u);
     auto* manager = roots[0]->GetComponent<Manager>();
     ASSERT_NE(manager, nullptr);
@@ -519,7 +529,8 @@ TEST_F(ManagerTest, RunsFromASceneFile) {
     EXPECT_GT(roots[0]->transform().Find("LevelRoot")->localPosition().y, 1.f);
     ASSERT_TRUE(host.RunUntil([&] { return manager->state() == State::GameOver; }, 100));
     EXPECT_EQ(journal.started, std::vector<int>{9});
-    const auto* label = roots[0]->transform().Find("LevelNumber")->sceneObject().GetComponent<engine::Text>();
+    const auto* label =
+        roots[0]->transform().Find("LevelNumber")->sceneObject().GetComponent<engine::Text>();
     EXPECT_EQ(label->text(), "关卡 1");
     EXPECT_TRUE(label->sceneObject().activeSelf());
     EXPECT_EQ(log.Count(LogLevel::Error), 0);

@@ -1,5 +1,3 @@
-#include "src/Prototype/PlayerName.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +6,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Errors.h"
+#include "src/Prototype/PlayerName.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -33,7 +32,8 @@ TEST(PlayerName, SplitsAtLineFeedsOnlyAndKeepsEmptyNames) {
         {
             engine::Resources::SetRoot(root.path());
             const std::vector<std::string>& names = PlayerName::names();
-            Finish(names == std::vector<std::string>{"Ann", "Bob\r", "Cy", ""}, "three lines and a line feed");
+            Finish(names == std::vector<std::string>{"Ann", "Bob\r", "Cy", ""},
+                   "three lines and a line feed");
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -49,7 +49,8 @@ TEST(PlayerName, LoadsOnceAndUnloadsTheResource) {
             WriteNames(root.path(), "Zed");
             const bool same = &PlayerName::names() == first && first->size() == 2;
             // The resource itself was unloaded, so a fresh load sees the new file.
-            const auto reloaded = engine::Resources::Load<engine::TextAsset>(PlayerName::kResourcePath);
+            const auto reloaded =
+                engine::Resources::Load<engine::TextAsset>(PlayerName::kResourcePath);
             Finish(same && reloaded && reloaded->text() == "Zed", "loaded once, then unloaded");
         },
         ::testing::ExitedWithCode(0), "");
@@ -75,7 +76,8 @@ TEST(PlayerName, TheShippedListHasNamesOnly) {
         {
             const std::vector<std::string>& names = PlayerName::names();
             bool ok = names.size() >= 10;
-            for (const std::string& name : names) ok = ok && !name.empty() && name.find('\r') == std::string::npos;
+            for (const std::string& name : names)
+                ok = ok && !name.empty() && name.find('\r') == std::string::npos;
             Finish(ok, "shipped names");
         },
         ::testing::ExitedWithCode(0), "");

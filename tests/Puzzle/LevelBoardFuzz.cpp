@@ -18,8 +18,10 @@ std::optional<LevelBoard> Read(std::string_view input, std::string& broken) {
         return ParseLevelBoard(input, "Fuzz.level");
     } catch (const LevelFormatError& error) {
         const std::string_view message = error.what();
-        if (!message.starts_with("Fuzz.level:")) broken = Str("a refusal does not name the file: ", message);
-        if (message.find('\n') != std::string_view::npos) broken = Str("a refusal spans lines: ", message);
+        if (!message.starts_with("Fuzz.level:"))
+            broken = Str("a refusal does not name the file: ", message);
+        if (message.find('\n') != std::string_view::npos)
+            broken = Str("a refusal spans lines: ", message);
         return std::nullopt;
     }
 }
@@ -64,27 +66,33 @@ std::string FuzzLevelBoard(std::string_view input) {
     if (w < 1 || h < 1 || w > LevelBoard::kMaxBoardSide || h > LevelBoard::kMaxBoardSide) {
         return Str("a board of ", w, " x ", h, " cells was accepted");
     }
-    if (board->cells.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return "the cells are not the board";
+    if (board->cells.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h))
+        return "the cells are not the board";
     if (board->walkers.empty() || board->walkers.size() > LevelBoard::kMaxWalkers ||
         board->goals.size() > LevelBoard::kMaxGoals) {
-        return Str(board->walkers.size(), " walkers and ", board->goals.size(), " goals were accepted");
+        return Str(board->walkers.size(), " walkers and ", board->goals.size(),
+                   " goals were accepted");
     }
     for (const auto* markers : {&board->walkers, &board->goals}) {
         for (const BoardMarker& marker : *markers) {
-            if (board->At(marker.column, marker.row) != BoardCell::Island) return "a marker stands off an island cell";
+            if (board->At(marker.column, marker.row) != BoardCell::Island)
+                return "a marker stands off an island cell";
         }
     }
     for (const BoardMarker& walker : board->walkers) {
-        if (std::none_of(board->goals.begin(), board->goals.end(), [&](const BoardMarker& g) { return g.code == walker.code; })) {
+        if (std::none_of(board->goals.begin(), board->goals.end(),
+                         [&](const BoardMarker& g) { return g.code == walker.code; })) {
             return Str("walker ", walker.code, " has no goal");
         }
     }
-    if (board->pieceMaps.empty() || board->pieceMaps.size() > LevelBoard::kMaxPieces) return "the piece count is out of range";
+    if (board->pieceMaps.empty() || board->pieceMaps.size() > LevelBoard::kMaxPieces)
+        return "the piece count is out of range";
     for (const std::string& map : board->pieceMaps) {
         const auto cells = PieceCellOffsets(map);
         if (cells.empty()) return "a piece without floor was accepted";
         for (const engine::IVec2& cell : cells) {
-            if (cell.x < 0 || cell.y < 0 || cell.x >= LevelBoard::kMaxPieceSide || cell.y >= LevelBoard::kMaxPieceSide) {
+            if (cell.x < 0 || cell.y < 0 || cell.x >= LevelBoard::kMaxPieceSide ||
+                cell.y >= LevelBoard::kMaxPieceSide) {
                 return "a piece cell lies outside the piece's limits";
             }
         }
@@ -115,37 +123,50 @@ std::string FuzzBoardSolver(std::string_view input) {
     }
     constexpr int kLimit = 3;
     const SolverReport report = solver.Solve(kLimit);
-    if (report.placementsTried > kPlacementBudget) return Str("the search tried ", report.placementsTried, " placements");
-    if (report.solutionCount < 0 || report.solutionCount > kLimit) return Str(report.solutionCount, " solutions counted");
-    const bool solvable = report.verdict == SolverVerdict::Solvable || report.verdict == SolverVerdict::SolvableWithoutPieces;
+    if (report.placementsTried > kPlacementBudget)
+        return Str("the search tried ", report.placementsTried, " placements");
+    if (report.solutionCount < 0 || report.solutionCount > kLimit)
+        return Str(report.solutionCount, " solutions counted");
+    const bool solvable = report.verdict == SolverVerdict::Solvable ||
+                          report.verdict == SolverVerdict::SolvableWithoutPieces;
     if (solvable != report.solution.has_value() || solvable != (report.solutionCount > 0)) {
-        return Str("the verdict '", VerdictName(report.verdict), "' disagrees with the solutions found");
+        return Str("the verdict '", VerdictName(report.verdict),
+                   "' disagrees with the solutions found");
     }
-    if (report.verdict == SolverVerdict::Unsolvable && !report.exhaustive) return "unsolvable, but the search did not end";
-    if (report.verdict == SolverVerdict::TooLargeToCheck && report.exhaustive) return "too large to check, but the search ended";
+    if (report.verdict == SolverVerdict::Unsolvable && !report.exhaustive)
+        return "unsolvable, but the search did not end";
+    if (report.verdict == SolverVerdict::TooLargeToCheck && report.exhaustive)
+        return "too large to check, but the search ended";
     if (report.solution) {
         const BoardSolution& solution = *report.solution;
-        if (solution.placements.size() != pieces) return "a solution does not place every piece or leave it";
+        if (solution.placements.size() != pieces)
+            return "a solution does not place every piece or leave it";
         for (std::size_t piece = 0; piece < pieces; ++piece) {
             const auto& origin = solution.placements[piece];
             const auto& candidates = solver.CandidateOrigins(static_cast<int>(piece));
-            if (origin && std::find(candidates.begin(), candidates.end(), *origin) == candidates.end()) {
+            if (origin &&
+                std::find(candidates.begin(), candidates.end(), *origin) == candidates.end()) {
                 return Str("piece ", piece, " is placed off its candidates");
             }
         }
-        if (!solver.AllWalkersArrive(solution)) return "a solution leaves a walker short of its goal";
-        if ((report.verdict == SolverVerdict::SolvableWithoutPieces) != (solution.placedCount() == 0)) {
-            return Str("'", VerdictName(report.verdict), "' with ", solution.placedCount(), " pieces placed");
+        if (!solver.AllWalkersArrive(solution))
+            return "a solution leaves a walker short of its goal";
+        if ((report.verdict == SolverVerdict::SolvableWithoutPieces) !=
+            (solution.placedCount() == 0)) {
+            return Str("'", VerdictName(report.verdict), "' with ", solution.placedCount(),
+                       " pieces placed");
         }
     }
     // The search prunes; trying every way must agree with it wherever it came to an answer.
     if (ways > kEveryWayUpTo || report.verdict == SolverVerdict::TooLargeToCheck) return {};
     const std::optional<int> fewest = FewestPiecesByTryingEveryWay(solver, pieces);
     if (fewest.has_value() != solvable) {
-        return Str("the search says '", VerdictName(report.verdict), "', trying every way ", fewest ? "solves it" : "does not");
+        return Str("the search says '", VerdictName(report.verdict), "', trying every way ",
+                   fewest ? "solves it" : "does not");
     }
     if (fewest && report.solution->placedCount() != *fewest) {
-        return Str("the search's solution places ", report.solution->placedCount(), " pieces, ", *fewest, " are enough");
+        return Str("the search's solution places ", report.solution->placedCount(), " pieces, ",
+                   *fewest, " are enough");
     }
     return {};
 }

@@ -21,7 +21,8 @@ std::string Read(const fs::path& file) {
 
 TEST(LevelFileFuzz, ShippedLevelsReadAndSolveByTheRules) {
     int levels = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(MORVANE_SOURCE_DIR) / "assets/Resources/Levels")) {
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(MORVANE_SOURCE_DIR) / "assets/Resources/Levels")) {
         const std::string text = Read(entry.path());
         EXPECT_EQ(level_test::FuzzLevelBoard(text), "") << entry.path();
         EXPECT_EQ(level_test::FuzzBoardSolver(text), "") << entry.path();
@@ -31,7 +32,8 @@ TEST(LevelFileFuzz, ShippedLevelsReadAndSolveByTheRules) {
 }
 
 TEST(LevelFileFuzz, CutsAndChangedBytesKeepTheRules) {
-    const std::string valid = "title: T\n// c\nboard:\n#0~~a#\n#1~.b#\n\npiece:\n1,1\npiece:\n1\n0,1\n";
+    const std::string valid =
+        "title: T\n// c\nboard:\n#0~~a#\n#1~.b#\n\npiece:\n1,1\npiece:\n1\n0,1\n";
     for (std::size_t length = 0; length <= valid.size(); ++length) {
         const std::string_view cut = std::string_view(valid).substr(0, length);
         ASSERT_EQ(level_test::FuzzLevelBoard(cut), "") << length;

@@ -41,7 +41,8 @@ TEST(LevelBoard, ParsesCellsMarkersAndPieces) {
 // A byte-order mark (as some editors write) and Windows line ends change nothing.
 TEST(LevelBoard, AByteOrderMarkAndWindowsLineEndsAreAccepted) {
     std::string windows;
-    for (const char c : std::string_view(kBridge)) windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const char c : std::string_view(kBridge))
+        windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
     const std::string mark = "\xEF\xBB\xBF";
     for (const std::string& text : {mark + kBridge, mark + windows}) {
         const LevelBoard board = ParseLevelBoard(text, "Bridge.level");
@@ -72,11 +73,14 @@ std::string Rows(const std::vector<std::string>& rows) {
     return text;
 }
 const std::string kBoardTooWide = "board:\n#0" + std::string(63, '~') + "a\npiece:\n1\n";
-const std::string kBoardTooLong = "board:\n#0a\n" + Rows(std::vector<std::string>(64, "###")) + "piece:\n1\n";
+const std::string kBoardTooLong =
+    "board:\n#0a\n" + Rows(std::vector<std::string>(64, "###")) + "piece:\n1\n";
 const std::string kTooManyWalkers =
-    "board:\n" + Rows({std::string(40, '0') + "a", std::string(25, '0') + std::string(16, '#')}) + "piece:\n1\n";
+    "board:\n" + Rows({std::string(40, '0') + "a", std::string(25, '0') + std::string(16, '#')}) +
+    "piece:\n1\n";
 const std::string kTooManyGoals =
-    "board:\n" + Rows({"0" + std::string(40, 'a'), std::string(25, 'a') + std::string(16, '#')}) + "piece:\n1\n";
+    "board:\n" + Rows({"0" + std::string(40, 'a'), std::string(25, 'a') + std::string(16, '#')}) +
+    "piece:\n1\n";
 const std::string kPieceTooWide = "board:\n#0~a\npiece:\n1,1,1,1,1,1,1,1,1\n";
 const std::string kPieceTooLong = "board:\n#0~a\npiece:\n" + Rows(std::vector<std::string>(9, "1"));
 
@@ -95,28 +99,45 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LevelBoardErrors,
     ::testing::Values(
         BadBoard{"UnknownCell", "board:\n#0x~a#\npiece:\n1\n",
-                 "L.txt:2: unknown board cell 'x' in column 3 (use # island, ~ gap, . nothing, 0-9 walker, a-j goal)"},
-        BadBoard{"RaggedRows", "board:\n#0~a\n#~\npiece:\n1\n", "L.txt:3: board row 2 has 2 cells, the first row has 4"},
-        BadBoard{"WalkerWithoutGoal", "board:\n#1~a#\npiece:\n1\n", "L.txt:2: walker 1 has no goal 'b'"},
-        BadBoard{"BadPieceCell", "board:\n#0~a\npiece:\n1,2\n", "L.txt:4: piece cell '2' is neither 0 nor 1"},
-        BadBoard{"EmptyPiece", "board:\n#0~a\npiece:\n0,0\n", "L.txt:3: the piece has no floor cell"},
+                 "L.txt:2: unknown board cell 'x' in column 3 (use # island, ~ gap, . nothing, 0-9 "
+                 "walker, a-j goal)"},
+        BadBoard{"RaggedRows", "board:\n#0~a\n#~\npiece:\n1\n",
+                 "L.txt:3: board row 2 has 2 cells, the first row has 4"},
+        BadBoard{"WalkerWithoutGoal", "board:\n#1~a#\npiece:\n1\n",
+                 "L.txt:2: walker 1 has no goal 'b'"},
+        BadBoard{"BadPieceCell", "board:\n#0~a\npiece:\n1,2\n",
+                 "L.txt:4: piece cell '2' is neither 0 nor 1"},
+        BadBoard{"EmptyPiece", "board:\n#0~a\npiece:\n0,0\n",
+                 "L.txt:3: the piece has no floor cell"},
         BadBoard{"NoPieces", "board:\n#0~a\n", "L.txt:3: no piece: section"},
         BadBoard{"NoBoard", "piece:\n1\n", "L.txt:3: no board: section"},
         BadBoard{"NoWalker", "board:\n#~a\npiece:\n1\n", "L.txt:1: the board has no walker (0-9)"},
-        BadBoard{"StrayLine", "board:\n#0~a\n\nhello\n", "L.txt:4: expected 'title:', 'board:' or 'piece:', found 'hello'"},
+        BadBoard{"StrayLine", "board:\n#0~a\n\nhello\n",
+                 "L.txt:4: expected 'title:', 'board:' or 'piece:', found 'hello'"},
         // The file's own text is quoted with its control characters and stray bytes escaped.
         BadBoard{"ControlCharacters", "board:\n#0~a\n\n\x1b[2J\x07hi\xff\n",
                  "L.txt:4: expected 'title:', 'board:' or 'piece:', found '\\x1b[2J\\x07hi\\xff'"},
-        BadBoard{"ControlCharacterCell", "board:\n#0\x01" "a\npiece:\n1\n",
-                 "L.txt:2: unknown board cell '\\x01' in column 3 (use # island, ~ gap, . nothing, 0-9 walker, a-j goal)"},
-        BadBoard{"SevenPieces", "board:\n#0~a\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\n",
+        BadBoard{"ControlCharacterCell",
+                 "board:\n#0\x01"
+                 "a\npiece:\n1\n",
+                 "L.txt:2: unknown board cell '\\x01' in column 3 (use # island, ~ gap, . nothing, "
+                 "0-9 walker, a-j goal)"},
+        BadBoard{"SevenPieces",
+                 "board:\n#0~a\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\npiece:"
+                 "\n1\npiece:\n1\n",
                  "L.txt:15: more than 6 pieces"},
-        BadBoard{"BoardTooWide", kBoardTooWide.c_str(), "L.txt:1: the board is 66 cells wide; at most 64"},
-        BadBoard{"BoardTooLong", kBoardTooLong.c_str(), "L.txt:1: the board is 65 rows long; at most 64"},
-        BadBoard{"TooManyWalkers", kTooManyWalkers.c_str(), "L.txt:1: the board has 65 walkers; at most 64"},
-        BadBoard{"TooManyGoals", kTooManyGoals.c_str(), "L.txt:1: the board has 65 goals; at most 64"},
-        BadBoard{"PieceTooWide", kPieceTooWide.c_str(), "L.txt:4: the piece is 9 cells wide; at most 8"},
-        BadBoard{"PieceTooLong", kPieceTooLong.c_str(), "L.txt:3: the piece is 9 rows long; at most 8"}),
+        BadBoard{"BoardTooWide", kBoardTooWide.c_str(),
+                 "L.txt:1: the board is 66 cells wide; at most 64"},
+        BadBoard{"BoardTooLong", kBoardTooLong.c_str(),
+                 "L.txt:1: the board is 65 rows long; at most 64"},
+        BadBoard{"TooManyWalkers", kTooManyWalkers.c_str(),
+                 "L.txt:1: the board has 65 walkers; at most 64"},
+        BadBoard{"TooManyGoals", kTooManyGoals.c_str(),
+                 "L.txt:1: the board has 65 goals; at most 64"},
+        BadBoard{"PieceTooWide", kPieceTooWide.c_str(),
+                 "L.txt:4: the piece is 9 cells wide; at most 8"},
+        BadBoard{"PieceTooLong", kPieceTooLong.c_str(),
+                 "L.txt:3: the piece is 9 rows long; at most 8"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BoardSolver, FindsTheBridgeAndRefusesWhatDoesNotFit) {
@@ -150,7 +171,8 @@ piece:
     EXPECT_EQ(report.solution->placedCount(), 2);
     EXPECT_FALSE(report.solution->placements[2]);  // the decoy is too long for the gap
     EXPECT_TRUE(solver.CandidateOrigins(2).empty());
-    EXPECT_FALSE(solver.AllWalkersArrive({{engine::IVec2{-2, -8}, engine::IVec2{-2, -8}, std::nullopt}}));
+    EXPECT_FALSE(
+        solver.AllWalkersArrive({{engine::IVec2{-2, -8}, engine::IVec2{-2, -8}, std::nullopt}}));
     EXPECT_EQ(report.solutionCount, 2);  // 2+1 or 1+2
     EXPECT_TRUE(report.exhaustive);
 }
@@ -193,25 +215,35 @@ TEST_P(BoardSolverVerdicts, SayWhetherAndHowTheLevelIsSolved) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoardSolverVerdicts,
     ::testing::Values(
-        VerdictCase{"TooShort", "board:\n#0~~~a#\npiece:\n1,1\n", SolverVerdict::Unsolvable, -1, 0, 0},
-        VerdictCase{"NeedsNoPiece", "board:\n#0#a#\n~~~~~\npiece:\n1\n", SolverVerdict::SolvableWithoutPieces, 0, 1, 0},
-        // Pieces of one shape are interchangeable: filling the gap with them is one solution, not two.
-        VerdictCase{"TwinPieces", "board:\n#0~~a#\npiece:\n1\npiece:\n1\n", SolverVerdict::Solvable, 2, 1, 10},
-        // The two-cell piece fits the far gap but is never needed: placing it there is no new solution.
-        VerdictCase{"IdleDecoy", "board:\n#0~a#~~\npiece:\n1\npiece:\n1,1\n", SolverVerdict::Solvable, 1, 1, 10},
-        // The walker goes to the first goal of its code, out over the gap, not to the one beside it.
-        VerdictCase{"FirstGoalOfTheCode", "board:\na~#0#a\npiece:\n1\n", SolverVerdict::Solvable, 1, 1, 10},
+        VerdictCase{"TooShort", "board:\n#0~~~a#\npiece:\n1,1\n", SolverVerdict::Unsolvable, -1, 0,
+                    0},
+        VerdictCase{"NeedsNoPiece", "board:\n#0#a#\n~~~~~\npiece:\n1\n",
+                    SolverVerdict::SolvableWithoutPieces, 0, 1, 0},
+        // Pieces of one shape are interchangeable: filling the gap with them is one solution, not
+        // two.
+        VerdictCase{"TwinPieces", "board:\n#0~~a#\npiece:\n1\npiece:\n1\n", SolverVerdict::Solvable,
+                    2, 1, 10},
+        // The two-cell piece fits the far gap but is never needed: placing it there is no new
+        // solution.
+        VerdictCase{"IdleDecoy", "board:\n#0~a#~~\npiece:\n1\npiece:\n1,1\n",
+                    SolverVerdict::Solvable, 1, 1, 10},
+        // The walker goes to the first goal of its code, out over the gap, not to the one beside
+        // it.
+        VerdictCase{"FirstGoalOfTheCode", "board:\na~#0#a\npiece:\n1\n", SolverVerdict::Solvable, 1,
+                    1, 10},
         // Each colour needs its own bridge: one piece is not enough, two are.
-        VerdictCase{"TwoColoursOnePiece", "board:\n#0~a#\n.....\n#1~b#\npiece:\n1\n", SolverVerdict::Unsolvable, -1, 0, 10},
-        VerdictCase{"TwoColoursTwoPieces", "board:\n#0~a#\n.....\n#1~b#\npiece:\n1\npiece:\n1\n", SolverVerdict::Solvable, 2, 1, 10},
+        VerdictCase{"TwoColoursOnePiece", "board:\n#0~a#\n.....\n#1~b#\npiece:\n1\n",
+                    SolverVerdict::Unsolvable, -1, 0, 10},
+        VerdictCase{"TwoColoursTwoPieces", "board:\n#0~a#\n.....\n#1~b#\npiece:\n1\npiece:\n1\n",
+                    SolverVerdict::Solvable, 2, 1, 10},
         VerdictCase{"WideGapOfOneCellPieces", WideGap("1"), SolverVerdict::Unsolvable, -1, 0, 0},
         // Six six-cell bars: 36 cells for a 40-cell crossing.
         VerdictCase{"WideGapOfBars", WideGap("1,1,1,1,1,1"), SolverVerdict::Unsolvable, -1, 0, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BoardSolver, GivesUpAtItsBudgetAndSaysTheLevelIsTooLargeToCheck) {
-    const LevelBoard board = ParseLevelBoard("board:\n#0~~~~a#\n#~~~~~~#\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\n",
-                                             "Budget.txt");
+    const LevelBoard board = ParseLevelBoard(
+        "board:\n#0~~~~a#\n#~~~~~~#\npiece:\n1\npiece:\n1\npiece:\n1\npiece:\n1\n", "Budget.txt");
     const SolverReport full = BoardSolver(board).Solve();
     ASSERT_EQ(full.verdict, SolverVerdict::Solvable);
     ASSERT_GT(full.placementsTried, 3);
@@ -232,8 +264,8 @@ TEST(BoardSolver, GivesUpAtItsBudgetAndSaysTheLevelIsTooLargeToCheck) {
 // What the editor writes reads back as the level it was read from, for every shipped level.
 TEST(LevelDraft, EveryShippedLevelSurvivesTheEditorsReadAndWrite) {
     int checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MORVANE_SOURCE_DIR) /
-                                                                 "assets/Resources/Levels")) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(MORVANE_SOURCE_DIR) / "assets/Resources/Levels")) {
         SCOPED_TRACE(entry.path().filename().string());
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string text(std::istreambuf_iterator<char>(in), {});
@@ -248,10 +280,12 @@ TEST(LevelDraft, EveryShippedLevelSurvivesTheEditorsReadAndWrite) {
         ASSERT_EQ(again.goals.size(), board.goals.size());
         ASSERT_EQ(again.pieceMaps.size(), board.pieceMaps.size());
         for (std::size_t p = 0; p < board.pieceMaps.size(); ++p) {
-            EXPECT_EQ(PieceCellOffsets(again.pieceMaps[p]), PieceCellOffsets(board.pieceMaps[p])) << p;
+            EXPECT_EQ(PieceCellOffsets(again.pieceMaps[p]), PieceCellOffsets(board.pieceMaps[p]))
+                << p;
         }
         // Comments stay, and a second round changes nothing.
-        for (std::size_t at = text.find("//"); at != std::string::npos; at = text.find("//", at + 2)) {
+        for (std::size_t at = text.find("//"); at != std::string::npos;
+             at = text.find("//", at + 2)) {
             EXPECT_NE(written.find(text.substr(at, text.find('\n', at) - at)), std::string::npos);
         }
         EXPECT_EQ(LevelDraft::FromText(written, "written").ToText(), written);
@@ -279,5 +313,6 @@ TEST(LevelDraft, PaintingResizingAndPieceCellsKeepTheBoardWellFormed) {
     draft.TogglePieceCell(2, 4, 2);
     EXPECT_EQ(draft.pieceCount(), 1);
     // Up to its last row and column with a cell: the empty ones before them place its origin.
-    EXPECT_NE(draft.ToText().find("piece:\n0,0,0,0,0\n0,0,0,1,0\n0,0,0,0,1\n"), std::string::npos) << draft.ToText();
+    EXPECT_NE(draft.ToText().find("piece:\n0,0,0,0,0\n0,0,0,1,0\n0,0,0,0,1\n"), std::string::npos)
+        << draft.ToText();
 }

@@ -9,9 +9,9 @@
 #include "engine/render/Renderer.h"
 #include "src/Puzzle/CodeMark.h"
 #include "src/Puzzle/Goal.h"
-#include "src/Puzzle/LevelTheme.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/LevelBuilder.h"
+#include "src/Puzzle/LevelTheme.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
 #include "src/Puzzle/MorvanePreview.h"
@@ -50,12 +50,14 @@ TEST_P(CellMap, ParsesWidthHeightAndFloors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CellMap,
-    ::testing::Values(MapCase{"UpsideDownT", "1,1,1\n0,1,0", 3, 2, {{0, 0}, {1, 0}, {2, 0}, {1, 1}}},
-                      MapCase{"TrailingLineFeedAddsARow", "1,1,1\n0,1,0\n", 3, 3, {{0, 0}, {1, 0}, {2, 0}, {1, 1}}},
-                      MapCase{"CarriageReturnsSpoilTheLastCell", "1,1\r\n1,1", 2, 2, {{0, 0}, {0, 1}, {1, 1}}},
-                      MapCase{"LongerRowWidensTheMap", "1\n1,0,1", 3, 2, {{0, 0}, {0, 1}, {2, 1}}},
-                      MapCase{"OnlyExactOnesCount", " 1,1 ,01,1", 4, 1, {{3, 0}}},
-                      MapCase{"EmptyText", "", 1, 1, {}}),
+    ::testing::Values(
+        MapCase{"UpsideDownT", "1,1,1\n0,1,0", 3, 2, {{0, 0}, {1, 0}, {2, 0}, {1, 1}}},
+        MapCase{
+            "TrailingLineFeedAddsARow", "1,1,1\n0,1,0\n", 3, 3, {{0, 0}, {1, 0}, {2, 0}, {1, 1}}},
+        MapCase{"CarriageReturnsSpoilTheLastCell", "1,1\r\n1,1", 2, 2, {{0, 0}, {0, 1}, {1, 1}}},
+        MapCase{"LongerRowWidensTheMap", "1\n1,0,1", 3, 2, {{0, 0}, {0, 1}, {2, 1}}},
+        MapCase{"OnlyExactOnesCount", " 1,1 ,01,1", 4, 1, {{3, 0}}},
+        MapCase{"EmptyText", "", 1, 1, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A world with the game's types, layers and templates, and a few ground cells.
@@ -72,12 +74,14 @@ struct PuzzleWorld : ::testing::Test {
         return cell;
     }
     Floor& NewFloor(Vec3 position) {
-        Floor& floor = world.Instantiate(*Resources::LoadTemplate("Puzzle/Floor")->GetComponent<Floor>());
+        Floor& floor =
+            world.Instantiate(*Resources::LoadTemplate("Puzzle/Floor")->GetComponent<Floor>());
         floor.transform().SetPosition(position);
         return floor;
     }
     Morvane& NewPiece(const char* map, Vec3 position) {
-        Morvane& piece = world.Instantiate(*Resources::LoadTemplate("Puzzle/Morvane")->GetComponent<Morvane>());
+        Morvane& piece =
+            world.Instantiate(*Resources::LoadTemplate("Puzzle/Morvane")->GetComponent<Morvane>());
         piece.PlaceFloors(map);
         piece.transform().SetPosition(position);
         return piece;
@@ -109,8 +113,11 @@ TEST_F(PuzzleWorld, AFloorFitsOnlyWhereTheNearestGroundBelowIsAGap) {
         const char* name;
         float x;
         bool fits;
-    } cases[] = {{"gap", 0.5f, true}, {"island", 1.5f, false}, {"gapAboveIsland", 2.5f, true},
-                 {"overAnotherCell", 3.5f, false}, {"hole", 6.5f, false}};
+    } cases[] = {{"gap", 0.5f, true},
+                 {"island", 1.5f, false},
+                 {"gapAboveIsland", 2.5f, true},
+                 {"overAnotherCell", 3.5f, false},
+                 {"hole", 6.5f, false}};
     for (const Case& c : cases) {
         Floor& floor = NewFloor({c.x, 1, 0.5f});
         EXPECT_EQ(floor.CanPlace(), c.fits) << c.name;
@@ -167,8 +174,8 @@ TEST_F(PuzzleWorld, AGoalTakesItsCodesColourAndAWalkerIgnoresWhatIsNotAGoal) {
     auto* pad = goal.transform().Find("Marker/Pad")->sceneObject().GetComponent<Renderer>();
     EXPECT_EQ(pad->materials().front()->color(), Olvarn::VividColor::red());
 
-
-    Mover& mover = world.Instantiate(*Resources::LoadTemplate("Puzzle/Mover")->GetComponent<Mover>());
+    Mover& mover =
+        world.Instantiate(*Resources::LoadTemplate("Puzzle/Mover")->GetComponent<Mover>());
     mover.Init(level);
     SceneObject& otherGoal = world.CreateObject("Other");
     otherGoal.AddComponent<BoxCollider>();
@@ -181,9 +188,14 @@ TEST_F(PuzzleWorld, CodeFiveTakesTheSecondOfFourColours) {
     Level& level = InitLevel("board:\n5f\npiece:\n1\n", "Five");
     ASSERT_EQ(level.goals().size(), 1u);
     EXPECT_EQ(level.goals()[0]->code(), 5);
-    auto* pad = level.goals()[0]->transform().Find("Marker/Pad")->sceneObject().GetComponent<Renderer>();
+    auto* pad =
+        level.goals()[0]->transform().Find("Marker/Pad")->sceneObject().GetComponent<Renderer>();
     EXPECT_EQ(pad->materials().front()->color(), Olvarn::VividColor::blue());
-    auto* body = level.movers()[0]->transform().Find("Model/Capsule")->sceneObject().GetComponent<Renderer>();
+    auto* body = level.movers()[0]
+                     ->transform()
+                     .Find("Model/Capsule")
+                     ->sceneObject()
+                     .GetComponent<Renderer>();
     EXPECT_EQ(body->materials().front()->color(), Olvarn::VividColor::blue());
 }
 
@@ -226,8 +238,10 @@ TEST_F(PuzzleWorld, SevenCellMapsMakeSixPiecesInTheirStartSlots) {
     ASSERT_EQ(level.morvanes().size(), 6u);
     // Single cells, each reaching 3 x 3 with its pick box, in rows of three a gap apart, centred
     // under the board's one cell (x 0..1), the tray two units below its near edge (z -8).
-    const Vec3 slots[] = {{-4, 0, -13}, {0, 0, -13}, {4, 0, -13}, {-4, 0, -17}, {0, 0, -17}, {4, 0, -17}};
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(level.morvanes()[i]->transform().position(), slots[i]) << i;
+    const Vec3 slots[] = {{-4, 0, -13}, {0, 0, -13}, {4, 0, -13},
+                          {-4, 0, -17}, {0, 0, -17}, {4, 0, -17}};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(level.morvanes()[i]->transform().position(), slots[i]) << i;
     // Another manager than the puzzle's is refused.
     SceneObject& plain = world.CreateObject("Plain");
     auto& other = world.Instantiate(*levelTemplate.GetComponent<Level>());
@@ -235,8 +249,8 @@ TEST_F(PuzzleWorld, SevenCellMapsMakeSixPiecesInTheirStartSlots) {
 }
 
 TEST_F(PuzzleWorld, APreviewReusesItsSpritesAndMakesOnlyTheMissingOnes) {
-    MorvanePreview& preview =
-        world.Instantiate(*Resources::LoadTemplate("Puzzle/MorvanePreview")->GetComponent<MorvanePreview>());
+    MorvanePreview& preview = world.Instantiate(
+        *Resources::LoadTemplate("Puzzle/MorvanePreview")->GetComponent<MorvanePreview>());
     Morvane& three = NewPiece("1,1,1", {0, 0, 0});
     Morvane& five = NewPiece("1,1,1,1,1", {0, 0, 4});
     preview.Prepare(three);
@@ -247,7 +261,8 @@ TEST_F(PuzzleWorld, APreviewReusesItsSpritesAndMakesOnlyTheMissingOnes) {
     ASSERT_EQ(preview.activeSprites().size(), 5u);
     EXPECT_EQ(preview.pool().GetUsedList().size(), 5u);
     for (std::size_t i = 0; i < first.size(); ++i) {
-        EXPECT_TRUE(std::count(preview.activeSprites().begin(), preview.activeSprites().end(), first[i]) == 1);
+        EXPECT_TRUE(std::count(preview.activeSprites().begin(), preview.activeSprites().end(),
+                               first[i]) == 1);
     }
     // Over its floor, on the preview's lifted plane.
     const Vec3 sprite = preview.activeSprites()[4]->transform().position();
@@ -258,9 +273,12 @@ TEST_F(PuzzleWorld, APreviewReusesItsSpritesAndMakesOnlyTheMissingOnes) {
 }
 
 TEST(TraySlots, PiecesOfThreeByThreeInFullRowsKeepTheLongStandingSlots) {
-    const Level::TrayPiece square{.cellsMin = {0, 0}, .cellsMax = {3, 3}, .reachMin = {0, 0}, .reachMax = {3, 3}};
-    const std::vector<Vec3> slots = Level::TraySlots(std::vector<Level::TrayPiece>(6, square), 0, -10);
-    const Vec3 expected[] = {{-5.5f, 0, -13}, {-1.5f, 0, -13}, {2.5f, 0, -13}, {-5.5f, 0, -17}, {-1.5f, 0, -17}, {2.5f, 0, -17}};
+    const Level::TrayPiece square{
+        .cellsMin = {0, 0}, .cellsMax = {3, 3}, .reachMin = {0, 0}, .reachMax = {3, 3}};
+    const std::vector<Vec3> slots =
+        Level::TraySlots(std::vector<Level::TrayPiece>(6, square), 0, -10);
+    const Vec3 expected[] = {{-5.5f, 0, -13}, {-1.5f, 0, -13}, {2.5f, 0, -13},
+                             {-5.5f, 0, -17}, {-1.5f, 0, -17}, {2.5f, 0, -17}};
     ASSERT_EQ(slots.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(slots[i], expected[i]) << i;
 }
@@ -285,13 +303,15 @@ TEST_F(PuzzleWorld, WalkersAndGoalsOfDifferentCodesCarryDifferentMarks) {
     };
     std::vector<Shape> byCode(5);
     for (const auto& walker : level.movers()) {
-        const Goal& goal = **std::find_if(level.goals().begin(), level.goals().end(),
-                                          [&](const auto& g) { return g->code() == walker->code(); });
+        const Goal& goal =
+            **std::find_if(level.goals().begin(), level.goals().end(),
+                           [&](const auto& g) { return g->code() == walker->code(); });
         byCode[static_cast<std::size_t>(walker->code())] = shapeOf(*walker);
         EXPECT_TRUE(shapeOf(*walker) == shapeOf(goal)) << "code " << walker->code();
     }
     for (std::size_t a = 0; a < 4; ++a) {
-        for (std::size_t b = a + 1; b < 4; ++b) EXPECT_FALSE(byCode[a] == byCode[b]) << a << " and " << b;
+        for (std::size_t b = a + 1; b < 4; ++b)
+            EXPECT_FALSE(byCode[a] == byCode[b]) << a << " and " << b;
     }
     EXPECT_TRUE(byCode[4] == byCode[0]);
 }
@@ -304,8 +324,15 @@ TEST(LevelThemes, LevelsTakeThemesInTurnAFewLevelsEach) {
         std::size_t theme;
     };
     const std::size_t n = themes.size();
-    for (const Case& c : std::vector<Case>{{0, 3, 0}, {2, 3, 0}, {3, 3, 1}, {4, 3, 1}, {static_cast<int>(3 * n), 3, 0},
-                                           {static_cast<int>(3 * n + 5), 3, 1}, {1, 1, 1}, {1, 0, 1}, {-4, 3, 0}}) {
+    for (const Case& c : std::vector<Case>{{0, 3, 0},
+                                           {2, 3, 0},
+                                           {3, 3, 1},
+                                           {4, 3, 1},
+                                           {static_cast<int>(3 * n), 3, 0},
+                                           {static_cast<int>(3 * n + 5), 3, 1},
+                                           {1, 1, 1},
+                                           {1, 0, 1},
+                                           {-4, 3, 0}}) {
         EXPECT_EQ(LevelTheme::ForLevel(c.levelIndex, c.perTheme).name, themes[c.theme].name)
             << "level index " << c.levelIndex << ", " << c.perTheme << " per theme";
     }
@@ -316,7 +343,8 @@ TEST(LevelThemes, LevelsTakeThemesInTurnAFewLevelsEach) {
 TEST(LevelThemes, EveryThemeKeepsTheCodeColoursReadableAndNoSideFaceDark) {
     for (const LevelTheme& theme : LevelTheme::All()) {
         for (const Color code : DefaultCodeColors()) {
-            const float distance = glm::length(Vec3(code.r - theme.island.r, code.g - theme.island.g, code.b - theme.island.b));
+            const float distance = glm::length(
+                Vec3(code.r - theme.island.r, code.g - theme.island.g, code.b - theme.island.b));
             EXPECT_GT(distance, 0.3f) << theme.name << ": a code colour too close to the islands";
         }
         const Color side = Lerp(theme.ambientGround, theme.ambientSky, 0.5f);
@@ -342,8 +370,13 @@ TEST_F(PuzzleWorld, AThemeRecoloursTheBoardAndThePiecesButNotTheWalkers) {
     }
     EXPECT_EQ(islands, 3);
     EXPECT_EQ(gaps, 1);
-    auto* tile = level.morvanes()[0]->floors().front()->sceneObject().GetComponentInChildren<MeshRenderer>();
+    auto* tile =
+        level.morvanes()[0]->floors().front()->sceneObject().GetComponentInChildren<MeshRenderer>();
     EXPECT_EQ(tile->drawMaterial()->color(), theme.piece);
-    auto* body = level.movers()[0]->transform().Find("Model/Capsule")->sceneObject().GetComponent<Renderer>();
+    auto* body = level.movers()[0]
+                     ->transform()
+                     .Find("Model/Capsule")
+                     ->sceneObject()
+                     .GetComponent<Renderer>();
     EXPECT_EQ(body->materials().front()->color(), Olvarn::VividColor::red());
 }

@@ -1,10 +1,10 @@
-#include "engine/animation/AnimationCurve.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "engine/animation/AnimationCurve.h"
 
 namespace engine {
 namespace {

@@ -106,7 +106,8 @@ TEST_F(AnimatorDataTest, TemplatesShareAControllerAsset) {
     Resources::SetRoot(resources.path());
     SceneObject& original = DataFile::ReadTemplate(
         world, R"({"name": "Buoy", "components": [{"type": "Animator", "fields": {
-                   "_controllerAsset": "Animations/Bob"}}]})", "Buoy.json");
+                   "_controllerAsset": "Animations/Bob"}}]})",
+        "Buoy.json");
     auto& first = *world.Instantiate(original).GetComponent<Animator>();
     auto& second = *world.Instantiate(original).GetComponent<Animator>();
     ASSERT_NE(first.controllerAsset(), nullptr);
@@ -175,8 +176,9 @@ TEST_P(BadAnimatorData, IsRefusedWithTheWrongValueNamed) {
 INSTANTIATE_TEST_SUITE_P(
     AnimatorData, BadAnimatorData,
     ::testing::Values(
-        BadCase{"ConditionMode", R"("mode": "IfNot")", R"("mode": "Unless")",
-                "mode: unknown value 'Unless' (expected If, IfNot, Greater, Less, Equals, NotEqual)"},
+        BadCase{
+            "ConditionMode", R"("mode": "IfNot")", R"("mode": "Unless")",
+            "mode: unknown value 'Unless' (expected If, IfNot, Greater, Less, Equals, NotEqual)"},
         BadCase{"ParameterType", R"("type": "Bool")", R"("type": "Boolean")",
                 "type: unknown value 'Boolean' (expected Float, Int, Bool, Trigger)"},
         BadCase{"KeyValue", R"("value": 0.2)", R"("value": "high")",

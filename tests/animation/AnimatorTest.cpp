@@ -1,11 +1,10 @@
-#include "engine/animation/Animator.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/animation/AnimationTypes.h"
+#include "engine/animation/Animator.h"
 #include "engine/animation/StateBehaviour.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -181,8 +180,10 @@ TEST_F(AnimatorTest, UnknownStatesAndLayersAreWarnedAboutAndChangeNothing) {
     animator.CrossFade("Fly", 0.5f);
     animator.Play("Move", 3);
     EXPECT_TRUE(animator.GetCurrentAnimatorStateInfo(0).IsName("Idle"));
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Animator.Play: Animator on 'Walker' has no state 'Fly'"));
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Animator.CrossFade: Animator on 'Walker' has no state 'Fly'"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning, "Animator.Play: Animator on 'Walker' has no state 'Fly'"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "Animator.CrossFade: Animator on 'Walker' has no state 'Fly'"));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "has no layer 3"));
     EXPECT_THROW((void)animator.GetCurrentAnimatorStateInfo(1), IndexOutOfRangeError);
 }
@@ -498,7 +499,7 @@ TEST_F(AnimatorTest, UnanimatedValuesAndAxesAreLeftAlone) {
     body->SetLocalEulerAngles({0, 120, 0});
     AnimatorController controller = WalkerController();
     controller.layers[0].states[1].clip.SetCurve("Body", "rotation.x",
-                                                  AnimationCurve::Linear(0, 0, 2, 20));
+                                                 AnimationCurve::Linear(0, 0, 2, 20));
     Animator& animator = MakeAnimator(controller);
     animator.Play("Move");
     Run(1);
@@ -514,7 +515,8 @@ TEST_F(AnimatorTest, UnanimatedValuesAndAxesAreLeftAlone) {
 TEST_F(AnimatorTest, PropertiesThatNoPlayingStateDrivesShowTheirRestValue) {
     body->SetLocalScale({1, 3, 1});
     AnimatorController controller = WalkerController();
-    controller.layers[0].states[0].clip.SetCurve("Body", "scale.y", AnimationCurve::Constant(0, 1, 5));
+    controller.layers[0].states[0].clip.SetCurve("Body", "scale.y",
+                                                 AnimationCurve::Constant(0, 1, 5));
     Animator& animator = MakeAnimator(controller);
     world.RunFrame(kFrame);
     EXPECT_FLOAT_EQ(body->localScale().y, 5);
@@ -534,7 +536,8 @@ TEST_F(AnimatorTest, CurvesOnMissingPathsOrUnknownPropertiesAreSkipped) {
     bad.path = "Body";
     bad.property = "color.r";
     controller.layers[0].states[1].clip.curves.push_back(bad);
-    controller.layers[0].states[1].clip.SetCurve("Tail", "scale.x", AnimationCurve::Linear(0, 1, 1, 2));
+    controller.layers[0].states[1].clip.SetCurve("Tail", "scale.x",
+                                                 AnimationCurve::Linear(0, 1, 1, 2));
     LogCapture log;
     Animator& animator = MakeAnimator(controller);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "unknown property 'color.r'"));
@@ -576,7 +579,8 @@ TEST_F(AnimatorTest, HumanoidBonesResolveToNamedDescendants) {
     hand.SetActive(false);
     Animator& animator = walker.AddComponent<Animator>();
     EXPECT_FALSE(animator.isHuman());
-    animator.SetAvatar(Avatar{{{"Hips", "rig_hips"}, {"LeftHand", "rig_hand_l"}, {"Head", "nothing"}}});
+    animator.SetAvatar(
+        Avatar{{{"Hips", "rig_hips"}, {"LeftHand", "rig_hand_l"}, {"Head", "nothing"}}});
     EXPECT_TRUE(animator.isHuman());
     EXPECT_EQ(animator.GetBoneTransform(HumanBone::Hips), &hips);
     EXPECT_EQ(animator.GetBoneTransform(HumanBone::LeftHand), &hand.transform());

@@ -31,7 +31,8 @@ std::string CheckLog(const LogCapture& log, bool refused, std::string_view what)
     if (refused && errors != 1) return Str(what, ": refused with ", errors, " error lines");
     if (!refused && errors != 0) return Str(what, ": accepted with ", errors, " error lines");
     for (const auto& line : log.lines()) {
-        if (line.message.find('\n') != std::string::npos) return Str(what, ": a message spans lines: ", line.message);
+        if (line.message.find('\n') != std::string::npos)
+            return Str(what, ": a message spans lines: ", line.message);
     }
     return {};
 }
@@ -47,7 +48,8 @@ std::string PlayStream(const AudioClipData& clip) {
         std::size_t frames = start;
         for (std::size_t got; (got = stream->Read(block)) > 0;) {
             frames += got;
-            if (frames > clip.frames()) return Str("a stream played past the clip's ", clip.frames(), " frames");
+            if (frames > clip.frames())
+                return Str("a stream played past the clip's ", clip.frames(), " frames");
         }
     }
     return {};
@@ -69,9 +71,11 @@ std::string FuzzDataFile(std::string_view input, bool* templateAccepted) {
             log.Clear();
             SceneObject* again = DataFile::LoadTemplate(world, written, "Written.json");
             if (!again) {
-                broken = Str("template: its written form is refused: ", log.lines().empty() ? "" : log.lines()[0].message);
+                broken = Str("template: its written form is refused: ",
+                             log.lines().empty() ? "" : log.lines()[0].message);
             } else {
-                if (DataFile::WriteTemplate(*again) != written) broken = "template: the round trip changed the document";
+                if (DataFile::WriteTemplate(*again) != written)
+                    broken = "template: the round trip changed the document";
                 world.Destroy(*again);
             }
             world.Destroy(*root);
@@ -81,8 +85,10 @@ std::string FuzzDataFile(std::string_view input, bool* templateAccepted) {
         LogCapture log;
         const bool loaded = DataFile::LoadScene(world, input, "Fuzz.json");
         broken = CheckLog(log, !loaded, "scene");
-        if (!loaded && !world.activeScene().roots().empty()) broken = "scene: a refused scene left objects behind";
-        while (!world.activeScene().roots().empty()) world.Destroy(*world.activeScene().roots().front());
+        if (!loaded && !world.activeScene().roots().empty())
+            broken = "scene: a refused scene left objects behind";
+        while (!world.activeScene().roots().empty())
+            world.Destroy(*world.activeScene().roots().front());
     }
     if (broken.empty()) {
         try {
@@ -103,12 +109,16 @@ std::string FuzzDataFile(std::string_view input, bool* templateAccepted) {
 
 std::string FuzzAudioClip(std::string_view input) {
     const std::string bytes(input);
-    using Decoder = std::function<std::shared_ptr<AudioClipData>(const std::string&, const std::string&)>;
-    const Decoder decoders[] = {&DecodeWav, [](const std::string& file, const std::string& b) { return DecodeOgg(file, b); }};
+    using Decoder =
+        std::function<std::shared_ptr<AudioClipData>(const std::string&, const std::string&)>;
+    const Decoder decoders[] = {&DecodeWav, [](const std::string& file, const std::string& b) {
+                                    return DecodeOgg(file, b);
+                                }};
     for (const Decoder& decode : decoders) {
         try {
             const auto clip = decode("Fuzz.clip", bytes);
-            if (!clip || clip->channels() <= 0 || clip->samples().size() % static_cast<std::size_t>(clip->channels()) != 0) {
+            if (!clip || clip->channels() <= 0 ||
+                clip->samples().size() % static_cast<std::size_t>(clip->channels()) != 0) {
                 return "a decoded clip is not whole frames";
             }
             if (clip->streamed()) {

@@ -17,25 +17,44 @@ constexpr const char* kValid = R"({"name": "L", "layer": 0, "active": true,
  "children": [{"name": "B", "components": [{"type": "Marker"}], "children": [{"name": "C"}]}]})";
 
 const char* const kCorpus[] = {
-    "", " ", "{", "}", "[]", "null", "0", "\"text\"", "{\"name\": }", "{\"name\": \"\\ud800\"}",
-    "{\"name\": \"\xff\xfe\"}", "{\"objects\": 5}", "{\"objects\": [[]]}", "{\"objects\": [{}, 3]}",
-    "{\"type\": 1}", "{\"type\": \"Palette\", \"fields\": []}", "{\"type\": \"Palette\", \"fields\": {\"_colors\": 1}}",
-    "{\"children\": [{\"children\": {}}]}", "{\"components\": {}}", "{\"components\": [1]}",
+    "",
+    " ",
+    "{",
+    "}",
+    "[]",
+    "null",
+    "0",
+    "\"text\"",
+    "{\"name\": }",
+    "{\"name\": \"\\ud800\"}",
+    "{\"name\": \"\xff\xfe\"}",
+    "{\"objects\": 5}",
+    "{\"objects\": [[]]}",
+    "{\"objects\": [{}, 3]}",
+    "{\"type\": 1}",
+    "{\"type\": \"Palette\", \"fields\": []}",
+    "{\"type\": \"Palette\", \"fields\": {\"_colors\": 1}}",
+    "{\"children\": [{\"children\": {}}]}",
+    "{\"components\": {}}",
+    "{\"components\": [1]}",
     "{\"components\": [{\"type\": \"Marker\", \"fields\": 1}]}",
     "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_spots\": [1]}}]}",
     "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_partners\": [1]}}]}",
     "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"ref\": \"\"}}}]}",
     "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"ref\": \"/\"}}}]}",
     "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"ref\": 1}}}]}",
-    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"ref\": \"Object\", \"index\": 1}}}]}",
-    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"template\": \"/etc/passwd\"}}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"ref\": \"Object\", "
+    "\"index\": 1}}}]}",
+    "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_target\": {\"template\": "
+    "\"/etc/passwd\"}}}]}",
     "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_notes\": \"\"}}]}",
     "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_tint\": \"#\"}}]}",
     "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_code\": -2147483649}}]}",
     "{\"components\": [{\"type\": \"Marker\", \"fields\": {\"_speed\": -1e39}}]}",
     "{\"name\": \"a\\nb\", \"layer\": \"x\\ny\"}",
     "{\"transform\": {\"rotation\": [1e38, 1e38, 1e38, 1e38]}}",
-    "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+    "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+    "[[[[[[",
 };
 
 TEST(DataFileFuzz, MalformedDocumentsKeepTheRules) {
@@ -54,7 +73,8 @@ TEST(DataFileFuzz, ValidDocumentIsAcceptedAndRoundTrips) {
 TEST(DataFileFuzz, EveryTruncationKeepsTheRules) {
     const std::string valid = kValid;
     for (std::size_t length = 0; length < valid.size(); ++length) {
-        const std::string broken = assets_test::FuzzDataFile(std::string_view(valid).substr(0, length));
+        const std::string broken =
+            assets_test::FuzzDataFile(std::string_view(valid).substr(0, length));
         ASSERT_EQ(broken, "") << "truncated to " << length << " bytes";
     }
 }
@@ -79,7 +99,8 @@ std::string ValidWav() {
     };
     const std::string fmt = le(1, 2) + le(2, 2) + le(8000, 4) + le(32000, 4) + le(4, 2) + le(16, 2);
     const std::string data = le(1, 2) + le(2, 2) + le(0xFFFF, 2) + le(0x8000, 2);
-    const std::string body = "WAVEfmt " + le(16, 4) + fmt + "junk" + le(3, 4) + "abc" + std::string(1, '\0') + "data" +
+    const std::string body = "WAVEfmt " + le(16, 4) + fmt + "junk" + le(3, 4) + "abc" +
+                             std::string(1, '\0') + "data" +
                              le(static_cast<std::uint32_t>(data.size()), 4) + data;
     return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
 }
@@ -87,7 +108,8 @@ std::string ValidWav() {
 TEST(AudioClipFuzz, TruncationsAndChangedBytesKeepTheRules) {
     const std::string valid = ValidWav();
     for (std::size_t length = 0; length <= valid.size(); ++length) {
-        ASSERT_EQ(assets_test::FuzzAudioClip(std::string_view(valid).substr(0, length)), "") << length;
+        ASSERT_EQ(assets_test::FuzzAudioClip(std::string_view(valid).substr(0, length)), "")
+            << length;
     }
     for (std::size_t at = 0; at < valid.size(); ++at) {
         for (const char value : {'\0', '\xff', '\x7f', '\x01'}) {

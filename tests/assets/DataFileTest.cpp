@@ -1,12 +1,10 @@
-#include "engine/assets/DataFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <fstream>
 #include <thread>
 
+#include "engine/assets/DataFile.h"
 #include "engine/assets/SceneFiles.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -144,9 +142,11 @@ TEST_F(DataFileTest, InstancingRemapsReferencesInsideTheTemplate) {
 }
 
 TEST_F(DataFileTest, TemplateReferencesPointAtTheLoadedTemplateRoot) {
-    Write("Resources/Levels/Piece.json", R"({"name": "Piece", "components": [{"type": "Marker"}]})");
+    Write("Resources/Levels/Piece.json",
+          R"({"name": "Piece", "components": [{"type": "Marker"}]})");
     Write("Resources/Text/names.txt", "Ann\n");
-    Write("Resources/Levels/Holder.json", R"({"name": "Holder", "components": [{"type": "Marker", "fields": {
+    Write("Resources/Levels/Holder.json",
+          R"({"name": "Holder", "components": [{"type": "Marker", "fields": {
         "_target": {"template": "Levels/Piece"}, "_partner": {"template": "Levels/Piece"},
         "_notes": "Text/names"}}]})");
     SceneObject* holder = Resources::LoadTemplate("Levels/Holder");
@@ -166,8 +166,10 @@ TEST_F(DataFileTest, TemplateReferencesPointAtTheLoadedTemplateRoot) {
 }
 
 TEST_F(DataFileTest, AsyncTemplateLoadsAreBuiltOnTheMainThreadInAFrame) {
-    Write("Resources/Levels/Piece.json", R"({"name": "Piece", "components": [{"type": "Marker"}]})");
-    Write("Resources/Levels/Broken.json", R"({"name": "Broken", "components": [{"type": "Nope"}]})");
+    Write("Resources/Levels/Piece.json",
+          R"({"name": "Piece", "components": [{"type": "Marker"}]})");
+    Write("Resources/Levels/Broken.json",
+          R"({"name": "Broken", "components": [{"type": "Nope"}]})");
     auto piece = Resources::LoadAsync("Levels/Piece");
     auto broken = Resources::LoadAsync("Levels/Broken");
     EXPECT_EQ(StoreRoots(), 0u);
@@ -183,7 +185,9 @@ TEST_F(DataFileTest, AsyncTemplateLoadsAreBuiltOnTheMainThreadInAFrame) {
     EXPECT_EQ(Resources::LoadTemplate("Levels/Piece"), templ->root());
     EXPECT_EQ(broken->asset(), nullptr);
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "template 'Levels/Broken.json': /components/0/type: unknown component type 'Nope'"));
+    EXPECT_TRUE(log.Contains(
+        LogLevel::Error,
+        "template 'Levels/Broken.json': /components/0/type: unknown component type 'Nope'"));
     EXPECT_EQ(StoreRoots(), 1u);
     EXPECT_EQ(Marker::createdCount, 0);
 }
@@ -240,7 +244,8 @@ TEST_F(DataFileTest, LoadSceneByBuildIndex) {
     _world.LoadScene(0);
     EXPECT_TRUE(_world.activeScene().roots().empty());
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "scene 'Title.json': /objects/0/name: expected a string"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Error, "scene 'Title.json': /objects/0/name: expected a string"));
 }
 
 TEST_F(DataFileTest, BadBuildListIsReportedAndLeavesNoScenes) {
@@ -259,7 +264,8 @@ TEST_F(DataFileTest, WritingThenReadingGivesTheSameDocument) {
     EXPECT_EQ(DataFile::WriteTemplate(again), written);
     EXPECT_NE(written.find(R"("ref": "Level/Board/Goal")"), std::string::npos) << written;
     EXPECT_NE(written.find(R"("index": 1)"), std::string::npos) << written;
-    EXPECT_NE(written.find(R"("_suit": "Red | Green")"), std::string::npos) << "flags by name: " << written;
+    EXPECT_NE(written.find(R"("_suit": "Red | Green")"), std::string::npos)
+        << "flags by name: " << written;
     EXPECT_NE(written.find(R"("_gait": "Fast")"), std::string::npos) << written;
     EXPECT_NE(written.find(R"("_key": "k")"), std::string::npos) << written;
 
@@ -275,10 +281,12 @@ TEST_F(DataFileTest, WritingThenReadingGivesTheSameDocument) {
 // Rotations given as Euler degrees at the edges of the float range come back from a write, a
 // read and a second write unchanged, as one finite unit quaternion.
 TEST_F(DataFileTest, ExtremeEulerAnglesSurviveWriteReadWrite) {
-    for (const char* degrees : {"[1e38, 0, 0]", "[0, -1e38, 1e38]", "[3.4e38, -3.4e38, 3.4e38]", "[1e-38, -1e-45, 0]",
-                                "[360, -720, 1080]", "[90, 90, 90]", "[-0.0, 1e7, 123456.789]"}) {
+    for (const char* degrees :
+         {"[1e38, 0, 0]", "[0, -1e38, 1e38]", "[3.4e38, -3.4e38, 3.4e38]", "[1e-38, -1e-45, 0]",
+          "[360, -720, 1080]", "[90, 90, 90]", "[-0.0, 1e7, 123456.789]"}) {
         SCOPED_TRACE(degrees);
-        const std::string text = Str(R"({"name": "Turned", "transform": {"rotation": )", degrees, "}}");
+        const std::string text =
+            Str(R"({"name": "Turned", "transform": {"rotation": )", degrees, "}}");
         SceneObject& first = DataFile::ReadTemplate(_world, text, "Turned.json");
         const Quat q = first.transform().localRotation();
         for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(q[i])) << i;
@@ -291,9 +299,13 @@ TEST_F(DataFileTest, ExtremeEulerAnglesSurviveWriteReadWrite) {
 
 // A UTF-8 byte-order mark at the start of a document, as some editors write, is no error.
 TEST_F(DataFileTest, AByteOrderMarkAtTheStartIsAccepted) {
-    SceneObject& root = DataFile::ReadTemplate(_world, "\xEF\xBB\xBF" + std::string(kLevel), "Levels/Level01.json");
-    EXPECT_EQ(DataFile::WriteTemplate(root), DataFile::WriteTemplate(DataFile::ReadTemplate(_world, kLevel, "L.json")));
-    Write("Scenes/BuildList.json", "\xEF\xBB\xBF" R"({"scenes": ["Title"]})");
+    SceneObject& root =
+        DataFile::ReadTemplate(_world, "\xEF\xBB\xBF" + std::string(kLevel), "Levels/Level01.json");
+    EXPECT_EQ(DataFile::WriteTemplate(root),
+              DataFile::WriteTemplate(DataFile::ReadTemplate(_world, kLevel, "L.json")));
+    Write("Scenes/BuildList.json",
+          "\xEF\xBB\xBF"
+          R"({"scenes": ["Title"]})");
     EXPECT_TRUE(InstallSceneLoading(_world));
 }
 
@@ -304,7 +316,9 @@ TEST_F(DataFileTest, AmbiguousPathsAreWrittenAsNullWithAWarning) {
     LogCapture log;
     const std::string scene = DataFile::WriteScene(_world.activeScene());
     EXPECT_EQ(scene.find(R"("ref": "Level/Board/Goal")"), std::string::npos) << scene;
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "/objects/0/components/0/fields/_target: the path 'Level/Board/Goal' is ambiguous"));
+    EXPECT_TRUE(log.Contains(
+        LogLevel::Warning,
+        "/objects/0/components/0/fields/_target: the path 'Level/Board/Goal' is ambiguous"));
 }
 
 TEST_F(DataFileTest, ReferencesOutsideTheWrittenTreeAreWrittenAsNullWithAWarning) {
@@ -314,17 +328,23 @@ TEST_F(DataFileTest, ReferencesOutsideTheWrittenTreeAreWrittenAsNullWithAWarning
     LogCapture log;
     const std::string written = DataFile::WriteTemplate(object);
     EXPECT_NE(written.find(R"("_target": null)"), std::string::npos) << written;
-    EXPECT_EQ(log.Count(LogLevel::Warning, "/components/0/fields/_target: 'Outside' is outside"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "/components/0/fields/_target: 'Outside' is outside"),
+              1);
 }
 
 TEST_F(DataFileTest, TemplateCyclesAreRefused) {
-    Write("Resources/A.json", R"({"name": "A", "components": [{"type": "Marker", "fields": {"_target": {"template": "B"}}}]})");
-    Write("Resources/B.json", R"({"name": "B", "components": [{"type": "Marker", "fields": {"_target": {"template": "A"}}}]})");
+    Write(
+        "Resources/A.json",
+        R"({"name": "A", "components": [{"type": "Marker", "fields": {"_target": {"template": "B"}}}]})");
+    Write(
+        "Resources/B.json",
+        R"({"name": "B", "components": [{"type": "Marker", "fields": {"_target": {"template": "A"}}}]})");
     LogCapture log;
     EXPECT_EQ(Resources::LoadTemplate("A"), nullptr);
     ASSERT_EQ(log.Count(LogLevel::Error), 1);
     EXPECT_EQ(log.lines().back().message,
-              "template 'A.json': /components/0/fields/_target: template 'B.json': /components/0/fields/_target: "
+              "template 'A.json': /components/0/fields/_target: template 'B.json': "
+              "/components/0/fields/_target: "
               "template 'A.json': is already being loaded: the template references form a cycle");
     EXPECT_EQ(StoreRoots(), 0u);
 }
@@ -385,89 +405,137 @@ TEST_P(BadDocumentTest, IsRefusedWithOneLineAndLeavesNothingBehind) {
 
 const BadDocument kBadDocuments[] = {
     {"SyntaxError", "{\"name\": \"A\",\n \"active\": tru}",
-     "template 'Level07.json': line 2, column 15: syntax error while parsing value - invalid literal; last read: '\"active\": tru}'"},
+     "template 'Level07.json': line 2, column 15: syntax error while parsing value - invalid "
+     "literal; last read: '\"active\": tru}'"},
     {"NumberOverflow", R"({"components": [{"type": "Beacon", "fields": {"_range": 1e400}}]})",
      "template 'Level07.json': number overflow parsing '1e400'"},
     {"SceneNumberOverflow", R"({"objects": [{"transform": {"position": [0, -1e400, 0]}}]})",
      "scene 'Level07.json': number overflow parsing '-1e400'"},
     {"NotAnObject", "[1, 2]", "template 'Level07.json': /: expected an object"},
-    {"UnknownObjectMember", R"({"name": "A", "colour": 1})", "template 'Level07.json': /colour: unknown member of an object"},
+    {"UnknownObjectMember", R"({"name": "A", "colour": 1})",
+     "template 'Level07.json': /colour: unknown member of an object"},
     {"UnknownType", R"({"components": [{"type": "Nope"}]})",
      "template 'Level07.json': /components/0/type: unknown component type 'Nope'"},
     {"TransformAsComponent", R"({"components": [{"type": "Transform"}]})",
-     "template 'Level07.json': /components/0/type: the transform is given by the object's \"transform\" member"},
-    {"MissingType", R"({"components": [{"fields": {}}]})", "template 'Level07.json': /components/0: the component has no \"type\""},
+     "template 'Level07.json': /components/0/type: the transform is given by the object's "
+     "\"transform\" member"},
+    {"MissingType", R"({"components": [{"fields": {}}]})",
+     "template 'Level07.json': /components/0: the component has no \"type\""},
     {"UnknownField", R"({"components": [{"type": "Marker", "fields": {"_cdoe": 1}}]})",
      "template 'Level07.json': /components/0/fields/_cdoe: unknown field"},
-    {"UnknownStructMember", R"({"components": [{"type": "Marker", "fields": {"_spots": [{"cel": [1, 2]}]}}]})",
+    {"UnknownStructMember",
+     R"({"components": [{"type": "Marker", "fields": {"_spots": [{"cel": [1, 2]}]}}]})",
      "template 'Level07.json': /components/0/fields/_spots/0/cel: unknown field"},
-    {"IntegerExpected", R"({"objects": [{}, {}, {}, {"components": [{"type": "Beacon"}, {"type": "Marker", "fields": {"_code": "7"}}]}]})",
+    {"IntegerExpected",
+     R"({"objects": [{}, {}, {}, {"components": [{"type": "Beacon"}, {"type": "Marker", "fields": {"_code": "7"}}]}]})",
      "scene 'Level07.json': /objects/3/components/1/fields/_code: expected an integer"},
     {"FractionIsNoInteger", R"({"components": [{"type": "Marker", "fields": {"_code": 1.5}}]})",
      "template 'Level07.json': /components/0/fields/_code: expected an integer"},
-    {"IntegerOutOfRange", R"({"components": [{"type": "Marker", "fields": {"_mode": 4294967296}}]})",
-     "template 'Level07.json': /components/0/fields/_mode: integer 4294967296 is outside the 32-bit range"},
-    {"Int64OutOfRange", R"({"components": [{"type": "Marker", "fields": {"_serial": 9223372036854775808}}]})",
-     "template 'Level07.json': /components/0/fields/_serial: integer 9223372036854775808 is outside the 64-bit range"},
+    {"IntegerOutOfRange",
+     R"({"components": [{"type": "Marker", "fields": {"_mode": 4294967296}}]})",
+     "template 'Level07.json': /components/0/fields/_mode: integer 4294967296 is outside the "
+     "32-bit range"},
+    {"Int64OutOfRange",
+     R"({"components": [{"type": "Marker", "fields": {"_serial": 9223372036854775808}}]})",
+     "template 'Level07.json': /components/0/fields/_serial: integer 9223372036854775808 is "
+     "outside the 64-bit range"},
     {"CharOfTwoBytes", R"({"components": [{"type": "Marker", "fields": {"_key": "ab"}}]})",
-     "template 'Level07.json': /components/0/fields/_key: expected a string of one character (one byte)"},
-    {"IntegerVectorElement", R"({"components": [{"type": "Marker", "fields": {"_voxel": [1, 2.5, 3]}}]})",
+     "template 'Level07.json': /components/0/fields/_key: expected a string of one character (one "
+     "byte)"},
+    {"IntegerVectorElement",
+     R"({"components": [{"type": "Marker", "fields": {"_voxel": [1, 2.5, 3]}}]})",
      "template 'Level07.json': /components/0/fields/_voxel/1: expected an integer"},
     {"IntegerVectorSize", R"({"components": [{"type": "Marker", "fields": {"_cell": [1, 2, 3]}}]})",
      "template 'Level07.json': /components/0/fields/_cell: expected integers [x, y]"},
-    {"BoxMember", R"({"components": [{"type": "Marker", "fields": {"_area": {"centre": [0, 0, 0]}}}]})",
+    {"BoxMember",
+     R"({"components": [{"type": "Marker", "fields": {"_area": {"centre": [0, 0, 0]}}}]})",
      "template 'Level07.json': /components/0/fields/_area/centre: unknown field"},
-    {"UnknownEnumName", R"({"components": [{"type": "Marker", "fields": {"_suit": "Red | Pink"}}]})",
-     "template 'Level07.json': /components/0/fields/_suit: 'Pink' is not a name of assets_test::Suit ('None', 'Red', 'Blue', 'Green')"},
-    {"CombinedPlainEnum", R"({"components": [{"type": "Marker", "fields": {"_gait": "Slow|Fast"}}]})",
-     "template 'Level07.json': /components/0/fields/_gait: assets_test::Gait is not a flags enumeration: give one name, not 'Slow|Fast'"},
+    {"UnknownEnumName",
+     R"({"components": [{"type": "Marker", "fields": {"_suit": "Red | Pink"}}]})",
+     "template 'Level07.json': /components/0/fields/_suit: 'Pink' is not a name of "
+     "assets_test::Suit ('None', 'Red', 'Blue', 'Green')"},
+    {"CombinedPlainEnum",
+     R"({"components": [{"type": "Marker", "fields": {"_gait": "Slow|Fast"}}]})",
+     "template 'Level07.json': /components/0/fields/_gait: assets_test::Gait is not a flags "
+     "enumeration: give one name, not 'Slow|Fast'"},
     {"EnumOfWrongType", R"({"components": [{"type": "Marker", "fields": {"_gait": true}}]})",
-     "template 'Level07.json': /components/0/fields/_gait: expected a name of assets_test::Gait or an integer"},
-    {"BoolExpected", R"({"active": 1})", "template 'Level07.json': /active: expected true or false"},
+     "template 'Level07.json': /components/0/fields/_gait: expected a name of assets_test::Gait or "
+     "an integer"},
+    {"BoolExpected", R"({"active": 1})",
+     "template 'Level07.json': /active: expected true or false"},
     {"NumberExpected", R"({"components": [{"type": "Beacon", "fields": {"_range": "far"}}]})",
      "template 'Level07.json': /components/0/fields/_range: expected a number"},
     {"FloatOutOfRange", R"({"components": [{"type": "Beacon", "fields": {"_range": 1e300}}]})",
-     "template 'Level07.json': /components/0/fields/_range: number 1e+300 is outside the float range"},
-    {"VectorSize", R"({"transform": {"position": [1, 2]}})", "template 'Level07.json': /transform/position: expected [x, y, z]"},
-    {"VectorElement", R"({"transform": {"scale": [1, "2", 3]}})", "template 'Level07.json': /transform/scale/1: expected [x, y, z]"},
+     "template 'Level07.json': /components/0/fields/_range: number 1e+300 is outside the float "
+     "range"},
+    {"VectorSize", R"({"transform": {"position": [1, 2]}})",
+     "template 'Level07.json': /transform/position: expected [x, y, z]"},
+    {"VectorElement", R"({"transform": {"scale": [1, "2", 3]}})",
+     "template 'Level07.json': /transform/scale/1: expected [x, y, z]"},
     {"RotationSize", R"({"transform": {"rotation": [1, 2]}})",
-     "template 'Level07.json': /transform/rotation: expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]"},
+     "template 'Level07.json': /transform/rotation: expected Euler degrees [x, y, z] or a "
+     "quaternion [x, y, z, w]"},
     {"ZeroQuaternion", R"({"transform": {"rotation": [0, 0, 0, 0]}})",
      "template 'Level07.json': /transform/rotation: a quaternion of length zero is no rotation"},
     {"BadColour", R"({"components": [{"type": "Marker", "fields": {"_tint": "#12345G"}}]})",
-     "template 'Level07.json': /components/0/fields/_tint: expected a colour [r, g, b, a] or \"#RRGGBB\" / \"#RRGGBBAA\""},
-    {"UnknownLayer", R"({"layer": "Lava"})", "template 'Level07.json': /layer: unknown layer 'Lava'"},
-    {"LayerOutOfRange", R"({"layer": 40})", "template 'Level07.json': /layer: layer 40 is outside 0..31"},
+     "template 'Level07.json': /components/0/fields/_tint: expected a colour [r, g, b, a] or "
+     "\"#RRGGBB\" / \"#RRGGBBAA\""},
+    {"UnknownLayer", R"({"layer": "Lava"})",
+     "template 'Level07.json': /layer: unknown layer 'Lava'"},
+    {"LayerOutOfRange", R"({"layer": 40})",
+     "template 'Level07.json': /layer: layer 40 is outside 0..31"},
     {"ArrayExpected", R"({"components": [{"type": "Marker", "fields": {"_partners": {}}}]})",
      "template 'Level07.json': /components/0/fields/_partners: expected an array"},
-    {"ReferenceToNothing", R"({"name": "Level", "children": [{"name": "Board"}], "components": [{"type": "Marker", "fields": {"_target": {"ref": "Level/Board/Goal 1"}}}]})",
-     "template 'Level07.json': /components/0/fields/_target: reference 'Level/Board/Goal 1' resolves to nothing: 'Level/Board' has no child named 'Goal 1'"},
-    {"ReferenceToNoTop", R"({"objects": [{"name": "A", "components": [{"type": "Marker", "fields": {"_target": {"ref": "B"}}}]}]})",
-     "scene 'Level07.json': /objects/0/components/0/fields/_target: reference 'B' resolves to nothing: the document has no top object named 'B'"},
-    {"AmbiguousReference", R"({"name": "L", "children": [{"name": "G"}, {"name": "G"}], "components": [{"type": "Marker", "fields": {"_target": {"ref": "L/G"}}}]})",
-     "template 'Level07.json': /components/0/fields/_target: reference 'L/G' is ambiguous: 'L' has 2 children named 'G'"},
-    {"ReferenceOfWrongType", R"({"name": "L", "children": [{"name": "G", "components": [{"type": "Beacon"}]}], "components": [{"type": "Marker", "fields": {"_partner": {"ref": "L/G"}}}]})",
+    {"ReferenceToNothing",
+     R"({"name": "Level", "children": [{"name": "Board"}], "components": [{"type": "Marker", "fields": {"_target": {"ref": "Level/Board/Goal 1"}}}]})",
+     "template 'Level07.json': /components/0/fields/_target: reference 'Level/Board/Goal 1' "
+     "resolves to nothing: 'Level/Board' has no child named 'Goal 1'"},
+    {"ReferenceToNoTop",
+     R"({"objects": [{"name": "A", "components": [{"type": "Marker", "fields": {"_target": {"ref": "B"}}}]}]})",
+     "scene 'Level07.json': /objects/0/components/0/fields/_target: reference 'B' resolves to "
+     "nothing: the document has no top object named 'B'"},
+    {"AmbiguousReference",
+     R"({"name": "L", "children": [{"name": "G"}, {"name": "G"}], "components": [{"type": "Marker", "fields": {"_target": {"ref": "L/G"}}}]})",
+     "template 'Level07.json': /components/0/fields/_target: reference 'L/G' is ambiguous: 'L' has "
+     "2 children named 'G'"},
+    {"ReferenceOfWrongType",
+     R"({"name": "L", "children": [{"name": "G", "components": [{"type": "Beacon"}]}], "components": [{"type": "Marker", "fields": {"_partner": {"ref": "L/G"}}}]})",
      "template 'Level07.json': /components/0/fields/_partner: 'L/G' has no assets_test::Marker"},
-    {"ReferenceToMissingComponent", R"({"name": "L", "components": [{"type": "Marker", "fields": {"_partner": {"ref": "L", "component": "Marker", "index": 1}}}]})",
-     "template 'Level07.json': /components/0/fields/_partner: 'L' has no component 'Marker' number 1"},
-    {"ReferenceComponentOfWrongType", R"({"name": "L", "components": [{"type": "Beacon"}, {"type": "Marker", "fields": {"_partner": {"ref": "L", "component": "Beacon"}}}]})",
-     "template 'Level07.json': /components/1/fields/_partner: component 'Beacon' of 'L' is not a assets_test::Marker"},
+    {"ReferenceToMissingComponent",
+     R"({"name": "L", "components": [{"type": "Marker", "fields": {"_partner": {"ref": "L", "component": "Marker", "index": 1}}}]})",
+     "template 'Level07.json': /components/0/fields/_partner: 'L' has no component 'Marker' number "
+     "1"},
+    {"ReferenceComponentOfWrongType",
+     R"({"name": "L", "components": [{"type": "Beacon"}, {"type": "Marker", "fields": {"_partner": {"ref": "L", "component": "Beacon"}}}]})",
+     "template 'Level07.json': /components/1/fields/_partner: component 'Beacon' of 'L' is not a "
+     "assets_test::Marker"},
     {"ReferenceSyntax", R"({"components": [{"type": "Marker", "fields": {"_target": "Board"}}]})",
-     "template 'Level07.json': /components/0/fields/_target: expected a reference: null, {\"ref\": \"path/of/names\"} or {\"template\": \"resource path\"}"},
-    {"ReferenceMember", R"({"name": "L", "components": [{"type": "Marker", "fields": {"_target": {"ref": "L", "comp": "X"}}}]})",
+     "template 'Level07.json': /components/0/fields/_target: expected a reference: null, {\"ref\": "
+     "\"path/of/names\"} or {\"template\": \"resource path\"}"},
+    {"ReferenceMember",
+     R"({"name": "L", "components": [{"type": "Marker", "fields": {"_target": {"ref": "L", "comp": "X"}}}]})",
      "template 'Level07.json': /components/0/fields/_target/comp: unknown member of a reference"},
-    {"MissingTemplate", R"({"components": [{"type": "Marker", "fields": {"_target": {"template": "Levels/Level99"}}}]})",
-     "template 'Level07.json': /components/0/fields/_target: no template resource at 'Levels/Level99'"},
-    {"TemplateIsNoTemplate", R"({"components": [{"type": "Marker", "fields": {"_target": {"template": "Palette"}}}]})",
-     "template 'Level07.json': /components/0/fields/_target: resource 'Palette' is a SettingsAsset, not a template"},
-    {"TemplatePathClimbsOut", R"({"components": [{"type": "Marker", "fields": {"_target": {"template": "../secret"}}}]})",
-     "template 'Level07.json': /components/0/fields/_target: Resources::Load: resource path '../secret' climbs out of the resource folder with '..'"},
+    {"MissingTemplate",
+     R"({"components": [{"type": "Marker", "fields": {"_target": {"template": "Levels/Level99"}}}]})",
+     "template 'Level07.json': /components/0/fields/_target: no template resource at "
+     "'Levels/Level99'"},
+    {"TemplateIsNoTemplate",
+     R"({"components": [{"type": "Marker", "fields": {"_target": {"template": "Palette"}}}]})",
+     "template 'Level07.json': /components/0/fields/_target: resource 'Palette' is a "
+     "SettingsAsset, not a template"},
+    {"TemplatePathClimbsOut",
+     R"({"components": [{"type": "Marker", "fields": {"_target": {"template": "../secret"}}}]})",
+     "template 'Level07.json': /components/0/fields/_target: Resources::Load: resource path "
+     "'../secret' climbs out of the resource folder with '..'"},
     {"MissingAsset", R"({"components": [{"type": "Marker", "fields": {"_notes": "Text/none"}}]})",
      "template 'Level07.json': /components/0/fields/_notes: no resource at 'Text/none'"},
     {"AssetOfWrongKind", R"({"components": [{"type": "Marker", "fields": {"_notes": "Palette"}}]})",
-     "template 'Level07.json': /components/0/fields/_notes: resource 'Palette' is a SettingsAsset, not a TextAsset"},
-    {"SceneUnknownMember", R"({"objects": [], "lights": []})", "scene 'Level07.json': /lights: unknown member of a scene"},
-    {"LaterObjectFails", R"({"objects": [{"name": "Fine", "components": [{"type": "Marker"}]}, {"name": "Bad", "components": [{"type": "Marker", "fields": {"_on": "yes"}}]}]})",
+     "template 'Level07.json': /components/0/fields/_notes: resource 'Palette' is a SettingsAsset, "
+     "not a TextAsset"},
+    {"SceneUnknownMember", R"({"objects": [], "lights": []})",
+     "scene 'Level07.json': /lights: unknown member of a scene"},
+    {"LaterObjectFails",
+     R"({"objects": [{"name": "Fine", "components": [{"type": "Marker"}]}, {"name": "Bad", "components": [{"type": "Marker", "fields": {"_on": "yes"}}]}]})",
      "scene 'Level07.json': /objects/1/components/0/fields/_on: expected true or false"},
 };
 
@@ -482,7 +550,8 @@ TEST_F(DataFileTest, RunawayNestingIsRefused) {
     LogCapture log;
     EXPECT_EQ(DataFile::LoadTemplate(_world, text, "Deep.json"), nullptr);
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_NE(log.lines()[0].message.find("objects nest deeper than 100 levels"), std::string::npos);
+    EXPECT_NE(log.lines()[0].message.find("objects nest deeper than 100 levels"),
+              std::string::npos);
     EXPECT_EQ(StoreRoots(), 0u);
 }
 
@@ -492,12 +561,16 @@ TEST_F(DataFileTest, SettingsAssetErrors) {
         const char* error;
     };
     const Case cases[] = {
-        {R"({"type": "Nope"})", "settings asset 'S.json': /type: unknown settings asset type 'Nope'"},
-        {R"({"type": "Palette", "fields": {"_count": true}})", "settings asset 'S.json': /fields/_count: expected an integer"},
+        {R"({"type": "Nope"})",
+         "settings asset 'S.json': /type: unknown settings asset type 'Nope'"},
+        {R"({"type": "Palette", "fields": {"_count": true}})",
+         "settings asset 'S.json': /fields/_count: expected an integer"},
         {R"({"type": "Palette", "fields": {"_prefab": {"ref": "X"}}})",
-         "settings asset 'S.json': /fields/_prefab: a settings asset has no objects to refer to (use {\"template\": ...})"},
+         "settings asset 'S.json': /fields/_prefab: a settings asset has no objects to refer to "
+         "(use {\"template\": ...})"},
         {R"({"type": "Palette", "fields": {"_colors": [[1, 2]]}})",
-         "settings asset 'S.json': /fields/_colors/0: expected a colour [r, g, b, a] or \"#RRGGBB\" / \"#RRGGBBAA\""},
+         "settings asset 'S.json': /fields/_colors/0: expected a colour [r, g, b, a] or "
+         "\"#RRGGBB\" / \"#RRGGBBAA\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

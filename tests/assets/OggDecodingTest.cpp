@@ -47,7 +47,8 @@ std::string Fixture(const fs::path& name) {
 
 std::int16_t Peak(const std::vector<std::int16_t>& samples) {
     std::int16_t peak = 0;
-    for (const std::int16_t s : samples) peak = std::max<std::int16_t>(peak, static_cast<std::int16_t>(std::abs(s)));
+    for (const std::int16_t s : samples)
+        peak = std::max<std::int16_t>(peak, static_cast<std::int16_t>(std::abs(s)));
     return peak;
 }
 
@@ -85,13 +86,15 @@ TEST(OggDecoding, LongClipsStreamFromTheirBytesAndSeek) {
     ASSERT_NE(stream, nullptr);
     std::vector<std::int16_t> block(4096);
     std::vector<std::int16_t> all;
-    for (std::size_t got; (got = stream->Read(block)) > 0;) all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    for (std::size_t got; (got = stream->Read(block)) > 0;)
+        all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
     EXPECT_EQ(all.size(), music->frames()) << "the stream reads the whole clip";
     EXPECT_GT(Peak(all), 8000);
 
     stream->Seek(music->frames() / 2);
     ASSERT_EQ(stream->Read(block), block.size());
-    EXPECT_TRUE(std::equal(block.begin(), block.end(), all.begin() + static_cast<std::ptrdiff_t>(music->frames() / 2)))
+    EXPECT_TRUE(std::equal(block.begin(), block.end(),
+                           all.begin() + static_cast<std::ptrdiff_t>(music->frames() / 2)))
         << "a seek lands on the same samples as reading through";
     EXPECT_NE(music->OpenStream(), nullptr) << "every source opens a stream of its own";
 
@@ -158,8 +161,10 @@ TEST(OggDecoding, CutsAndChangedBytesOfValidClipsKeepTheRules) {
     };
     for (const Case& c : {Case{"tone.ogg", 600, 61, 37}, Case{"long.ogg", 0, 997, 499}}) {
         const std::string valid = Fixture(c.file);
-        for (std::size_t length = 0; length < valid.size(); length += length < c.everyByteUpTo ? 1 : c.cutStep) {
-            ASSERT_EQ(assets_test::FuzzAudioClip(std::string_view(valid).substr(0, length)), "") << c.file << " cut at " << length;
+        for (std::size_t length = 0; length < valid.size();
+             length += length < c.everyByteUpTo ? 1 : c.cutStep) {
+            ASSERT_EQ(assets_test::FuzzAudioClip(std::string_view(valid).substr(0, length)), "")
+                << c.file << " cut at " << length;
         }
         for (std::size_t at = 0; at < valid.size(); at += at < c.everyByteUpTo ? 1 : c.changeStep) {
             for (const char value : {'\0', '\xff', '\x55'}) {
@@ -176,20 +181,23 @@ TEST(OggDecoding, ADamagedClipInTheResourcesIsSkippedWithItsName) {
     testing_support::TempDirectory dir;
     fs::create_directories(dir.path() / "Sounds");
     fs::copy_file(kFixtures / "tone.ogg", dir.path() / "Sounds/tone.ogg");
-    fs::copy_file(kFixtures / "damaged/setup-codebooks-garbled.ogg", dir.path() / "Sounds/broken.ogg");
+    fs::copy_file(kFixtures / "damaged/setup-codebooks-garbled.ogg",
+                  dir.path() / "Sounds/broken.ogg");
     Resources::SetRoot(dir.path());
     World world;
     LogCapture log;
     const auto broken = Resources::LoadAsync("Sounds/broken");
     const auto tone = Resources::LoadAsync("Sounds/tone");
-    // The worker thread runs in real time: frames are spaced out a little (a bound, not a measurement).
+    // The worker thread runs in real time: frames are spaced out a little (a bound, not a
+    // measurement).
     for (int frame = 0; frame < 5000 && !(broken->isDone() && tone->isDone()); ++frame) {
         world.RunFrame(1.f / 60.f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(broken->isDone() && tone->isDone());
     EXPECT_EQ(broken->asset(), nullptr);
-    EXPECT_EQ(log.Count(LogLevel::Error, "audio clip 'Sounds/broken.ogg': damaged Vorbis headers"), 1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "audio clip 'Sounds/broken.ogg': damaged Vorbis headers"),
+              1);
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
     const auto clip = std::dynamic_pointer_cast<AudioClipData>(tone->asset());
     ASSERT_NE(clip, nullptr);

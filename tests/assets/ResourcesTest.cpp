@@ -1,7 +1,3 @@
-#include "engine/assets/Resources.h"
-
-#include "engine/assets/ResourceDecoders.h"
-
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
@@ -9,6 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/assets/ResourceDecoders.h"
+#include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "tests/support/TempDirectory.h"
@@ -47,18 +45,23 @@ protected:
 };
 
 std::string Wav16(int channels, int rate, const std::vector<std::int16_t>& samples) {
-    auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u32 = [](std::uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
     auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
     const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2);
     std::string data(reinterpret_cast<const char*>(samples.data()), dataSize);
     return "RIFF" + u32(36 + dataSize) + "WAVE" + "fmt " + u32(16) + u16(1) +
            u16(static_cast<std::uint16_t>(channels)) + u32(static_cast<std::uint32_t>(rate)) +
-           u32(static_cast<std::uint32_t>(rate * channels * 2)) + u16(static_cast<std::uint16_t>(channels * 2)) +
-           u16(16) + "LIST" + u32(3) + "abc" + std::string(1, '\0') + "data" + u32(dataSize) + data;
+           u32(static_cast<std::uint32_t>(rate * channels * 2)) +
+           u16(static_cast<std::uint16_t>(channels * 2)) + u16(16) + "LIST" + u32(3) + "abc" +
+           std::string(1, '\0') + "data" + u32(dataSize) + data;
 }
 
 TEST_F(ResourcesTest, LoadsTextByPathWithoutExtensionAndCachesIt) {
-    Write("Prototype/player_names.txt", "\xEF\xBB\xBF" "Ann\nBo\n");
+    Write("Prototype/player_names.txt",
+          "\xEF\xBB\xBF"
+          "Ann\nBo\n");
     auto text = Resources::Load<TextAsset>("Prototype/player_names");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), "Ann\nBo\n");  // byte-order mark dropped
@@ -91,7 +94,8 @@ TEST_F(ResourcesTest, RefusesPathsOutsideTheResourceFolder) {
             (void)Resources::Load(path);
             ADD_FAILURE() << "not refused";
         } catch (const InvalidArgumentError& error) {
-            EXPECT_NE(std::string(error.what()).find(Str("'", path, "'")), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(Str("'", path, "'")), std::string::npos)
+                << error.what();
         }
         EXPECT_THROW((void)Resources::LoadAsync(path), InvalidArgumentError);
     }
@@ -121,11 +125,14 @@ TEST_F(ResourcesTest, SymbolicLinksThatLeadOutOfTheResourceFolderAreRefused) {
         auto request = Resources::LoadAsync(path);
         RunUntilDone(*request);
         EXPECT_EQ(request->asset(), nullptr);
-        EXPECT_EQ(log.Count(LogLevel::Error, Str("resource '", path)), 3) << "sync, template and async loads";
-        EXPECT_TRUE(log.Contains(LogLevel::Error, "outside the folder")) << log.lines().back().message;
+        EXPECT_EQ(log.Count(LogLevel::Error, Str("resource '", path)), 3)
+            << "sync, template and async loads";
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "outside the folder"))
+            << log.lines().back().message;
         EXPECT_TRUE(log.Contains(LogLevel::Error, elsewhere.path().string()));
     }
-    for (const auto& line : log.lines()) EXPECT_EQ(line.message.find("SECRET"), std::string::npos) << line.message;
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.message.find("SECRET"), std::string::npos) << line.message;
 }
 
 // What a bad file says about itself reaches the log with its control characters and stray bytes
@@ -139,9 +146,11 @@ TEST_F(ResourcesTest, ExcerptsOfBadFilesInTheLogEscapeControlCharacters) {
         const char* escaped;  // what the log shows of the file's own text
     };
     const Case cases[] = {
-        {"a quoted type name", R"({"name": "x", "components": [{"type": "Bogus\u001b[2J\r\n关卡"}]})",
+        {"a quoted type name",
+         R"({"name": "x", "components": [{"type": "Bogus\u001b[2J\r\n关卡"}]})",
          "unknown component type 'Bogus?[2J?\\n关卡'"},
-        {"a control character in the text", "{\"name\": \"\x1b]0;title\x07", "last read: '\"<U+001B>'"},
+        {"a control character in the text", "{\"name\": \"\x1b]0;title\x07",
+         "last read: '\"<U+001B>'"},
         {"bytes that are not UTF-8", "{\"name\": \"\xff\xfe\x80\"}", "last read: '\"\\xff'"},
     };
     for (const Case& c : cases) {
@@ -154,7 +163,8 @@ TEST_F(ResourcesTest, ExcerptsOfBadFilesInTheLogEscapeControlCharacters) {
         const std::string& line = log.lines().front().message;
         EXPECT_NE(line.find("Bad/File.json"), std::string::npos) << line;
         EXPECT_NE(line.find(c.escaped), std::string::npos) << line;
-        for (const char raw : {'\x1b', '\x07', '\r', '\n', '\xff'}) EXPECT_EQ(line.find(raw), std::string::npos) << line;
+        for (const char raw : {'\x1b', '\x07', '\r', '\n', '\xff'})
+            EXPECT_EQ(line.find(raw), std::string::npos) << line;
     }
 }
 
@@ -215,9 +225,13 @@ std::string Wav(std::uint16_t format, int bits, const std::string& data, bool ex
                 std::uint16_t channels = 1) {
     std::string fmt = Le(extensible ? 0xFFFE : format, 2) + Le(channels, 2) + Le(8000, 4) +
                       Le(8000u * channels * static_cast<std::uint32_t>(bits) / 8, 4) +
-                      Le(channels * static_cast<std::uint32_t>(bits) / 8, 2) + Le(static_cast<std::uint32_t>(bits), 2);
-    if (extensible) fmt += Le(22, 2) + Le(static_cast<std::uint32_t>(bits), 2) + Le(0, 4) + Le(format, 2) + std::string(14, '\x01');
-    const std::string body = "WAVE" + std::string("fmt ") + Le(static_cast<std::uint32_t>(fmt.size()), 4) + fmt + "data" +
+                      Le(channels * static_cast<std::uint32_t>(bits) / 8, 2) +
+                      Le(static_cast<std::uint32_t>(bits), 2);
+    if (extensible)
+        fmt += Le(22, 2) + Le(static_cast<std::uint32_t>(bits), 2) + Le(0, 4) + Le(format, 2) +
+               std::string(14, '\x01');
+    const std::string body = "WAVE" + std::string("fmt ") +
+                             Le(static_cast<std::uint32_t>(fmt.size()), 4) + fmt + "data" +
                              Le(static_cast<std::uint32_t>(data.size()), 4) + data;
     return "RIFF" + Le(static_cast<std::uint32_t>(body.size()), 4) + body;
 }
@@ -254,7 +268,8 @@ TEST(WavDecoding, RefusesWhatItCannotPlay) {
         {Wav(2, 16, "ab"), "audio clip 'a.wav': unsupported sample format 2 with 16 bits"},
         {Wav(1, 16, "ab", false, 0), "audio clip 'a.wav': unsupported channel count 0"},
         {Wav(1, 16, "ab").substr(0, 36), "audio clip 'a.wav': no data chunk"},
-        {"RIFF" + Le(4, 4) + "WAVE" + "fmt " + Le(4, 4) + "abcd", "audio clip 'a.wav': the format chunk is too short"},
+        {"RIFF" + Le(4, 4) + "WAVE" + "fmt " + Le(4, 4) + "abcd",
+         "audio clip 'a.wav': the format chunk is too short"},
     };
     for (const auto& [file, error] : cases) {
         SCOPED_TRACE(error);
@@ -272,7 +287,8 @@ TEST_F(ResourcesTest, DecodesImagesToRgba) {
     std::string png;
     ASSERT_TRUE(stbi_write_png_to_func(
         [](void* context, void* data, int size) {
-            static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                       static_cast<std::size_t>(size));
         },
         &png, 2, 2, 3, rgb, 6));
     Write("Sprites/dot.png", png);
@@ -280,8 +296,8 @@ TEST_F(ResourcesTest, DecodesImagesToRgba) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 2);
     EXPECT_EQ(image->height(), 2);
-    EXPECT_EQ(image->pixels(), (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-                                                          10, 20, 30, 255}));
+    EXPECT_EQ(image->pixels(), (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255,
+                                                          255, 10, 20, 30, 255}));
     Write("Sprites/bad.png", "\x89PNG not really");
     LogCapture log;
     EXPECT_EQ(Resources::Load("Sprites/bad"), nullptr);
@@ -294,13 +310,14 @@ TEST_F(ResourcesTest, OtherModulesAddLoadersByExtension) {
         const char* assetKind() const noexcept override { return "FontAsset"; }
         std::size_t size;
     };
-    ResourceLoaders::Register(".fnt", {[](const std::string&, std::string bytes) -> std::shared_ptr<Asset> {
-                                           return std::make_shared<FontAsset>(bytes.size());
-                                       }});
+    ResourceLoaders::Register(".fnt",
+                              {[](const std::string&, std::string bytes) -> std::shared_ptr<Asset> {
+                                  return std::make_shared<FontAsset>(bytes.size());
+                              }});
     EXPECT_EQ(ResourceLoaders::Extensions().back(), ".fnt");
     EXPECT_THROW(ResourceLoaders::Register("fnt", {[](const std::string&, std::string) {
-                     return std::shared_ptr<Asset>();
-                 }}),
+                                               return std::shared_ptr<Asset>();
+                                           }}),
                  InvalidArgumentError);
     Write("Fonts/Main.fnt", "12345");
     auto font = std::dynamic_pointer_cast<FontAsset>(Resources::Load("Fonts/Main"));

@@ -1,10 +1,7 @@
-#include "engine/assets/StoredSettings.h"
-
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sqlite3.h>
 
 #include <chrono>
 #include <csignal>
@@ -12,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/assets/StoredSettings.h"
 #include "engine/core/Log.h"
 #include "tests/support/TempDirectory.h"
 
@@ -109,7 +107,8 @@ TEST_F(StoredSettingsTest, DataDirectoryFallsBackToTheEnvironmentThenXdg) {
     EXPECT_EQ(StoredSettings::DataDirectory(), fs::path("/tmp/xdg-home/morvane-puzzle"));
     ::setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
     ::setenv("HOME", "/tmp/home-dir", 1);
-    EXPECT_EQ(StoredSettings::DataDirectory(), fs::path("/tmp/home-dir/.local/share/morvane-puzzle"));
+    EXPECT_EQ(StoredSettings::DataDirectory(),
+              fs::path("/tmp/home-dir/.local/share/morvane-puzzle"));
     ::unsetenv("XDG_DATA_HOME");
     StoredSettings::SetDataDirectory(_dir.path());
     EXPECT_EQ(StoredSettings::DataDirectory(), _dir.path());
@@ -179,9 +178,14 @@ TEST_F(StoredSettingsTest, AHealthyFileThatCannotBeUsedIsKeptAndTriedAgainAtTheN
         std::function<void(const fs::path& journal)> unblock;
     };
     const Case cases[] = {
-        {"held by another process past the wait", [this](const fs::path&) { HoldLocked(file(), 6.5); },
-         [](const fs::path&) { while (wait(nullptr) > 0) {} }},
-        {"its journal cannot be made", [](const fs::path& journal) { fs::create_directory(journal); },
+        {"held by another process past the wait",
+         [this](const fs::path&) { HoldLocked(file(), 6.5); },
+         [](const fs::path&) {
+             while (wait(nullptr) > 0) {
+             }
+         }},
+        {"its journal cannot be made",
+         [](const fs::path& journal) { fs::create_directory(journal); },
          [](const fs::path& journal) { fs::remove(journal); }},
     };
     for (const Case& c : cases) {
@@ -198,7 +202,9 @@ TEST_F(StoredSettingsTest, AHealthyFileThatCannotBeUsedIsKeptAndTriedAgainAtTheN
             EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 1);
             ASSERT_EQ(log.lines().size(), 1u);
             EXPECT_EQ(log.lines().front().level, LogLevel::Warning);
-            EXPECT_TRUE(log.Contains(LogLevel::Warning, "kept in memory for this run only and progress will not be saved"));
+            EXPECT_TRUE(
+                log.Contains(LogLevel::Warning,
+                             "kept in memory for this run only and progress will not be saved"));
             StoredSettings::Close();
         }
         EXPECT_EQ(FilesMovedAside(_dir.path()), 0);

@@ -22,14 +22,17 @@ enum class Gait { Slow = 1, Fast = 2 };
 template <>
 struct engine::EnumNames<assets_test::Suit> {
     static constexpr std::array entries{
-        EnumEntry<assets_test::Suit>{assets_test::Suit::None, "None"}, EnumEntry<assets_test::Suit>{assets_test::Suit::Red, "Red"},
-        EnumEntry<assets_test::Suit>{assets_test::Suit::Blue, "Blue"}, EnumEntry<assets_test::Suit>{assets_test::Suit::Green, "Green"}};
+        EnumEntry<assets_test::Suit>{assets_test::Suit::None, "None"},
+        EnumEntry<assets_test::Suit>{assets_test::Suit::Red, "Red"},
+        EnumEntry<assets_test::Suit>{assets_test::Suit::Blue, "Blue"},
+        EnumEntry<assets_test::Suit>{assets_test::Suit::Green, "Green"}};
     static constexpr bool isFlags = true;
 };
 template <>
 struct engine::EnumNames<assets_test::Gait> {
-    static constexpr std::array entries{EnumEntry<assets_test::Gait>{assets_test::Gait::Slow, "Slow"},
-                                        EnumEntry<assets_test::Gait>{assets_test::Gait::Fast, "Fast"}};
+    static constexpr std::array entries{
+        EnumEntry<assets_test::Gait>{assets_test::Gait::Slow, "Slow"},
+        EnumEntry<assets_test::Gait>{assets_test::Gait::Fast, "Fast"}};
 };
 
 namespace assets_test {

@@ -62,7 +62,8 @@ TEST(AudioDataTest, ATemplatesSourcePlaysTheClipAtItsResourcePath) {
     EXPECT_NEAR(source.time(), 0.25f, 0.01f);
     EXPECT_GT(world.System<AudioSystem>().lastMixRms(), 0.05f);
 
-    EXPECT_NE(DataFile::WriteTemplate(original).find("\"_clip\": \"Sounds/beep\""), std::string::npos);
+    EXPECT_NE(DataFile::WriteTemplate(original).find("\"_clip\": \"Sounds/beep\""),
+              std::string::npos);
     Resources::UnloadAll();
     Resources::SetRoot({});
 }
@@ -95,7 +96,8 @@ TEST(AudioDataTest, UnloadingAPlayedClipFreesItsSamplesAndTheMixersCopy) {
     LogCapture log;
     source.Play();
     EXPECT_FALSE(source.isPlaying());
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "audio: clip 'beep' was unloaded; it no longer plays"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Error, "audio: clip 'beep' was unloaded; it no longer plays"));
     // Loading the path again reads the file afresh.
     auto again = Resources::Load<AudioClip>("beep");
     ASSERT_NE(again, nullptr);
@@ -110,12 +112,16 @@ TEST(AudioDataTest, BadSettingsAreReportedAndReplaced) {
     World world;
     LogCapture log;
     SceneObject& original = DataFile::ReadTemplate(world, R"({"name": "Speaker", "components": [
-        {"type": "AudioSource", "fields": {"_pitch": -2, "_volume": 3}}]})", "Speaker.json");
+        {"type": "AudioSource", "fields": {"_pitch": -2, "_volume": 3}}]})",
+                                                   "Speaker.json");
     auto& source = *world.Instantiate(original).GetComponent<AudioSource>();
     EXPECT_EQ(source.pitch(), 1.f);
     EXPECT_EQ(source.volume(), 1.f);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "AudioSource on 'Speaker': _pitch -2 is not a finite value above 0; using 1"));
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "AudioSource on 'Speaker': _volume 3 is outside [0, 1]; using 1"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Error,
+                     "AudioSource on 'Speaker': _pitch -2 is not a finite value above 0; using 1"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "AudioSource on 'Speaker': _volume 3 is outside [0, 1]; using 1"));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ TEST(AudioNoDeviceTest, FallsBackToTheMemoryMix) {
     World world;
     AudioSystem& audio = world.System<AudioSystem>();
     AudioSystem::SetDefaultOutput(AudioOutput::Memory);
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "audio: no output device could be opened; mixing into memory"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "audio: no output device could be opened; mixing into memory"));
     ASSERT_TRUE(audio.available());
     EXPECT_EQ(audio.output(), AudioOutput::Memory);
 

@@ -1,5 +1,3 @@
-#include "engine/audio/AudioSource.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 
 #include "engine/assets/ResourceDecoders.h"
 #include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/Log.h"
@@ -27,8 +26,10 @@ std::shared_ptr<AudioClip> Tone(float seconds, int channels = 1, float amplitude
     std::vector<std::int16_t> samples(frames * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < frames; ++i) {
         const double phase = 2 * std::numbers::pi * 440.0 * static_cast<double>(i) / rate;
-        const auto value = static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(phase)));
-        for (int c = 0; c < channels; ++c) samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = value;
+        const auto value =
+            static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(phase)));
+        for (int c = 0; c < channels; ++c)
+            samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = value;
     }
     return std::make_shared<AudioClip>(channels, rate, std::move(samples));
 }

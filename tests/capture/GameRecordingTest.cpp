@@ -18,7 +18,9 @@ using namespace engine;
 
 namespace {
 
-bool HasDisplay() { return std::getenv("DISPLAY") != nullptr; }
+bool HasDisplay() {
+    return std::getenv("DISPLAY") != nullptr;
+}
 
 struct Rgb {
     float r, g, b;
@@ -29,7 +31,8 @@ Rgb Around(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
     Rgb sum{0, 0, 0};
     for (int dy = -3; dy <= 3; ++dy) {
         for (int dx = -3; dx <= 3; ++dx) {
-            const std::uint8_t* p = &rgba[static_cast<std::size_t>(((y + dy) * width + x + dx) * 4)];
+            const std::uint8_t* p =
+                &rgba[static_cast<std::size_t>(((y + dy) * width + x + dx) * 4)];
             sum.r += p[0] / 255.f / 49;
             sum.g += p[1] / 255.f / 49;
             sum.b += p[2] / 255.f / 49;
@@ -42,8 +45,10 @@ TEST(GameRecording, AnAutoplayRecordedToMp4HasTheFramesSizeAndRateAsked) {
     if (!HasDisplay()) GTEST_SKIP() << "no display";
     testing_support::TempDirectory directory;
     const auto video = directory.path() / "autoplay.mp4";
-    const std::string command = std::string(MORVANE_GAME) + " --autoplay --capture --fresh --data-dir '" +
-                                (directory.path() / "data").string() + "' --frames 48 --record-fps 60 --record-size 270x480 --record '" +
+    const std::string command = std::string(MORVANE_GAME) +
+                                " --autoplay --capture --fresh --data-dir '" +
+                                (directory.path() / "data").string() +
+                                "' --frames 48 --record-fps 60 --record-size 270x480 --record '" +
                                 video.string() + "' > /dev/null 2>&1";
     // The frame budget ends the autoplay before a level is done: a non-zero exit that says so.
     (void)std::system(command.c_str());
@@ -68,21 +73,28 @@ TEST(GameRecording, AFrameWherePointerPressesShowsThePressedHand) {
     game::GameSession session(options, game::GameSession::Start::WorldOnly);
     std::unique_ptr<WindowHost> host;
     try {
-        host = std::make_unique<WindowHost>(session.world(), options, WindowHostSettings{.visible = false});
+        host = std::make_unique<WindowHost>(session.world(), options,
+                                            WindowHostSettings{.visible = false});
     } catch (const InvalidOperationError& error) {
         GTEST_SKIP() << "no display: " << error.what();
     }
     session.LoadScene();
     // Over the empty sky below the board, clear of the pieces' tray.
-    const Vec2 at{static_cast<float>(Screen::width()) * 0.3f, static_cast<float>(Screen::height()) * 0.72f};
-    host->UseScriptedPointers().MoveTo(kMousePointerId, at).Wait(15).Press(kMousePointerId, at).Wait(15)
+    const Vec2 at{static_cast<float>(Screen::width()) * 0.3f,
+                  static_cast<float>(Screen::height()) * 0.72f};
+    host->UseScriptedPointers()
+        .MoveTo(kMousePointerId, at)
+        .Wait(15)
+        .Press(kMousePointerId, at)
+        .Wait(15)
         .Release(kMousePointerId);
     for (int i = 0; i < 45; ++i) host->RunFrame();
     host->FinishRecording();
 
     VideoDecoder decoder(options.recordPath);
     const int width = decoder.width(), height = decoder.height();
-    // The hand's palm lies 13 pixels right of and 66 below its fingertip, which sits on the pointer.
+    // The hand's palm lies 13 pixels right of and 66 below its fingertip, which sits on the
+    // pointer.
     const int palmX = static_cast<int>(at.x) + 13;
     const int palmY = height - static_cast<int>(at.y) + 66;
     std::vector<std::uint8_t> rgba;

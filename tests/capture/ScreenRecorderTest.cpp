@@ -1,11 +1,10 @@
 // The recorder writes what it is handed, every frame, and reads back with the same libraries.
-#include "engine/capture/ScreenRecorder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 
+#include "engine/capture/ScreenRecorder.h"
 #include "engine/capture/VideoDecoder.h"
 #include "engine/core/Errors.h"
 #include "tests/support/TempDirectory.h"
@@ -40,7 +39,8 @@ TEST(ScreenRecorder, AnMp4HoldsEveryFrameAtTheRateAndSizeAskedWithItsPicture) {
     testing_support::TempDirectory directory;
     const auto file = directory.path() / "clip.mp4";
     {
-        ScreenRecorder recorder({.target = file, .framesPerSecond = 60, .width = 96, .height = 64, .queuedFrames = 1});
+        ScreenRecorder recorder(
+            {.target = file, .framesPerSecond = 60, .width = 96, .height = 64, .queuedFrames = 1});
         for (int i = 0; i < 75; ++i) {
             std::vector<std::uint8_t> frame = Frame(192, 128, i);
             recorder.Submit(frame, 192, 128);
@@ -110,13 +110,13 @@ TEST(ScreenRecorder, BadSettingsAreRefusedNamingWhatIsWrong) {
     for (const Bad& bad : {Bad{{.target = "a.mp4", .framesPerSecond = 25}, "30 or 60"},
                            Bad{{.target = "a.mp4", .width = 101, .height = 50}, "101 x 50"},
                            Bad{{.target = "a.mp4", .width = 100, .height = 0}, "100 x 0"},
-                           Bad{{.target = "a.avi"}, ".mp4"},
-                           Bad{{.target = ""}, "no file"}}) {
+                           Bad{{.target = "a.avi"}, ".mp4"}, Bad{{.target = ""}, "no file"}}) {
         try {
             ScreenRecorder recorder(bad.settings);
             ADD_FAILURE() << "accepted: " << bad.message;
         } catch (const engine::InvalidArgumentError& error) {
-            EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos)
+                << error.what();
         }
     }
 }
@@ -133,7 +133,9 @@ TEST(ScreenRecorder, AFileThatCannotBeWrittenFailsTheRecordingNamingIt) {
         recorder.Finish();
         ADD_FAILURE() << "the failure was not reported";
     } catch (const engine::InvalidOperationError& error) {
-        EXPECT_NE(std::string(error.what()).find("/nonexistent-directory/clip.mp4"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("/nonexistent-directory/clip.mp4"),
+                  std::string::npos)
+            << error.what();
     }
 }
 

@@ -24,7 +24,7 @@ struct TemplateFixture : ::testing::Test {
         settings._count = 7;
         settings._label = "piece";
         settings._values = {1, 2, 3};
-        settings._target = &cell.transform();       // inside the tree: remapped
+        settings._target = &cell.transform();                // inside the tree: remapped
         settings._peer = outside->AddComponent<Settings>();  // outside: kept
         settings._objects = {cell, *outside};
         settings.runTimeCounter = 42;

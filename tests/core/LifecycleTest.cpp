@@ -29,8 +29,8 @@ TEST(Lifecycle, HooksRunInOrderAcrossTheFirstFrames) {
     EXPECT_EQ(journal, (Journal{"a.created", "a.enabled"}));
     world.RunFrame(0.016f);
     world.RunFrame(0.016f);
-    EXPECT_EQ(journal, (Journal{"a.created", "a.enabled", "a.first", "a.frame", "a.after", "a.frame",
-                                "a.after"}));
+    EXPECT_EQ(journal, (Journal{"a.created", "a.enabled", "a.first", "a.frame", "a.after",
+                                "a.frame", "a.after"}));
 }
 
 TEST(Lifecycle, InactiveObjectDefersCreatedAndFirstFrameUntilActivated) {

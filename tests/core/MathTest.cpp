@@ -1,5 +1,3 @@
-#include "engine/core/Math.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Layers.h"
+#include "engine/core/Math.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
@@ -42,16 +41,17 @@ TEST_P(HsvCases, ConvertBothWays) {
     ExpectNear(HSVToRGB(c.hsv), c.rgb);
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, HsvCases,
-                         ::testing::Values(HsvCase{"Red", {1, 0, 0, 1}, {0, 1, 1}},
-                                           HsvCase{"Yellow", {1, 1, 0, 1}, {1.f / 6, 1, 1}},
-                                           HsvCase{"Green", {0, 1, 0, 1}, {1.f / 3, 1, 1}},
-                                           HsvCase{"Blue", {0, 0, 1, 1}, {2.f / 3, 1, 1}},
-                                           HsvCase{"Magenta", {1, 0, 1, 1}, {5.f / 6, 1, 1}},
-                                           HsvCase{"DarkOrange", {0.5f, 0.25f, 0, 1}, {1.f / 12, 1, 0.5f}},
-                                           HsvCase{"Grey", {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0.5f}},
-                                           HsvCase{"Black", {0, 0, 0, 1}, {0, 0, 0}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Colours, HsvCases,
+    ::testing::Values(HsvCase{"Red", {1, 0, 0, 1}, {0, 1, 1}},
+                      HsvCase{"Yellow", {1, 1, 0, 1}, {1.f / 6, 1, 1}},
+                      HsvCase{"Green", {0, 1, 0, 1}, {1.f / 3, 1, 1}},
+                      HsvCase{"Blue", {0, 0, 1, 1}, {2.f / 3, 1, 1}},
+                      HsvCase{"Magenta", {1, 0, 1, 1}, {5.f / 6, 1, 1}},
+                      HsvCase{"DarkOrange", {0.5f, 0.25f, 0, 1}, {1.f / 12, 1, 0.5f}},
+                      HsvCase{"Grey", {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0.5f}},
+                      HsvCase{"Black", {0, 0, 0, 1}, {0, 0, 0}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Hsv, HueWrapsAndOutOfRangeValuesAreHeld) {
     ExpectNear(HSVToRGB({1.25f, 1, 1}), HSVToRGB({0.25f, 1, 1}));
@@ -66,7 +66,8 @@ TEST(QuatLerp, BlendsTheShorterWayAndStaysNormalised) {
     const Quat half = QuatLerp(a, b, 0.5f);
     EXPECT_NEAR(glm::length(half), 1.f, 1e-6f);
     ExpectNear(EulerDegreesFromQuat(half), {0, 45, 0});
-    ExpectNear(EulerDegreesFromQuat(QuatLerp(a, -b, 0.5f)), {0, 45, 0});  // the same rotation written negated
+    ExpectNear(EulerDegreesFromQuat(QuatLerp(a, -b, 0.5f)),
+               {0, 45, 0});  // the same rotation written negated
     ExpectNear(EulerDegreesFromQuat(QuatLerp(a, b, 3.f)), {0, 90, 0});
     ExpectNear(EulerDegreesFromQuat(QuatLerp(a, b, -1.f)), {0, 0, 0});
 }
@@ -77,7 +78,8 @@ TEST(Rotate, InWorldTurnsAboutTheWorldAxes) {
     parent.SetRotation(QuatFromEulerDegrees({0, 0, 90}));
     Transform& child = world.CreateObject("Child", &parent).transform();
     child.RotateInWorld({0, 90, 0});
-    ExpectNear(child.rotation() * kForward, {1, 0, 0});  // forward was +z before, turned about world up
+    ExpectNear(child.rotation() * kForward,
+               {1, 0, 0});  // forward was +z before, turned about world up
     child.SetForward({0, 0, -1});
     ExpectNear(child.forward(), {0, 0, -1});
     child.SetForward({0, 0, 0});
@@ -90,7 +92,8 @@ TEST(LayerMasks, FromAListOfNames) {
     const std::vector<std::string> names{"Area", "Island"};
     EXPECT_EQ(Layers::Mask(names), Layers::Mask({"Area", "Island"}));
     EXPECT_EQ(Layers::Mask(std::vector<std::string>{}), 0u);
-    EXPECT_THROW((void)Layers::Mask(std::vector<std::string>{"Area", "Lava"}), InvalidArgumentError);
+    EXPECT_THROW((void)Layers::Mask(std::vector<std::string>{"Area", "Lava"}),
+                 InvalidArgumentError);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ public:
         ++greetings;
         return true;
     }
-    bool HandleMessageWithArgument(std::string_view message, const MessageArgument& argument) override {
+    bool HandleMessageWithArgument(std::string_view message,
+                                   const MessageArgument& argument) override {
         if (message == "Heal") {
             health += std::get<float>(argument);
             return true;
@@ -33,7 +34,8 @@ TEST(Messages, CarryTheirArgumentAndFallBackToPlainHandlers) {
     Patient& patient = object.AddComponent<Patient>();
     EXPECT_EQ(object.SendMessage("Heal", 2.5f), 1);
     EXPECT_FLOAT_EQ(patient.health, 2.5f);
-    EXPECT_EQ(object.SendMessage("Greet", std::string("hello")), 1) << "a handler without arguments takes it";
+    EXPECT_EQ(object.SendMessage("Greet", std::string("hello")), 1)
+        << "a handler without arguments takes it";
     EXPECT_EQ(object.SendMessage("Greet"), 1);
     EXPECT_EQ(patient.greetings, 2);
     EXPECT_EQ(object.SendMessage("Unknown", 1), 0);

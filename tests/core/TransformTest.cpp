@@ -100,12 +100,12 @@ TEST_P(EulerRoundTrip, QuaternionGivesBackTheSameRotation) {
     EXPECT_NEAR(std::abs(glm::dot(q, back)), 1.f, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Angles, EulerRoundTrip,
-                         ::testing::Values(EulerCase{"Zero", {0, 0, 0}}, EulerCase{"Yaw", {0, 90, 0}},
-                                           EulerCase{"Pitch", {45, 0, 0}}, EulerCase{"Roll", {0, 0, 30}},
-                                           EulerCase{"Mixed", {20, 130, -60}},
-                                           EulerCase{"StraightDown", {90, 40, 0}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Angles, EulerRoundTrip,
+    ::testing::Values(EulerCase{"Zero", {0, 0, 0}}, EulerCase{"Yaw", {0, 90, 0}},
+                      EulerCase{"Pitch", {45, 0, 0}}, EulerCase{"Roll", {0, 0, 30}},
+                      EulerCase{"Mixed", {20, 130, -60}}, EulerCase{"StraightDown", {90, 40, 0}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Transform, EulerAnglesReadBackInDegrees) {
     World world;

@@ -134,10 +134,10 @@ TEST(FrameOrder, OneFrameRunsEveryPhaseInTheFixedOrder) {
     world.CreateObject("O").AddComponent(std::move(recorder));
     journal.clear();
     world.RunFrame(0.016f);
-    EXPECT_EQ(journal, (std::vector<std::string>{
-                           "Input", "FixedPhysics", "Pointer", "hook.first", "FirstFrame", "hook.frame",
-                           "Frame", "Routines", "Tweens", "Navigation", "Animators", "hook.after",
-                           "AfterFrame", "Render", "EndOfFrame"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"Input", "FixedPhysics", "Pointer", "hook.first",
+                                                 "FirstFrame", "hook.frame", "Frame", "Routines",
+                                                 "Tweens", "Navigation", "Animators", "hook.after",
+                                                 "AfterFrame", "Render", "EndOfFrame"}));
 }
 
 TEST(Shutdown, DestroysEveryObjectRunningItsHooks) {

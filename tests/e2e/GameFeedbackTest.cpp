@@ -89,10 +89,12 @@ TEST(GameFeedback, APlacedPieceAndTheLevelsEndPlayTheirHapticPatterns) {
     game.DragPiece(0, 0, -7);  // level 1's gap
     ASSERT_EQ(haptics.calls().size(), 1u);
     EXPECT_EQ(haptics.calls()[0].type, HapticType::MediumImpact);
-    ASSERT_TRUE(game.RunUntil([&] { return game.manager().state() == e2e::State::GameOver; }, 1200));
+    ASSERT_TRUE(
+        game.RunUntil([&] { return game.manager().state() == e2e::State::GameOver; }, 1200));
     ASSERT_EQ(haptics.calls().size(), 2u);
     EXPECT_EQ(haptics.calls()[1].type, HapticType::Success);
-    EXPECT_EQ(haptics.calls()[1].frame, game.session.world().time().frameCount) << "in the frame the level ends";
+    EXPECT_EQ(haptics.calls()[1].frame, game.session.world().time().frameCount)
+        << "in the frame the level ends";
 }
 
 }  // namespace

@@ -33,12 +33,14 @@ Rect RetryButtonArea(World& world) {
     return Rect::FromMinMax({corners[0].x, corners[0].y}, {corners[2].x, corners[2].y});
 }
 
-Vec2 RetryButtonCentre(World& world) { return RetryButtonArea(world).center(); }
+Vec2 RetryButtonCentre(World& world) {
+    return RetryButtonArea(world).center();
+}
 
 struct RetryCase {
     const char* name;
-    Vec2 slide;     // how far the finger moves between press and release (pixels)
-    bool retries;   // a click puts the level back; a slide off the button does not
+    Vec2 slide;    // how far the finger moves between press and release (pixels)
+    bool retries;  // a click puts the level back; a slide off the button does not
 };
 
 class RetryButtonPress : public testing::TestWithParam<RetryCase> {};
@@ -112,8 +114,9 @@ TEST_P(AdCloseButton, LiesOnTheScreenAndClearOfTheRetryButton) {
     ASSERT_GT(retry.width, 0);
     const bool apart = close.max().x <= retry.min().x || retry.max().x <= close.min().x ||
                        close.max().y <= retry.min().y || retry.max().y <= close.min().y;
-    EXPECT_TRUE(apart) << "close at " << close.x << "," << close.y << " " << close.width << "x" << close.height
-                       << ", retry at " << retry.x << "," << retry.y << " " << retry.width << "x" << retry.height;
+    EXPECT_TRUE(apart) << "close at " << close.x << "," << close.y << " " << close.width << "x"
+                       << close.height << ", retry at " << retry.x << "," << retry.y << " "
+                       << retry.width << "x" << retry.height;
     EXPECT_GE(close.min().x, 0);
     EXPECT_GE(close.min().y, 0);
     EXPECT_LE(close.max().x, screen.x);
@@ -121,18 +124,14 @@ TEST_P(AdCloseButton, LiesOnTheScreenAndClearOfTheRetryButton) {
 }
 
 // From the window's smallest size up: portrait, square and landscape, with the extremes of each.
-INSTANTIATE_TEST_SUITE_P(Sizes, AdCloseButton,
-                         testing::Values(WindowCase{"SmallestWindow", 360, 360},
-                                         WindowCase{"NarrowPortrait", 360, 640},
-                                         WindowCase{"NarrowAndVeryTall", 360, 4000},
-                                         WindowCase{"Phone", 540, 960},
-                                         WindowCase{"TallPhone", 1080, 2340},
-                                         WindowCase{"LargePhone", 1440, 2560},
-                                         WindowCase{"WideTablet", 1440, 1080},
-                                         WindowCase{"Landscape", 960, 540},
-                                         WindowCase{"WideAndShort", 4000, 360},
-                                         WindowCase{"Huge", 4000, 4000}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, AdCloseButton,
+    testing::Values(WindowCase{"SmallestWindow", 360, 360}, WindowCase{"NarrowPortrait", 360, 640},
+                    WindowCase{"NarrowAndVeryTall", 360, 4000}, WindowCase{"Phone", 540, 960},
+                    WindowCase{"TallPhone", 1080, 2340}, WindowCase{"LargePhone", 1440, 2560},
+                    WindowCase{"WideTablet", 1440, 1080}, WindowCase{"Landscape", 960, 540},
+                    WindowCase{"WideAndShort", 4000, 360}, WindowCase{"Huge", 4000, 4000}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 class AdOverTheGame : public AtWindowSize {};
 
@@ -143,8 +142,9 @@ TEST_P(AdOverTheGame, NoPointerReachesTheGameWhileItIsUpAndItsCloseButtonGivesTh
     auto& pointers = world.System<PointerSystem>();
     game.WaitForPlay();
     game.DragPiece(0, 0, -7);  // wins level 1: the interstitial shows as level 2 comes in
-    ASSERT_TRUE(game.RunUntil([&] { return ads.isShowingInterstitial() && game.manager().state() == State::Game; },
-                              60 * 20));
+    ASSERT_TRUE(game.RunUntil(
+        [&] { return ads.isShowingInterstitial() && game.manager().state() == State::Game; },
+        60 * 20));
     const Vec2 screen{Screen::width(), Screen::height()};
 
     // Under the ad: a drag of a piece, a tap on the retry button and the taps of the unlock's
@@ -155,12 +155,16 @@ TEST_P(AdOverTheGame, NoPointerReachesTheGameWhileItIsUpAndItsCloseButtonGivesTh
     ASSERT_NE(unlock, nullptr);
     const std::string word = unlock->word();
     const Vec3 grab = piece.floors().front()->transform().position();
-    game.input->Press(1, Game::Screen(grab)).MoveTo(1, Game::Screen(grab + Vec3(2, 0, 6)), 10).Wait(5);
+    game.input->Press(1, Game::Screen(grab))
+        .MoveTo(1, Game::Screen(grab + Vec3(2, 0, 6)), 10)
+        .Wait(5);
     game.host.RunFrames(6);
-    EXPECT_TRUE(world.FindObjectsOfType<MorvanePuzzle::MorvanePreview>().empty()) << "no preview was lent";
+    EXPECT_TRUE(world.FindObjectsOfType<MorvanePuzzle::MorvanePreview>().empty())
+        << "no preview was lent";
     EXPECT_TRUE(pointers.pointers().empty());
     game.input->Release(1).Tap(2, RetryButtonCentre(world)).Wait(1);
-    for (const Vec2 at : {Vec2(screen.x / 6, screen.y * 5 / 6), Vec2(screen.x * 5 / 6, screen.y * 5 / 6)}) {
+    for (const Vec2 at :
+         {Vec2(screen.x / 6, screen.y * 5 / 6), Vec2(screen.x * 5 / 6, screen.y * 5 / 6)}) {
         game.input->Tap(3, at).Wait(1);
     }
     ASSERT_TRUE(game.RunUntil([&] { return game.input->idle(); }, 60));
@@ -170,12 +174,16 @@ TEST_P(AdOverTheGame, NoPointerReachesTheGameWhileItIsUpAndItsCloseButtonGivesTh
     // The close button closes the ad, and the game has its pointer back.
     ASSERT_TRUE(game.RunUntil([&] { return ads.closeCountdown() == 0; }, 120));
     game.input->Tap(2, sdk::mediation::MediationSdk::CloseButtonArea(screen).center()).Wait(1);
-    ASSERT_TRUE(game.RunUntil([&] { return !ads.isShowingInterstitial(); }, 10)) << "the close button was pressed";
+    ASSERT_TRUE(game.RunUntil([&] { return !ads.isShowingInterstitial(); }, 10))
+        << "the close button was pressed";
     EXPECT_FALSE(pointers.covered());
-    game.input->Press(1, Game::Screen(grab)).MoveTo(1, Game::Screen(grab + Vec3(2, 0, 6)), 10).Wait(11);
+    game.input->Press(1, Game::Screen(grab))
+        .MoveTo(1, Game::Screen(grab + Vec3(2, 0, 6)), 10)
+        .Wait(11);
     ASSERT_TRUE(game.RunUntil([&] { return game.input->idle(); }, 30));
     EXPECT_EQ(world.FindObjectsOfType<MorvanePuzzle::MorvanePreview>().size(), 1u);
-    EXPECT_GT(glm::distance(piece.transform().position(), slot), 1.0f) << "the piece follows the finger again";
+    EXPECT_GT(glm::distance(piece.transform().position(), slot), 1.0f)
+        << "the piece follows the finger again";
     game.input->Release(1);
     game.host.RunFrames(2);
 }

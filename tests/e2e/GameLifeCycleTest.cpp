@@ -17,13 +17,15 @@ using e2e::Game;
 namespace {
 
 // The value under `key` as a second opening of the settings file sees it: only what was committed.
-std::optional<int> CommittedSetting(const std::filesystem::path& dataDirectory, const std::string& key) {
+std::optional<int> CommittedSetting(const std::filesystem::path& dataDirectory,
+                                    const std::string& key) {
     const std::string file = (dataDirectory / "settings.sqlite3").string();
     sqlite3* db = nullptr;
     std::optional<int> value;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* select = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &select, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &select,
+                               nullptr) == SQLITE_OK) {
             sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT);
             if (sqlite3_step(select) == SQLITE_ROW) value = sqlite3_column_int(select, 0);
         }

@@ -7,16 +7,16 @@
 #include "engine/host/WindowHost.h"
 #include "engine/input/Camera.h"
 #include "engine/input/InputSystem.h"
-#include "engine/input/ScriptedInputSource.h"
 #include "engine/input/Screen.h"
+#include "engine/input/ScriptedInputSource.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
+#include "src/Prototype/Manager.h"
 #include "src/Puzzle/Floor.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/LevelLook.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
-#include "src/Prototype/Manager.h"
 #include "tests/support/PixelDifference.h"
 #include "tests/support/ScreenPixels.h"
 #include "tests/support/TempDirectory.h"
@@ -28,14 +28,18 @@ namespace {
 using Pixels = testing_support::ScreenPixels;
 
 // Bright, nearly white: the label's glyphs.
-bool Bright(Color32 c) { return c.r > 235 && c.g > 235 && c.b > 235; }
+bool Bright(Color32 c) {
+    return c.r > 235 && c.g > 235 && c.b > 235;
+}
 
 Vec2 ToScreen(Vec3 world) {
     const Vec3 p = Camera::Main()->WorldToScreenPoint(world);
     return {p.x, p.y};
 }
 
-int Brightness(Color32 c) { return c.r + c.g + c.b; }
+int Brightness(Color32 c) {
+    return c.r + c.g + c.b;
+}
 
 // With MORVANE_SHOT_DIR set, a test's screenshot is kept there for a person to look at.
 void KeepForViewing(RenderSystem& render, const char* name) {
@@ -56,8 +60,9 @@ struct WindowGame {
     // False when no window can be opened here.
     bool Open() {
         try {
-            host = std::make_unique<WindowHost>(session.world(), options,
-                                                WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0, .visible = false});
+            host = std::make_unique<WindowHost>(
+                session.world(), options,
+                WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0, .visible = false});
         } catch (const InvalidOperationError&) {
             return false;
         }
@@ -71,7 +76,8 @@ struct WindowGame {
         for (int i = 0; i < n; ++i) host->RunFrame(delta);
     }
     void WaitForPlay() {
-        for (int i = 0; i < 600 && session.manager().state() != Olvarn::Prototype::Manager::State::Game; ++i) {
+        for (int i = 0;
+             i < 600 && session.manager().state() != Olvarn::Prototype::Manager::State::Game; ++i) {
             host->RunFrame();
         }
         ASSERT_EQ(session.manager().state(), Olvarn::Prototype::Manager::State::Game);
@@ -81,7 +87,9 @@ struct WindowGame {
         EXPECT_FALSE(shot.rgba.empty());
         return shot;
     }
-    MorvanePuzzle::Level& level() { return dynamic_cast<MorvanePuzzle::Level&>(*session.manager().currentLevel()); }
+    MorvanePuzzle::Level& level() {
+        return dynamic_cast<MorvanePuzzle::Level&>(*session.manager().currentLevel());
+    }
 
     testing_support::TempDirectory data;
     HostOptions options;
@@ -100,7 +108,9 @@ TEST(GameRender, LevelOneShowsTheBoardThePiecesAndTheLabel) {
     game::GameSession session(options);
     std::unique_ptr<WindowHost> host;
     try {
-        host = std::make_unique<WindowHost>(session.world(), options, WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0, .visible = false});
+        host = std::make_unique<WindowHost>(
+            session.world(), options,
+            WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0, .visible = false});
     } catch (const InvalidOperationError& error) {
         GTEST_SKIP() << "no display: " << error.what();
     }
@@ -139,11 +149,15 @@ TEST(GameRender, LevelOneLooksTheSameOnCoreAndOnEs) {
         game::GameSession session(options);
         Pixels shot;
         try {
-            WindowHost host(session.world(), options, WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0, .visible = false});
+            WindowHost host(
+                session.world(), options,
+                WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0, .visible = false});
             // Mid-slide, with fixed frame lengths: the same moment of the same level on both.
             for (int i = 0; i < 10; ++i) host.RunFrame(1.f / 60);
-            EXPECT_TRUE(session.world().System<RenderSystem>().ReadPixels(shot.rgba, shot.width, shot.height));
-            KeepForViewing(session.world().System<RenderSystem>(), (std::string("level1-") + api + ".png").c_str());
+            EXPECT_TRUE(session.world().System<RenderSystem>().ReadPixels(shot.rgba, shot.width,
+                                                                          shot.height));
+            KeepForViewing(session.world().System<RenderSystem>(),
+                           (std::string("level1-") + api + ".png").c_str());
         } catch (const InvalidOperationError&) {
             shot.rgba.clear();
         }
@@ -156,7 +170,8 @@ TEST(GameRender, LevelOneLooksTheSameOnCoreAndOnEs) {
     ASSERT_EQ(es.width, core.width);
     ASSERT_EQ(es.height, core.height);
     EXPECT_GT(core.In(0.3f, 0.02f, 0.7f, 0.11f, Bright), 150) << "the label is drawn";
-    const auto difference = testing_support::PixelDifference::Between(core.rgba, es.rgba, core.width);
+    const auto difference =
+        testing_support::PixelDifference::Between(core.rgba, es.rgba, core.width);
     EXPECT_LE(difference.largest, 2) << difference;
 }
 
@@ -189,14 +204,18 @@ TEST(GameRender, APieceHeldWhereItFitsShowsItsPreviewAroundTheLandingCellAndNowh
                                  {"far", {x0 + 0.5f, 0, z0 + 1.07f}, {x0 + 0.5f, 0, z0 + 1.6f}}};
     };
     for (const Side& side : sidesOf(0, -7)) {
-        EXPECT_GT(Brightness(over.At(ToScreen(side.rim))), Brightness(over.At(ToScreen(side.plain))) + 60) << side.name;
+        EXPECT_GT(Brightness(over.At(ToScreen(side.rim))),
+                  Brightness(over.At(ToScreen(side.plain))) + 60)
+            << side.name;
     }
 
     game.input->MoveTo(1, ToScreen({-1.5f, 0, -6.5f}), 8);  // the island left of the gap
     game.RunFrames(14);
     const Pixels island = game.Shot();
     for (const Side& side : sidesOf(-2, -7)) {
-        EXPECT_LT(std::abs(Brightness(island.At(ToScreen(side.rim))) - Brightness(island.At(ToScreen(side.plain)))), 25)
+        EXPECT_LT(std::abs(Brightness(island.At(ToScreen(side.rim))) -
+                           Brightness(island.At(ToScreen(side.plain)))),
+                  25)
             << side.name;
     }
     game.input->Release(1);
@@ -251,7 +270,9 @@ TEST(GameRender, ConfettiFliesOverTheBoardAfterAWin) {
         .Release(1);
     // Steady sixtieths of a second, so the burst is as far along however slow the machine is.
     constexpr float kFrame = 1.f / 60;
-    for (int i = 0; i < 600 && game.session.manager().state() != Olvarn::Prototype::Manager::State::GameOver; ++i) {
+    for (int i = 0;
+         i < 600 && game.session.manager().state() != Olvarn::Prototype::Manager::State::GameOver;
+         ++i) {
         game.RunFrames(1, kFrame);
     }
     ASSERT_EQ(game.session.manager().state(), Olvarn::Prototype::Manager::State::GameOver);
@@ -266,7 +287,8 @@ TEST(GameRender, ConfettiFliesOverTheBoardAfterAWin) {
         int count = 0;
         for (std::size_t i = 0; i + 3 < p.rgba.size(); i += 4) {
             const int r = p.rgba[i], g = p.rgba[i + 1], b = p.rgba[i + 2];
-            count += (r > 170 && g < 90 && b > 100) || (r < 110 && g < 150 && b > 200 && b > g + 80);
+            count +=
+                (r > 170 && g < 90 && b > 100) || (r < 110 && g < 150 && b > 200 && b > g + 80);
         }
         return count;
     };

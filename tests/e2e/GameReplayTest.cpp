@@ -71,7 +71,10 @@ protected:
         session.world().System<InputSystem>().SetSource(std::move(source));
         game::AutoplayBot bot(session.world(), session.manager(), input);
         const bool done = host.RunUntil(
-            [&] { return !bot.Update() || bot.completed().size() == static_cast<std::size_t>(levels); }, 60 * 60);
+            [&] {
+                return !bot.Update() || bot.completed().size() == static_cast<std::size_t>(levels);
+            },
+            60 * 60);
         EXPECT_TRUE(done && bot.failure().empty()) << bot.failure();
         results = session.world().System<game::LevelResults>().Lines();
         run.Finish();
@@ -83,15 +86,17 @@ protected:
         game::Replay replay(options);
         game::GameSession session(replay.options());
         HeadlessHost host(session.world(), replay.options());
-        exitCode = replay.Play(session, {.install = [&](auto source) {
-                                             session.world().System<InputSystem>().SetSource(std::move(source));
-                                         },
-                                         .runFrame =
-                                             [&](float delta) {
-                                                 host.RunFrame(delta);
-                                                 return true;
-                                             },
-                                         .followScreen = true});
+        exitCode = replay.Play(
+            session, {.install =
+                          [&](auto source) {
+                              session.world().System<InputSystem>().SetSource(std::move(source));
+                          },
+                      .runFrame =
+                          [&](float delta) {
+                              host.RunFrame(delta);
+                              return true;
+                          },
+                      .followScreen = true});
         results = session.world().System<game::LevelResults>().Lines();
         return Poses(session.world());
     }
@@ -113,7 +118,8 @@ TEST_F(GameReplay, ABotRunReplaysPoseForPoseFromTheRecordedProgress) {
     std::vector<std::string> recordedResults;
     const std::vector<Pose> recorded = PlayRecorded(1, recordedResults);
     ASSERT_EQ(recordedResults.size(), 1u);
-    EXPECT_EQ(recordedResults[0].rfind("level 2 Level02 complete at frame ", 0), 0u) << recordedResults[0];
+    EXPECT_EQ(recordedResults[0].rfind("level 2 Level02 complete at frame ", 0), 0u)
+        << recordedResults[0];
 
     // The player goes on meanwhile: the replay starts from the recorded progress, not this.
     StoredSettings::SetDataDirectory(directory.path() / "data");
@@ -147,16 +153,22 @@ TEST_F(GameReplay, AReplayThatPartsWaysSaysAtWhichFrame) {
     ASSERT_NE(move, std::string::npos);
     changed.replace(move, 4, " m1,1");  // x gains a leading digit: far off
     std::ofstream(recording, std::ios::trunc) << changed;
-    const auto line = static_cast<int>(std::count(changed.begin(), changed.begin() + static_cast<long>(move), '\n')) + 1;
+    const auto line = static_cast<int>(std::count(
+                          changed.begin(), changed.begin() + static_cast<long>(move), '\n')) +
+                      1;
     const std::size_t header = text.str().find("frames\n");
-    const int framesLine = static_cast<int>(std::count(changed.begin(), changed.begin() + static_cast<long>(header), '\n')) + 1;
+    const int framesLine =
+        static_cast<int>(
+            std::count(changed.begin(), changed.begin() + static_cast<long>(header), '\n')) +
+        1;
 
     int exitCode = -1;
     testing::internal::CaptureStderr();
     Replay(exitCode, results);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(exitCode, 1);
-    EXPECT_NE(said.find("frame " + std::to_string(line - framesLine) + " of "), std::string::npos) << said;
+    EXPECT_NE(said.find("frame " + std::to_string(line - framesLine) + " of "), std::string::npos)
+        << said;
 }
 
 }  // namespace

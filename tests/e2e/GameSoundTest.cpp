@@ -22,8 +22,8 @@
 #include "tests/support/TempDirectory.h"
 
 using namespace engine;
-using Harlune::SoundManager;
 using e2e::State;
+using Harlune::SoundManager;
 
 namespace {
 
@@ -57,7 +57,6 @@ struct Game : e2e::Game {
         }
         throw KeyNotFoundError(button);
     }
-
 };
 
 // Every start of an effect on the sound manager's SE channels, frame by frame, with what the mix
@@ -74,7 +73,8 @@ public:
         const Transform& sound = _game.sound().transform();
         for (int i = 0; i < sound.childCount(); ++i) {
             const SceneObject& child = sound.GetChild(i).sceneObject();
-            if (child.name().starts_with("SeChannel")) _channels.push_back({child.GetComponent<AudioSource>(), nullptr, 0});
+            if (child.name().starts_with("SeChannel"))
+                _channels.push_back({child.GetComponent<AudioSource>(), nullptr, 0});
         }
     }
     // Call after each frame.
@@ -84,7 +84,8 @@ public:
             const float at = channel.source->time();
             // A new clip, or the same one started over, since the last frame.
             if (playing && (channel.source->clip().get() != channel.clip || at < channel.time)) {
-                starts.push_back({channel.source->clip()->path(), _game.world().time().frameCount, _game.Rms()});
+                starts.push_back(
+                    {channel.source->clip()->path(), _game.world().time().frameCount, _game.Rms()});
             }
             channel.clip = playing ? channel.source->clip().get() : nullptr;
             channel.time = playing ? at : 0;
@@ -125,14 +126,22 @@ TEST(GameSound, AutoplayedLevelSoundsThePickTheSnapTheArrivalAndTheCompletionInO
         },
         60 * 60));
     EXPECT_TRUE(silentBeforeThePick);
-    game.RunUntil([&] { listener.Listen(); return false; }, 5);
+    game.RunUntil(
+        [&] {
+            listener.Listen();
+            return false;
+        },
+        5);
 
     const std::vector<std::string> clips = listener.clips();
-    EXPECT_EQ(clips, (std::vector<std::string>{"Sounds/Se/Pick", "Sounds/Se/Snap", "Sounds/Se/Arrive", "Sounds/Se/Complete"}));
+    EXPECT_EQ(clips, (std::vector<std::string>{"Sounds/Se/Pick", "Sounds/Se/Snap",
+                                               "Sounds/Se/Arrive", "Sounds/Se/Complete"}));
     ASSERT_EQ(listener.starts.size(), 4u);
-    for (const EffectStart& start : listener.starts) EXPECT_GT(start.mixRms, 0.01f) << start.clip << " is heard";
+    for (const EffectStart& start : listener.starts)
+        EXPECT_GT(start.mixRms, 0.01f) << start.clip << " is heard";
     EXPECT_LT(listener.starts[0].frame, listener.starts[1].frame) << "picked, then dropped";
-    EXPECT_LT(listener.starts[1].frame, listener.starts[2].frame) << "dropped, then walked to the goal";
+    EXPECT_LT(listener.starts[1].frame, listener.starts[2].frame)
+        << "dropped, then walked to the goal";
     EXPECT_LE(listener.starts[2].frame, listener.starts[3].frame);
 }
 
@@ -142,19 +151,25 @@ TEST(GameSound, MusicLoopsAndCrossFadesIntoTheNextLevelsTrack) {
     game::AutoplayBot bot(game.world(), game.manager(), *game.input);
     ASSERT_TRUE(game.RunUntil([&] { return game.manager().state() == State::Game; }, 120));
     EXPECT_EQ(game.sound().BgmName(), "Bgm/LoopA");
-    ASSERT_TRUE(game.RunUntil([&] { return game.Rms() > 0.01f; }, 120)) << "the first track is heard";
+    ASSERT_TRUE(game.RunUntil([&] { return game.Rms() > 0.01f; }, 120))
+        << "the first track is heard";
     EXPECT_TRUE(game.sound().BgmLooping());
 
-    ASSERT_TRUE(game.RunUntil([&] { return !bot.Update() || game.manager().levelCompleteCount() == 1; }, 60 * 60));
+    ASSERT_TRUE(game.RunUntil(
+        [&] { return !bot.Update() || game.manager().levelCompleteCount() == 1; }, 60 * 60));
     ASSERT_TRUE(bot.failure().empty()) << bot.failure();
     EXPECT_EQ(game.sound().BgmName(), "Bgm/LoopB");
-    AudioSource& a = *game.sound().transform().Find("BgmChannel0")->sceneObject().GetComponent<AudioSource>();
-    AudioSource& b = *game.sound().transform().Find("BgmChannel1")->sceneObject().GetComponent<AudioSource>();
+    AudioSource& a =
+        *game.sound().transform().Find("BgmChannel0")->sceneObject().GetComponent<AudioSource>();
+    AudioSource& b =
+        *game.sound().transform().Find("BgmChannel1")->sceneObject().GetComponent<AudioSource>();
     int bothHeard = 0;
-    game.RunUntil([&] {
-        if (a.isPlaying() && b.isPlaying()) ++bothHeard;
-        return !a.isPlaying();
-    }, 600);
+    game.RunUntil(
+        [&] {
+            if (a.isPlaying() && b.isPlaying()) ++bothHeard;
+            return !a.isPlaying();
+        },
+        600);
     EXPECT_FALSE(a.isPlaying()) << "the first track has faded out";
     EXPECT_TRUE(b.isPlaying());
     EXPECT_GT(bothHeard, 60) << "the tracks overlap while the next level comes in";
@@ -165,7 +180,8 @@ TEST(GameSound, TheSoundButtonMutesAndTheChoiceIsKeptWithTheProgress) {
     testing_support::TempDirectory data;
     {
         Game game(data.path());
-        ASSERT_TRUE(game.RunUntil([&] { return game.manager().state() == State::Game && game.Rms() > 0.01f; }, 240));
+        ASSERT_TRUE(game.RunUntil(
+            [&] { return game.manager().state() == State::Game && game.Rms() > 0.01f; }, 240));
         EXPECT_EQ(game.Label("Sound Button").text(), MorvanePuzzle::SoundButton::kOnLabel);
 
         game.input->Tap(1, game.ScreenCentre("Sound Button"));
@@ -173,7 +189,8 @@ TEST(GameSound, TheSoundButtonMutesAndTheChoiceIsKeptWithTheProgress) {
         EXPECT_EQ(game.Label("Sound Button").text(), "静音");
         EXPECT_TRUE(game.sound().Muted());
         EXPECT_EQ(StoredSettings::GetInt(MorvanePuzzle::PuzzleSound::kMutedPrefsKey), 1);
-        EXPECT_TRUE(game.RunUntil([&] { return game.Rms() == 0; }, 40)) << "the music fades out within 0.5 s";
+        EXPECT_TRUE(game.RunUntil([&] { return game.Rms() == 0; }, 40))
+            << "the music fades out within 0.5 s";
         EXPECT_EQ(game.manager().state(), State::Game) << "the press did not reach the board";
     }
     {
@@ -187,7 +204,8 @@ TEST(GameSound, TheSoundButtonMutesAndTheChoiceIsKeptWithTheProgress) {
         again.input->Tap(1, again.ScreenCentre("Sound Button"));
         ASSERT_TRUE(again.RunUntil([&] { return again.input->idle(); }, 10));
         EXPECT_EQ(again.Label("Sound Button").text(), "声音");
-        EXPECT_TRUE(again.RunUntil([&] { return again.Rms() > 0.01f; }, 240)) << "the level's track comes back";
+        EXPECT_TRUE(again.RunUntil([&] { return again.Rms() > 0.01f; }, 240))
+            << "the level's track comes back";
         EXPECT_EQ(StoredSettings::GetInt(MorvanePuzzle::PuzzleSound::kMutedPrefsKey), 0);
     }
 }

@@ -1,6 +1,11 @@
 // The shipped game, played headless through scripted pointer input.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
 #include "app/game/AutoplayBot.h"
 #include "app/game/GameSession.h"
 #include "engine/assets/Resources.h"
@@ -13,20 +18,15 @@
 #include "engine/navigation/NavigationAgent.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Text.h"
+#include "sdk/attribution/AttributionStore.h"
 #include "src/Puzzle/Goal.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
 #include "src/Puzzle/MorvanePreview.h"
 #include "src/Puzzle/Mover.h"
-#include "sdk/attribution/AttributionStore.h"
 #include "tests/e2e/PlayedGame.h"
 #include "tests/support/TempDirectory.h"
-
-#include <array>
-#include <cmath>
-#include <fstream>
-#include <sstream>
 
 using namespace engine;
 using e2e::Game;
@@ -34,7 +34,8 @@ using e2e::State;
 
 // The shipped ad keys with a loop event token, as the data directory's override.
 void WriteKeysWithLoopToken(const std::filesystem::path& dataDirectory) {
-    std::ifstream in(std::filesystem::path(MORVANE_SOURCE_DIR) / "assets/Resources/Harlune/AdKeys.json");
+    std::ifstream in(std::filesystem::path(MORVANE_SOURCE_DIR) /
+                     "assets/Resources/Harlune/AdKeys.json");
     std::stringstream text;
     text << in.rdbuf();
     std::string keys = text.str();
@@ -60,9 +61,11 @@ TEST(Game, AutoplayCompletesEveryShippedLevelAndReportsTheLoopAtTheEndOfTheFirst
         EXPECT_LT(record.gameSeconds, 60.0) << record.name;
     }
     // The level end of the last template reports the loop (once), 3 s after it ended.
-    game.RunUntil([&] { return game.manager().levelCompleteCount() == static_cast<int>(levels); }, 600);
+    game.RunUntil([&] { return game.manager().levelCompleteCount() == static_cast<int>(levels); },
+                  600);
     std::vector<std::string> events;
-    for (const auto& record : sdk::attribution::AttributionStore(data.path() / "attribution.sqlite3").Read()) {
+    for (const auto& record :
+         sdk::attribution::AttributionStore(data.path() / "attribution.sqlite3").Read()) {
         if (record.kind == sdk::attribution::RecordKind::Event) events.push_back(record.eventToken);
     }
     ASSERT_EQ(std::count(events.begin(), events.end(), "loop01"), 1);
@@ -76,7 +79,9 @@ TEST(Game, ProgressIsStoredAndASecondRunContinuesFromIt) {
         Game game(data.path());
         game::AutoplayBot bot(game.session.world(), game.manager(), *game.input);
         // Two levels won, and the third prepared (the slide-out stores the progress).
-        ASSERT_TRUE(game.RunUntil([&] { return bot.Update() && game.manager().levelCompleteCount() == 2; }, 60 * 60 * 10));
+        ASSERT_TRUE(
+            game.RunUntil([&] { return bot.Update() && game.manager().levelCompleteCount() == 2; },
+                          60 * 60 * 10));
     }
     Game again(data.path(), false);
     again.WaitForPlay();
@@ -93,7 +98,8 @@ TEST(Game, AWinIsKeptWhenTheGameIsClosedDuringTheBanner) {
     {
         Game game(data.path());
         game::AutoplayBot bot(game.session.world(), game.manager(), *game.input);
-        ASSERT_TRUE(game.RunUntil([&] { return bot.Update() && game.manager().state() == State::GameOver; }, 60 * 60));
+        ASSERT_TRUE(game.RunUntil(
+            [&] { return bot.Update() && game.manager().state() == State::GameOver; }, 60 * 60));
         game.host.RunFrames(60);  // one of the banner's three seconds
         ASSERT_EQ(game.manager().state(), State::GameOver);
         ASSERT_EQ(game.manager().levelCompleteCount(), 0);
@@ -116,7 +122,8 @@ TEST(Game, TheBotSaysInWordsWhyALevelWasNotWonInTime) {
     game::AutoplayBot bot(game.session.world(), game.manager(), *game.input);
     ASSERT_TRUE(game.RunUntil([&] { return !bot.Update(); }, 60 * 125));
     EXPECT_EQ(bot.failure(),
-              "level 'Level01' was not won within 120 s of game time: 1 of 1 pieces placed; walker 'Mover 0 (1,1)' "
+              "level 'Level01' was not won within 120 s of game time: 1 of 1 pieces placed; walker "
+              "'Mover 0 (1,1)' "
               "finds no way to its goal");
 }
 
@@ -205,7 +212,8 @@ TEST(Game, ABrokenLevelIsReportedByNameAndTheGameGoesOnWithoutIt) {
     {
         LogCapture log;
         Game game(data.path());
-        EXPECT_EQ(log.Count(LogLevel::Error, "Level00.level:4: piece cell 'x' is neither 0 nor 1"), 1);
+        EXPECT_EQ(log.Count(LogLevel::Error, "Level00.level:4: piece cell 'x' is neither 0 nor 1"),
+                  1);
         EXPECT_EQ(game.manager().levels().size(), 51u);
         game.WaitForPlay();
         EXPECT_EQ(game.level().sceneObject().name(), "Level01");
@@ -230,7 +238,8 @@ TEST(Game, TwoFingersDragTwoPiecesAtOnceEachWithItsOwnPreview) {
     const Vec3 b = pieces[1]->floors().front()->transform().position();
     // Both gaps are one column wide: x = -2 and x = 2 (world cells), the walker row z = -7.
     game.input->Press(1, Game::Screen(a)).Press(2, Game::Screen(b));
-    game.input->MoveTo(1, Game::Screen({-1.5f, 0, -6.5f}), 20).MoveTo(2, Game::Screen({2.5f, 0, -6.5f}), 20);
+    game.input->MoveTo(1, Game::Screen({-1.5f, 0, -6.5f}), 20)
+        .MoveTo(2, Game::Screen({2.5f, 0, -6.5f}), 20);
     game.host.RunFrames(12);
     EXPECT_EQ(game.session.world().FindObjectsOfType<MorvanePuzzle::MorvanePreview>().size(), 2u);
     ASSERT_TRUE(game.RunUntil([&] { return game.input->idle(); }, 60));
@@ -240,7 +249,9 @@ TEST(Game, TwoFingersDragTwoPiecesAtOnceEachWithItsOwnPreview) {
     EXPECT_TRUE(pieces[1]->isPlace());
     EXPECT_EQ(pieces[0]->transform().position(), Vec3(-2, 0, -7));
     EXPECT_EQ(pieces[1]->transform().position(), Vec3(2, 0, -7));
-    EXPECT_TRUE(game.session.world().FindObjectsOfType<MorvanePuzzle::MorvanePreview>().empty());  // back in the pool
+    EXPECT_TRUE(game.session.world()
+                    .FindObjectsOfType<MorvanePuzzle::MorvanePreview>()
+                    .empty());  // back in the pool
     EXPECT_TRUE(game.RunUntil([&] { return game.manager().state() == State::GameOver; }, 600));
 }
 
@@ -251,7 +262,9 @@ TEST(Game, EveryPreviewGoesBackAfterATapAndWhenTheLevelChangesUnderAHeldPiece) {
         << R"({"type": "LocalAdNetworkSettings", "fields": {"seed": 1, "fillRate": 0.0}})";
     Game game(data.path());
     game.WaitForPlay();
-    auto activePreviews = [&] { return game.session.world().FindObjectsOfType<MorvanePuzzle::MorvanePreview>().size(); };
+    auto activePreviews = [&] {
+        return game.session.world().FindObjectsOfType<MorvanePuzzle::MorvanePreview>().size();
+    };
     MorvanePuzzle::Morvane& piece = *game.level().morvanes().front();
     const Vec3 slot = piece.transform().position();
     game.input->Tap(1, Game::Screen(piece.floors().front()->transform().position()));
@@ -299,8 +312,9 @@ bool InsideQuad(Vec2 point, const std::array<Vec2, 4>& quad) {
 
 // The screen quad of the one-unit cell square centred on `centre`, flat.
 std::array<Vec2, 4> CellOnScreen(Vec3 centre) {
-    return {Game::Screen(centre + Vec3(-0.5f, 0, -0.5f)), Game::Screen(centre + Vec3(0.5f, 0, -0.5f)),
-            Game::Screen(centre + Vec3(0.5f, 0, 0.5f)), Game::Screen(centre + Vec3(-0.5f, 0, 0.5f))};
+    return {Game::Screen(centre + Vec3(-0.5f, 0, -0.5f)),
+            Game::Screen(centre + Vec3(0.5f, 0, -0.5f)), Game::Screen(centre + Vec3(0.5f, 0, 0.5f)),
+            Game::Screen(centre + Vec3(-0.5f, 0, 0.5f))};
 }
 
 }  // namespace
@@ -328,12 +342,14 @@ TEST(Game, APieceLandsOnTheDrawnCellUnderTheFingerWhereItIsDrawnAndPreviewed) {
 
     game.input->Press(1, Game::Screen(grabbed.transform().position())).MoveTo(1, finger, 12);
     game.host.RunFrames(16);
-    EXPECT_LT(glm::distance(Game::Screen(grabbed.transform().position()), finger), 1.5f) << "drawn under the finger";
+    EXPECT_LT(glm::distance(Game::Screen(grabbed.transform().position()), finger), 1.5f)
+        << "drawn under the finger";
     auto previews = game.session.world().FindObjectsOfType<MorvanePuzzle::MorvanePreview>();
     ASSERT_EQ(previews.size(), 1u);
     const auto& cell = previews.front()->activeSprites().front();
     EXPECT_TRUE(cell->enabled()) << "it fits there";
-    EXPECT_TRUE(InsideQuad(finger, CellOnScreen(cell->transform().position()))) << "previewed under the finger";
+    EXPECT_TRUE(InsideQuad(finger, CellOnScreen(cell->transform().position())))
+        << "previewed under the finger";
 
     game.input->Release(1);
     game.host.RunFrames(3);
@@ -341,5 +357,6 @@ TEST(Game, APieceLandsOnTheDrawnCellUnderTheFingerWhereItIsDrawnAndPreviewed) {
     const Vec3 landed = grabbed.transform().position();
     EXPECT_EQ(std::floor(landed.x), 0.f);
     EXPECT_EQ(std::floor(landed.z), -6.f);
-    EXPECT_TRUE(game.RunUntil([&] { return game.manager().state() == State::GameOver; }, 900)) << "the path is open";
+    EXPECT_TRUE(game.RunUntil([&] { return game.manager().state() == State::GameOver; }, 900))
+        << "the path is open";
 }

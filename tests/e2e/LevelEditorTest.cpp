@@ -32,7 +32,8 @@ std::string ReadFile(const fs::path& path) {
 class LevelEditorTest : public ::testing::Test {
 protected:
     LevelEditorTest() {
-        fs::copy(fs::path(MORVANE_SOURCE_DIR) / "assets", assets.path(), fs::copy_options::recursive);
+        fs::copy(fs::path(MORVANE_SOURCE_DIR) / "assets", assets.path(),
+                 fs::copy_options::recursive);
         for (const auto& entry : fs::directory_iterator(levels())) {
             if (entry.path().stem() != "Level01") fs::remove(entry.path());
         }
@@ -54,8 +55,12 @@ protected:
         const engine::Vec2 centre = area.center();
         const engine::Vec2 point{centre.x, static_cast<float>(engine::Screen::height()) - centre.y};
         // The mouse comes over the spot, presses and lets go, as a designer's click does.
-        game->input->MoveTo(engine::kMousePointerId, point).Wait(1).Press(engine::kMousePointerId, point).Wait(1)
-            .Release(engine::kMousePointerId).Wait(1);
+        game->input->MoveTo(engine::kMousePointerId, point)
+            .Wait(1)
+            .Press(engine::kMousePointerId, point)
+            .Wait(1)
+            .Release(engine::kMousePointerId)
+            .Wait(1);
         ASSERT_TRUE(game->RunUntil([&] { return game->input->idle(); }, 30));
     }
     void TapTool(Tool tool) { Tap(editor->layout().ToolArea(tool)); }
@@ -78,7 +83,8 @@ protected:
 TEST_F(LevelEditorTest, ADesignerPaintsALevelThatThenPassesTheChecker) {
     Open("Level60");
     // A new board: the walker's island, a three-cell gap, the goal's island; no piece yet.
-    EXPECT_NE(editor->formatError().find("no piece: section"), std::string::npos) << editor->formatError();
+    EXPECT_NE(editor->formatError().find("no piece: section"), std::string::npos)
+        << editor->formatError();
     TapTool(Tool::Island);
     TapCell(4, 1);  // a stepping stone in the middle of the gap
     TapTool(Tool::CodeUp);
@@ -101,13 +107,14 @@ TEST_F(LevelEditorTest, ADesignerPaintsALevelThatThenPassesTheChecker) {
     ASSERT_GE(verdict.size(), 2u);
     EXPECT_EQ(verdict[0].rfind("solvable, ", 0), 0u) << verdict[0];
     EXPECT_NE(verdict[0].find("; a solution uses pieces "), std::string::npos) << verdict[0];
-    EXPECT_NE(verdict[1].find("2 of 3 pieces, 1 decoy, 2 colours"), std::string::npos) << verdict[1];
+    EXPECT_NE(verdict[1].find("2 of 3 pieces, 1 decoy, 2 colours"), std::string::npos)
+        << verdict[1];
 
     TapTool(Tool::Save);
     EXPECT_EQ(editor->status().rfind("saved to ", 0), 0u) << editor->status();
     EXPECT_EQ(ReadFile(levels() / "Level60.level"), editor->draft().ToText());
-    const testing_support::ProgramRun run =
-        testing_support::RunProgram("MORVANE_ASSETS=" + testing_support::Quoted(assets.path()) + " '" LEVELCHECK "'");
+    const testing_support::ProgramRun run = testing_support::RunProgram(
+        "MORVANE_ASSETS=" + testing_support::Quoted(assets.path()) + " '" LEVELCHECK "'");
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("[2/2] Level60.level: ok, "), std::string::npos) << run.out;
 }
@@ -153,7 +160,8 @@ TEST_F(LevelEditorTest, SavingALevelTheCheckerRefusesSaysWhyAndKeepsTheFileUnles
     };
     // Level01: "#####~#####" rows with the walker at (1,1), the goal at (9,1), the gap in column 5.
     const Case cases[] = {
-        {"a walker without its goal", Tool::Void, 9, 1, "not saved: malformed: Level01.level:5: walker 0 has no goal 'a'."},
+        {"a walker without its goal", Tool::Void, 9, 1,
+         "not saved: malformed: Level01.level:5: walker 0 has no goal 'a'."},
         {"no piece needed", Tool::Island, 5, 1, "not saved: solvable without placing any piece."},
     };
     for (const Case& c : cases) {
@@ -162,7 +170,8 @@ TEST_F(LevelEditorTest, SavingALevelTheCheckerRefusesSaysWhyAndKeepsTheFileUnles
         TapCell(c.column, c.row);
         TapTool(Tool::Save);
         EXPECT_EQ(editor->status().rfind(c.reason, 0), 0u) << editor->status();
-        EXPECT_NE(editor->status().find("\"Save anyway\" saves it as it is"), std::string::npos) << editor->status();
+        EXPECT_NE(editor->status().find("\"Save anyway\" saves it as it is"), std::string::npos)
+            << editor->status();
         EXPECT_EQ(ReadFile(levels() / "Level01.level"), before);
         TapTool(Tool::Undo);
     }

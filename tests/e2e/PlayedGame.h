@@ -35,8 +35,12 @@ struct Game {
         return o;
     }
     MorvanePuzzle::Manager& manager() { return session.manager(); }
-    MorvanePuzzle::Level& level() { return dynamic_cast<MorvanePuzzle::Level&>(*manager().currentLevel()); }
-    bool RunUntil(const std::function<bool()>& done, int maxFrames) { return host.RunUntil(done, maxFrames); }
+    MorvanePuzzle::Level& level() {
+        return dynamic_cast<MorvanePuzzle::Level&>(*manager().currentLevel());
+    }
+    bool RunUntil(const std::function<bool()>& done, int maxFrames) {
+        return host.RunUntil(done, maxFrames);
+    }
     void WaitForPlay() {
         ASSERT_TRUE(RunUntil([&] { return manager().state() == State::Game; }, 120));
     }
@@ -49,7 +53,9 @@ struct Game {
         MorvanePuzzle::Morvane& piece = *level().morvanes().at(static_cast<std::size_t>(index));
         const Vec3 grab = piece.floors().front()->transform().position();
         const Vec3 offset = grab - piece.transform().position();
-        input->Drag(1, Screen(grab), Screen({static_cast<float>(x) + offset.x, 0, static_cast<float>(z) + offset.z}), 20);
+        input->Drag(1, Screen(grab),
+                    Screen({static_cast<float>(x) + offset.x, 0, static_cast<float>(z) + offset.z}),
+                    20);
         ASSERT_TRUE(RunUntil([&] { return input->idle(); }, 200));
     }
 

@@ -7,15 +7,15 @@
 
 #include "app/game/GameSession.h"
 #include "app/showcase/ShowcaseBot.h"
+#include "app/showcase/ShowcaseDebugDrivers.h"
 #include "app/showcase/ShowcaseDrivers.h"
 #include "app/showcase/ShowcasePages.h"
-#include "app/showcase/ShowcaseDebugDrivers.h"
 #include "app/showcase/ShowcaseVisualDrivers.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/input/Camera.h"
 #include "engine/input/InputSystem.h"
-#include "engine/input/ScriptedInputSource.h"
 #include "engine/input/Screen.h"
+#include "engine/input/ScriptedInputSource.h"
 #include "engine/physics/EdgeCollider2D.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
@@ -55,7 +55,8 @@ struct ShowcaseRun {
     void Turn(int step) {
         const int before = pages().pageIndex();
         bot->Tap(step);
-        ASSERT_TRUE(host.RunUntil([&] { return pages().pageIndex() != before; }, 10)) << "the tap turned no page";
+        ASSERT_TRUE(host.RunUntil([&] { return pages().pageIndex() != before; }, 10))
+            << "the tap turned no page";
     }
     template <class T>
     T& OnPage() const {
@@ -78,7 +79,9 @@ struct ShowcaseRun {
     std::unique_ptr<Showcase::ShowcaseBot> bot;
 };
 
-int LiveParticles(const Transform& system) { return system.sceneObject().GetComponent<ParticleSystem>()->particleCount(); }
+int LiveParticles(const Transform& system) {
+    return system.sceneObject().GetComponent<ParticleSystem>()->particleCount();
+}
 
 }  // namespace
 
@@ -102,7 +105,9 @@ TEST(Showcase, EveryPageIsReachedByItsButtonsAndShowsItsPieceWorking) {
         EXPECT_GT(LiveParticles(run.Find(kind)), 0) << kind;
     }
     EXPECT_EQ(run.Find("Play Queue/Ring").position().y, -1.6f) << "moved to the queued positions";
-    EXPECT_NE(run.Find("Rotator/Left").sceneObject().GetComponent<ParticleSystem>()->startRotation().min, 0.f);
+    EXPECT_NE(
+        run.Find("Rotator/Left").sceneObject().GetComponent<ParticleSystem>()->startRotation().min,
+        0.f);
 
     // Frame rate: the view shows the figure; the pinned square stays last in its row.
     run.Turn(1);
@@ -131,8 +136,12 @@ TEST(Showcase, EveryPageIsReachedByItsButtonsAndShowsItsPieceWorking) {
     // next ball comes to rest on it.
     run.Turn(1);
     EXPECT_EQ(run.page().name(), "Doodle");
-    run.input->Press(0, ShowcaseRun::Screen({-3, -1.5f, 0})).MoveTo(0, ShowcaseRun::Screen({0, -2.5f, 0}), 10).Wait(10)
-        .MoveTo(0, ShowcaseRun::Screen({3, -1.5f, 0}), 10).Wait(10).Release(0);
+    run.input->Press(0, ShowcaseRun::Screen({-3, -1.5f, 0}))
+        .MoveTo(0, ShowcaseRun::Screen({0, -2.5f, 0}), 10)
+        .Wait(10)
+        .MoveTo(0, ShowcaseRun::Screen({3, -1.5f, 0}), 10)
+        .Wait(10)
+        .Release(0);
     ASSERT_TRUE(run.host.RunUntil([&] { return run.input->idle(); }, 60));
     auto& maker = run.OnPage<Olvarn::DoodleCollider2DMaker>();
     ASSERT_EQ(maker.drawnMeshes().size(), 1u);
@@ -155,15 +164,19 @@ TEST(Showcase, EveryPageIsReachedByItsButtonsAndShowsItsPieceWorking) {
     EXPECT_EQ(run.page().name(), "Arrow and tilt");
     run.Run(2);
     Transform& to = run.Find("To");
-    run.input->Drag(1, ShowcaseRun::Screen(to.position()), ShowcaseRun::Screen({1.5f, -1.5f, 0}), 12);
+    run.input->Drag(1, ShowcaseRun::Screen(to.position()), ShowcaseRun::Screen({1.5f, -1.5f, 0}),
+                    12);
     ASSERT_TRUE(run.host.RunUntil([&] { return run.input->idle(); }, 60));
     run.Run(2);
-    EXPECT_LT(glm::distance(to.position(), Vec3(1.5f, -1.5f, 0)), 0.05f) << "the handle followed the finger";
+    EXPECT_LT(glm::distance(to.position(), Vec3(1.5f, -1.5f, 0)), 0.05f)
+        << "the handle followed the finger";
     const Vec3 from = run.Find("From").position();
     EXPECT_NEAR(run.Find("Arrow/Body").localScale().z, glm::distance(from, to.position()), 1e-3f);
     EXPECT_NEAR(run.OnPage<Olvarn::TwoPointArrow>().to().x, 1.5f, 0.05f);
     Transform& tilted = run.Find("Turntable/Tilted");
-    EXPECT_NEAR(std::abs(glm::dot(tilted.rotation(), QuatFromEulerDegrees({0, 0, 30}) * tilted.parent()->rotation())), 1.f, 1e-5f);
+    EXPECT_NEAR(std::abs(glm::dot(tilted.rotation(),
+                                  QuatFromEulerDegrees({0, 0, 30}) * tilted.parent()->rotation())),
+                1.f, 1e-5f);
     EXPECT_GT(std::abs(tilted.parent()->localEulerAngles().y), 1.f) << "the turntable turns";
 
     // View culling: the orbiting cubes are drawn only while in view.
@@ -182,7 +195,8 @@ TEST(Showcase, EveryPageIsReachedByItsButtonsAndShowsItsPieceWorking) {
     EXPECT_EQ(run.page().name(), "Labels");
     auto& labels = run.OnPage<Showcase::LabelShowcase>();
     run.Run(30);
-    auto& counter = *run.Find("Canvas/Counter Label").sceneObject().GetComponent<Olvarn::SpriteLabel>();
+    auto& counter =
+        *run.Find("Canvas/Counter Label").sceneObject().GetComponent<Olvarn::SpriteLabel>();
     const int counted = labels.count();
     EXPECT_GT(counted, 1);
     EXPECT_EQ(counter.text(), std::to_string(counted));
@@ -213,9 +227,11 @@ TEST(Showcase, EveryPageIsReachedByItsButtonsAndShowsItsPieceWorking) {
         const Vec3 at = scattered.GetChild(i).localPosition();
         EXPECT_LE(std::abs(at.x), 1.4f);
         EXPECT_LE(std::abs(at.z), 1.4f);
-        cells.insert({static_cast<int>(std::lround(at.x * 10)), static_cast<int>(std::lround(at.z * 10))});
+        cells.insert(
+            {static_cast<int>(std::lround(at.x * 10)), static_cast<int>(std::lround(at.z * 10))});
     }
-    EXPECT_EQ(static_cast<int>(cells.size()), scattered.childCount()) << "each in a cell of its own";
+    EXPECT_EQ(static_cast<int>(cells.size()), scattered.childCount())
+        << "each in a cell of its own";
 
     // Heap: 60 blocks in the box, heaped anew every few seconds.
     run.Turn(1);
@@ -228,7 +244,9 @@ TEST(Showcase, EveryPageIsReachedByItsButtonsAndShowsItsPieceWorking) {
     const Vec3 first = heaper.heaped().front()->transform().position();
     for (const auto& block : heaper.heaped()) {
         const Vec3 at = block->transform().position();
-        EXPECT_TRUE(glm::all(glm::lessThanEqual(glm::abs(at - box.center), box.extents + Vec3(1e-4f)))) << at.x << " " << at.y;
+        EXPECT_TRUE(
+            glm::all(glm::lessThanEqual(glm::abs(at - box.center), box.extents + Vec3(1e-4f))))
+            << at.x << " " << at.y;
     }
     const int heaps = heaping.heaps();
     ASSERT_TRUE(run.host.RunUntil([&] { return heaping.heaps() > heaps; }, 400));
@@ -243,7 +261,10 @@ TEST(Showcase, EveryPageIsReachedByItsButtonsAndShowsItsPieceWorking) {
     auto& gauging = run.OnPage<Showcase::GaugeShowcase>();
     SceneObject& gauge = run.Find("Canvas/Gauge").sceneObject();
     auto& bar = *run.Find("Canvas/Gauge/Bar").sceneObject().GetComponent<Image>();
-    const auto filled = [&] { return bar.rectTransform().rect().width / run.Find("Canvas/Gauge").sceneObject().GetComponent<RectTransform>()->rect().width; };
+    const auto filled = [&] {
+        return bar.rectTransform().rect().width /
+               run.Find("Canvas/Gauge").sceneObject().GetComponent<RectTransform>()->rect().width;
+    };
     ASSERT_TRUE(run.host.RunUntil([&] { return gauging.rounds() == 1; }, 400)) << "a fresh round";
     run.Run(30);
     EXPECT_TRUE(gauge.activeSelf());
@@ -253,7 +274,12 @@ TEST(Showcase, EveryPageIsReachedByItsButtonsAndShowsItsPieceWorking) {
     EXPECT_GT(filled(), early + 0.2f);
     EXPECT_GT(bar.color().r, earlyColour.r);
     EXPECT_LT(bar.color().g, earlyColour.g);
-    auto swatch = [&](int i) { return run.Find("Canvas/Swatches/Swatch " + std::to_string(i)).sceneObject().GetComponent<Image>()->color(); };
+    auto swatch = [&](int i) {
+        return run.Find("Canvas/Swatches/Swatch " + std::to_string(i))
+            .sceneObject()
+            .GetComponent<Image>()
+            ->color();
+    };
     const Color roundColour = swatch(1);
     for (int i = 2; i <= 5; ++i) EXPECT_EQ(swatch(i), roundColour);
     ASSERT_TRUE(run.host.RunUntil([&] { return !gauge.activeSelf(); }, 200)) << "popped out";
@@ -293,9 +319,17 @@ TEST(Showcase, EveryPageIsReachedByItsButtonsAndShowsItsPieceWorking) {
     run.Turn(1);
     EXPECT_EQ(run.page().name(), "Relays");
     run.Run(600);
-    const std::string relayed = run.Find("Canvas/Relayed").sceneObject().GetComponent<Text>()->text();
-    EXPECT_TRUE(relayed == "animation event with a string: tick" || relayed == "animation event with a string: tock") << relayed;
-    auto beats = [&] { return run.Find("Canvas/Beats").sceneObject().GetComponent<Showcase::MessageBoard>()->count(); };
+    const std::string relayed =
+        run.Find("Canvas/Relayed").sceneObject().GetComponent<Text>()->text();
+    EXPECT_TRUE(relayed == "animation event with a string: tick" ||
+                relayed == "animation event with a string: tock")
+        << relayed;
+    auto beats = [&] {
+        return run.Find("Canvas/Beats")
+            .sceneObject()
+            .GetComponent<Showcase::MessageBoard>()
+            ->count();
+    };
     EXPECT_GE(beats(), 18) << "two a second";
     const auto& seen = run.OnPage<Showcase::RandomStateView>().seen();
     EXPECT_GT(seen[0], 0);
@@ -305,7 +339,12 @@ TEST(Showcase, EveryPageIsReachedByItsButtonsAndShowsItsPieceWorking) {
     EXPECT_TRUE(marker == -1.6f || marker == 0.f || marker == 1.6f) << marker;
     const int hits = run.OnPage<Showcase::ContactShowcase>().hits();
     EXPECT_GE(hits, 3);
-    EXPECT_EQ(run.Find("Canvas/Contact count").sceneObject().GetComponent<Text>()->text().rfind("contacts: " + std::to_string(hits), 0), 0u);
+    EXPECT_EQ(run.Find("Canvas/Contact count")
+                  .sceneObject()
+                  .GetComponent<Text>()
+                  ->text()
+                  .rfind("contacts: " + std::to_string(hits), 0),
+              0u);
 
     // Past the last page comes the first again, and back again to the last.
     run.Turn(1);

@@ -48,20 +48,28 @@ struct TrayCase {
     Board board;
 };
 
-const ScreenSize kScreens[] = {{"Portrait", 540, 960}, {"TallPhone", 540, 1170}, {"Square", 800, 800}, {"Landscape", 960, 540}};
+const ScreenSize kScreens[] = {{"Portrait", 540, 960},
+                               {"TallPhone", 540, 1170},
+                               {"Square", 800, 800},
+                               {"Landscape", 960, 540}};
 
 const Board kBoards[] = {
     {"Small", {"#0~a#"}},
     {"Wide", {"#0####~~~~#####a", "################", "######~~~~######"}},
-    {"Tall", {"#0##~~##a", "####~~###", "####~~###", "####~~###", "####~~###", "####~~###", "####~~###",
-              "####~~###", "####~~###", "####~~###"}},
+    {"Tall",
+     {"#0##~~##a", "####~~###", "####~~###", "####~~###", "####~~###", "####~~###", "####~~###",
+      "####~~###", "####~~###", "####~~###"}},
 };
 
 std::vector<PieceSet> PieceSets() {
     std::vector<PieceSet> sets;
     for (int count = 1; count <= 6; ++count) {
-        sets.push_back({count == 1 ? "OneCell" : count == 2 ? "TwoCells" : count == 3 ? "ThreeCells"
-                        : count == 4 ? "FourCells" : count == 5 ? "FiveCells" : "SixCells",
+        sets.push_back({count == 1   ? "OneCell"
+                        : count == 2 ? "TwoCells"
+                        : count == 3 ? "ThreeCells"
+                        : count == 4 ? "FourCells"
+                        : count == 5 ? "FiveCells"
+                                     : "SixCells",
                         std::vector<std::string>(static_cast<std::size_t>(count), "1")});
     }
     sets.push_back({"ThreeTrominoes", std::vector<std::string>(3, "1,1,1")});
@@ -76,7 +84,8 @@ std::vector<TrayCase> Cases() {
     std::vector<TrayCase> cases;
     std::size_t board = 0;
     for (const ScreenSize& screen : kScreens) {
-        for (const PieceSet& set : PieceSets()) cases.push_back({screen, set, kBoards[board++ % std::size(kBoards)]});
+        for (const PieceSet& set : PieceSets())
+            cases.push_back({screen, set, kBoards[board++ % std::size(kBoards)]});
     }
     return cases;
 }
@@ -152,10 +161,12 @@ TEST_P(Tray, EveryPieceIsOnScreenClearOfTheOthersAndEachRowCentredUnderTheBoard)
         HeadlessHost host(session.world(), options);
         Screen::SetSize(c.screen.width, c.screen.height);
         ASSERT_TRUE(host.RunUntil(
-            [&] { return session.manager().state() == Olvarn::Prototype::Manager::State::Game; }, 120));
+            [&] { return session.manager().state() == Olvarn::Prototype::Manager::State::Game; },
+            120));
         auto& level = dynamic_cast<MorvanePuzzle::Level&>(*session.manager().currentLevel());
         ASSERT_EQ(level.morvanes().size(), c.pieces.maps.size());
-        const auto width = static_cast<float>(c.screen.width), height = static_cast<float>(c.screen.height);
+        const auto width = static_cast<float>(c.screen.width),
+                   height = static_cast<float>(c.screen.height);
 
         // The board: on screen, under the labels' band, centred.
         const MorvanePuzzle::LevelBoard board =
@@ -166,8 +177,9 @@ TEST_P(Tray, EveryPieceIsOnScreenClearOfTheOthersAndEachRowCentredUnderTheBoard)
         const float boardFar = static_cast<float>(board.CellWorldZ(0) + 1);
         const float labels = 108 * session.world().FindObjectOfType<Canvas>()->scaleFactor();
         float screenLeft = width, screenRight = 0;
-        for (const Vec3 corner : {Vec3(boardLeft, 0, boardFar), Vec3(boardRight, 0, boardFar),
-                                  Vec3(boardLeft, -1, boardNear), Vec3(boardRight, -1, boardNear)}) {
+        for (const Vec3 corner :
+             {Vec3(boardLeft, 0, boardFar), Vec3(boardRight, 0, boardFar),
+              Vec3(boardLeft, -1, boardNear), Vec3(boardRight, -1, boardNear)}) {
             const Vec2 p = OnScreen(corner);
             EXPECT_GE(p.x, 0);
             EXPECT_LE(p.x, width);
@@ -186,7 +198,8 @@ TEST_P(Tray, EveryPieceIsOnScreenClearOfTheOthersAndEachRowCentredUnderTheBoard)
                 const Quad q = CellQuad(floor->transform().position());
                 for (const Vec2& p : q) {
                     EXPECT_TRUE(p.x >= 0 && p.x <= width && p.y >= 0 && p.y <= height)
-                        << piece->sceneObject().name() << " leaves the screen at " << p.x << "," << p.y;
+                        << piece->sceneObject().name() << " leaves the screen at " << p.x << ","
+                        << p.y;
                     screenLeft = std::min(screenLeft, p.x);
                     screenRight = std::max(screenRight, p.x);
                 }
@@ -198,9 +211,11 @@ TEST_P(Tray, EveryPieceIsOnScreenClearOfTheOthersAndEachRowCentredUnderTheBoard)
             for (std::size_t b = a + 1; b < cells.size(); ++b) {
                 float closest = std::numeric_limits<float>::max();
                 for (const Quad& qa : cells[a]) {
-                    for (const Quad& qb : cells[b]) closest = std::min(closest, QuadDistance(qa, qb));
+                    for (const Quad& qb : cells[b])
+                        closest = std::min(closest, QuadDistance(qa, qb));
                 }
-                EXPECT_GE(closest, 0.5f * cellWidth) << "pieces " << a << " and " << b << " nearly touch";
+                EXPECT_GE(closest, 0.5f * cellWidth)
+                    << "pieces " << a << " and " << b << " nearly touch";
             }
         }
         EXPECT_NEAR(screenLeft, width - screenRight, 0.03f * width) << "not centred on screen";
@@ -215,7 +230,8 @@ TEST_P(Tray, EveryPieceIsOnScreenClearOfTheOthersAndEachRowCentredUnderTheBoard)
                     left = std::min(left, floor->transform().position().x - 0.5f);
                     right = std::max(right, floor->transform().position().x + 0.5f);
                 }
-                EXPECT_EQ(level.morvanes()[i]->transform().position().z, level.morvanes()[row * 3]->transform().position().z);
+                EXPECT_EQ(level.morvanes()[i]->transform().position().z,
+                          level.morvanes()[row * 3]->transform().position().z);
             }
             EXPECT_NEAR((left + right) / 2, centre, 1e-4f) << "row " << row;
         }
@@ -225,5 +241,6 @@ TEST_P(Tray, EveryPieceIsOnScreenClearOfTheOthersAndEachRowCentredUnderTheBoard)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Tray, ::testing::ValuesIn(Cases()), [](const auto& row) {
-    return std::string(row.param.screen.name) + "_" + row.param.pieces.name + "_" + row.param.board.name;
+    return std::string(row.param.screen.name) + "_" + row.param.pieces.name + "_" +
+           row.param.board.name;
 });

@@ -1,18 +1,16 @@
 // The autoplay bot in a real window (Xvfb in CI): it plays through the interstitials by tapping
 // their close buttons, and the window's own events keep working meanwhile.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
-
-#include <functional>
 
 #include "app/game/AutoplayBot.h"
 #include "app/game/GameSession.h"
@@ -68,7 +66,8 @@ TEST(WindowAutoplay, TheGameClosesWhenAskedWhileTheBotPlays) {
         std::freopen(out.c_str(), "w", stdout);
         std::freopen(out.c_str(), "a", stderr);
         const std::string dir = data.path().string();
-        execl(MORVANE, MORVANE, "--autoplay", "--fresh", "--data-dir", dir.c_str(), static_cast<char*>(nullptr));
+        execl(MORVANE, MORVANE, "--autoplay", "--fresh", "--data-dir", dir.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     const bool played = WaitFor([&] { return ReadAll(out).find("[1/") != std::string::npos; }, 60);
@@ -80,12 +79,15 @@ TEST(WindowAutoplay, TheGameClosesWhenAskedWhileTheBotPlays) {
         waitpid(child, &status, 0);
     }
     const std::string text = ReadAll(out);
-    if (text.find("running headless") != std::string::npos) GTEST_SKIP() << "no window could be opened";
+    if (text.find("running headless") != std::string::npos)
+        GTEST_SKIP() << "no window could be opened";
     ASSERT_TRUE(played) << text;
     ASSERT_TRUE(ended) << "the game did not close when asked\n" << text;
     ASSERT_TRUE(WIFEXITED(status)) << text;
     EXPECT_EQ(WEXITSTATUS(status), 0) << text;
-    EXPECT_NE(text.find("autoplay: stopped after 1 of 51 levels: the window was closed"), std::string::npos) << text;
+    EXPECT_NE(text.find("autoplay: stopped after 1 of 51 levels: the window was closed"),
+              std::string::npos)
+        << text;
 }
 
 TEST(WindowAutoplay, TheBotClosesTheInterstitialsAsAPlayerWouldAndTheWindowKeepsItsEvents) {
@@ -101,8 +103,8 @@ TEST(WindowAutoplay, TheBotClosesTheInterstitialsAsAPlayerWouldAndTheWindowKeeps
     game::GameSession session(options);
     std::unique_ptr<WindowHost> host;
     try {
-        host = std::make_unique<WindowHost>(session.world(), options,
-                                            WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0});
+        host = std::make_unique<WindowHost>(
+            session.world(), options, WindowHostSettings{.vsync = false, .maxFramesPerSecond = 0});
     } catch (const InvalidOperationError& error) {
         GTEST_SKIP() << "no display: " << error.what();
     }

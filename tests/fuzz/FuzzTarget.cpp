@@ -10,7 +10,8 @@
 #include "tests/assets/AssetsFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string broken = FUZZ_ENTRY(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string broken =
+        FUZZ_ENTRY(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!broken.empty()) {
         std::fprintf(stderr, "%s: %s\n", FUZZ_NAME, broken.c_str());
         std::abort();

@@ -26,7 +26,17 @@ using namespace engine;
 
 namespace {
 
-enum class Boundary { FirstFrame, Frame, AfterFrame, Routine, Tween, Pointer, Animator, Trigger, Message };
+enum class Boundary {
+    FirstFrame,
+    Frame,
+    AfterFrame,
+    Routine,
+    Tween,
+    Pointer,
+    Animator,
+    Trigger,
+    Message
+};
 enum class Thrown { Exception, OtherValue };
 
 // Throws from the one boundary it is armed for.
@@ -46,7 +56,9 @@ public:
     void OnAfterFrame() override { Raise(Boundary::AfterFrame); }
     void OnTriggerBegin(Collider&) override { Raise(Boundary::Trigger); }
     void OnPointerDown(PointerEventData&) override { Raise(Boundary::Pointer); }
-    void OnStateEnter(Animator&, const AnimatorStateInfo&, int) override { Raise(Boundary::Animator); }
+    void OnStateEnter(Animator&, const AnimatorStateInfo&, int) override {
+        Raise(Boundary::Animator);
+    }
     bool HandleMessage(std::string_view message) override {
         if (message != "Raise") return false;
         Raise(Boundary::Message);
@@ -91,7 +103,9 @@ const Case kCases[] = {
     {"Message", Boundary::Message, "Raiser on 'Thrower'"},
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ErrorBoundary : public testing::TestWithParam<std::tuple<Case, Thrown>> {};
 
@@ -111,12 +125,17 @@ TEST_P(ErrorBoundary, TheFrameGoesOnAndOneLineNamesWhere) {
     thrower.SetActive(true);
 
     switch (c.boundary) {
-        case Boundary::Routine: StartRoutine(raiser, RaiseAtOnce(raiser)); break;
+        case Boundary::Routine:
+            StartRoutine(raiser, RaiseAtOnce(raiser));
+            break;
         case Boundary::Tween:
-            DOLocalMove(thrower.transform(), {1, 0, 0}, 0.05f).OnComplete([&raiser] { raiser.Raise(Boundary::Tween); });
+            DOLocalMove(thrower.transform(), {1, 0, 0}, 0.05f).OnComplete([&raiser] {
+                raiser.Raise(Boundary::Tween);
+            });
             break;
         case Boundary::Pointer:
-            world.CreateObject("Raycaster").AddComponent<HitsThrower>().target = Handle<SceneObject>(&thrower);
+            world.CreateObject("Raycaster").AddComponent<HitsThrower>().target =
+                Handle<SceneObject>(&thrower);
             script.Press(0, {10, 10}).Wait(2).Release(0);
             break;
         case Boundary::Animator: {
@@ -132,12 +151,17 @@ TEST_P(ErrorBoundary, TheFrameGoesOnAndOneLineNamesWhere) {
             other.AddComponent<RigidBody>().SetKinematic(true);
             break;
         }
-        case Boundary::Message: EXPECT_EQ(thrower.SendMessage("Raise"), 0); break;
-        default: break;
+        case Boundary::Message:
+            EXPECT_EQ(thrower.SendMessage("Raise"), 0);
+            break;
+        default:
+            break;
     }
     for (int i = 0; i < 10; ++i) ASSERT_NO_THROW(world.RunFrame(1.f / 60.f));
 
-    const std::string what = thrown == Thrown::Exception ? "failed on purpose" : "a value that is not an exception was thrown";
+    const std::string what = thrown == Thrown::Exception
+                                 ? "failed on purpose"
+                                 : "a value that is not an exception was thrown";
     std::vector<std::string> lines;
     for (const auto& line : log.lines()) {
         if (line.level == LogLevel::Exception) lines.push_back(line.message);
@@ -150,10 +174,12 @@ TEST_P(ErrorBoundary, TheFrameGoesOnAndOneLineNamesWhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, ErrorBoundary,
-                         testing::Combine(testing::ValuesIn(kCases), testing::Values(Thrown::Exception, Thrown::OtherValue)),
+                         testing::Combine(testing::ValuesIn(kCases),
+                                          testing::Values(Thrown::Exception, Thrown::OtherValue)),
                          [](const testing::TestParamInfo<ErrorBoundary::ParamType>& row) {
                              return std::string(std::get<0>(row.param).name) +
-                                    (std::get<1>(row.param) == Thrown::Exception ? "Exception" : "OtherValue");
+                                    (std::get<1>(row.param) == Thrown::Exception ? "Exception"
+                                                                                 : "OtherValue");
                          });
 
 }  // namespace

@@ -6,10 +6,11 @@
 using namespace engine;
 
 TEST(HostOptions, ParsesEveryOption) {
-    const HostOptions o = ParseHostOptions({"--headless", "--autoplay", "--frames", "120", "--levels", "3",
-                                            "--seed", "42", "--data-dir", "/tmp/x", "--fresh",
-                                            "--screenshot", "shot.png", "--delta", "0.02", "--scene", "showcase",
-                                            "--page", "3", "--gl", "es3", "--other"});
+    const HostOptions o = ParseHostOptions(
+        {"--headless", "--autoplay", "--frames",   "120",     "--levels", "3",
+         "--seed",     "42",         "--data-dir", "/tmp/x",  "--fresh",  "--screenshot",
+         "shot.png",   "--delta",    "0.02",       "--scene", "showcase", "--page",
+         "3",          "--gl",       "es3",        "--other"});
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.autoplay);
     EXPECT_EQ(o.frameBudget, 120);
@@ -44,13 +45,22 @@ TEST_P(HostOptionsErrors, NameTheOptionThatWasWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostOptionsErrors,
-    ::testing::Values(BadOption{"MissingValue", {"--frames"}, "option --frames needs a value"},
-                      BadOption{"NotANumber", {"--seed", "abc"}, "option --seed: 'abc' is not a valid number"},
-                      BadOption{"TrailingText", {"--frames", "12x"}, "option --frames: '12x' is not a valid number"},
-                      BadOption{"Negative", {"--levels", "-1"}, "option --levels: must not be negative"},
-                      BadOption{"PageZero", {"--page", "0"}, "option --page: pages count from 1"},
-                      BadOption{"BadDelta", {"--delta", "0"}, "option --delta: '0' is not a positive number of seconds"},
-                      BadOption{"InfiniteDelta", {"--delta", "inf"}, "option --delta: 'inf' is not a positive number of seconds"},
-                      BadOption{"EmptyDataDir", {"--data-dir", ""}, "option --data-dir: the directory must not be empty"},
-                      BadOption{"UnknownGl", {"--gl", "gles2"}, "option --gl: 'gles2' is neither core33 nor es3"}),
+    ::testing::Values(
+        BadOption{"MissingValue", {"--frames"}, "option --frames needs a value"},
+        BadOption{"NotANumber", {"--seed", "abc"}, "option --seed: 'abc' is not a valid number"},
+        BadOption{
+            "TrailingText", {"--frames", "12x"}, "option --frames: '12x' is not a valid number"},
+        BadOption{"Negative", {"--levels", "-1"}, "option --levels: must not be negative"},
+        BadOption{"PageZero", {"--page", "0"}, "option --page: pages count from 1"},
+        BadOption{"BadDelta",
+                  {"--delta", "0"},
+                  "option --delta: '0' is not a positive number of seconds"},
+        BadOption{"InfiniteDelta",
+                  {"--delta", "inf"},
+                  "option --delta: 'inf' is not a positive number of seconds"},
+        BadOption{"EmptyDataDir",
+                  {"--data-dir", ""},
+                  "option --data-dir: the directory must not be empty"},
+        BadOption{
+            "UnknownGl", {"--gl", "gles2"}, "option --gl: 'gles2' is neither core33 nor es3"}),
     [](const auto& row) { return std::string(row.param.name); });

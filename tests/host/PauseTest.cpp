@@ -38,7 +38,8 @@ struct Moving {
         StartRoutine(*counter, CountSteps(routineSteps));
         DOLocalMove(object.transform(), {10, 0, 0}, 2.f);
         sound = &object.AddComponent<AudioSource>();
-        sound->SetClip(std::make_shared<AudioClip>(1, 8000, std::vector<std::int16_t>(8000 * 4, 8000)));
+        sound->SetClip(
+            std::make_shared<AudioClip>(1, 8000, std::vector<std::int16_t>(8000 * 4, 8000)));
         sound->Play();
         world.AddPauseListener([this](bool paused) { told.push_back(paused); });
     }
@@ -48,8 +49,12 @@ struct Moving {
         float x, soundTime;
     };
     Snapshot Take(const World& world) const {
-        return {world.time().time, world.time().unscaledTime, counter->frames, routineSteps,
-                object.transform().localPosition().x, sound->time()};
+        return {world.time().time,
+                world.time().unscaledTime,
+                counter->frames,
+                routineSteps,
+                object.transform().localPosition().x,
+                sound->time()};
     }
 
     SceneObject& object;
@@ -112,12 +117,13 @@ TEST_P(PausingEvent, HoldsClocksHooksRoutinesTweensAndSoundUntilTheEventThatUndo
     EXPECT_EQ(moving.told, (std::vector<bool>{true, false}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, PausingEvent,
-                         testing::Values(PauseCase{"Focus", AppEvent::FocusLost, AppEvent::FocusGained},
-                                         PauseCase{"Minimise", AppEvent::Minimised, AppEvent::Restored},
-                                         PauseCase{"Background", AppEvent::WillEnterBackground,
-                                                   AppEvent::DidEnterForeground}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Events, PausingEvent,
+    testing::Values(PauseCase{"Focus", AppEvent::FocusLost, AppEvent::FocusGained},
+                    PauseCase{"Minimise", AppEvent::Minimised, AppEvent::Restored},
+                    PauseCase{"Background", AppEvent::WillEnterBackground,
+                              AppEvent::DidEnterForeground}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Pause, TheGameResumesOnlyWhenEveryReasonToHoldItHasGone) {
     World world;
@@ -164,7 +170,8 @@ TEST(Pause, InputThatComesWhileHeldWaitsForTheFirstFrameBack) {
     host.RunFrame();
     ASSERT_FALSE(world.paused());
     ASSERT_EQ(observed.size(), 3u);
-    EXPECT_EQ(observed.back(), (std::vector<InputEventKind>{InputEventKind::PointerDown, InputEventKind::PointerUp}));
+    EXPECT_EQ(observed.back(), (std::vector<InputEventKind>{InputEventKind::PointerDown,
+                                                            InputEventKind::PointerUp}));
     ASSERT_EQ(system.pointers().size(), 1u);
     EXPECT_TRUE(system.pointers()[0].wentDown);
     // Down and up in one frame would be no press at all: the release follows a frame later

@@ -1,16 +1,15 @@
 // The windowed host under a display (Xvfb in CI; skipped where no window can be opened).
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Errors.h"
 #include "engine/core/SceneObject.h"
+#include "engine/host/WindowHost.h"
 #include "engine/input/Camera.h"
 #include "engine/input/Screen.h"
-#include "engine/host/WindowHost.h"
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "tests/support/FrameCounter.h"
@@ -32,7 +31,8 @@ TEST(WindowHost, RunsItsFrameBudgetShowsFramesAndWritesTheScreenshot) {
     options.screenshotPath = (directory.path() / "shot.png").string();
     std::unique_ptr<WindowHost> host;
     try {
-        host = std::make_unique<WindowHost>(world, options, WindowHostSettings{.vsync = false, .visible = false});
+        host = std::make_unique<WindowHost>(world, options,
+                                            WindowHostSettings{.vsync = false, .visible = false});
     } catch (const InvalidOperationError& error) {
         GTEST_SKIP() << error.what();
     }
@@ -47,13 +47,15 @@ TEST(WindowHost, RunsItsFrameBudgetShowsFramesAndWritesTheScreenshot) {
     auto& probe = world.CreateObject("Probe").AddComponent<FrameCounter>();
     std::vector<FramePhase> phases;
     for (int p = 0; p < static_cast<int>(FramePhase::Count); ++p) {
-        world.AddFrameStep(static_cast<FramePhase>(p), [&phases, p] { phases.push_back(static_cast<FramePhase>(p)); });
+        world.AddFrameStep(static_cast<FramePhase>(p),
+                           [&phases, p] { phases.push_back(static_cast<FramePhase>(p)); });
     }
     EXPECT_EQ(host->Run(), 3);
     EXPECT_EQ(probe.frames, 3);
     ASSERT_EQ(phases.size(), 3u * static_cast<std::size_t>(FramePhase::Count));
     for (std::size_t i = 0; i < phases.size(); ++i) {
-        EXPECT_EQ(phases[i], static_cast<FramePhase>(i % static_cast<std::size_t>(FramePhase::Count)))
+        EXPECT_EQ(phases[i],
+                  static_cast<FramePhase>(i % static_cast<std::size_t>(FramePhase::Count)))
             << "the window host runs the world's phases in order, as the headless host does";
     }
     EXPECT_EQ(world.System<RenderSystem>().framesRendered(), 3);
@@ -77,14 +79,16 @@ TEST(WindowHost, PlaysThroughTheOutputDeviceOpenedBeforeTheScene) {
     World world;
     std::unique_ptr<WindowHost> host;
     try {
-        host = std::make_unique<WindowHost>(world, HostOptions{}, WindowHostSettings{.vsync = false, .visible = false});
+        host = std::make_unique<WindowHost>(world, HostOptions{},
+                                            WindowHostSettings{.vsync = false, .visible = false});
     } catch (const InvalidOperationError& error) {
         GTEST_SKIP() << error.what();
     }
     AudioSystem* audio = world.FindSystem<AudioSystem>();
     ASSERT_NE(audio, nullptr) << "the host opens the audio output itself";
     EXPECT_EQ(audio->output(), AudioOutput::Device);
-    EXPECT_EQ(AudioSystem::defaultOutput(), AudioOutput::Memory) << "other worlds still mix into memory";
+    EXPECT_EQ(AudioSystem::defaultOutput(), AudioOutput::Memory)
+        << "other worlds still mix into memory";
     host->RunFrame();
     EXPECT_TRUE(audio->lastMix().empty()) << "the device mixes on its own clock";
     host->Shutdown();

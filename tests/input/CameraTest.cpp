@@ -41,7 +41,8 @@ protected:
 };
 
 TEST_P(CameraConversions, ScreenToWorldAndBackIsTheSamePoint) {
-    for (Vec3 screen : {Vec3{270, 480, 5}, Vec3{0, 0, 1}, Vec3{540, 960, 30}, Vec3{13, 901, 0.5f}}) {
+    for (Vec3 screen :
+         {Vec3{270, 480, 5}, Vec3{0, 0, 1}, Vec3{540, 960, 30}, Vec3{13, 901, 0.5f}}) {
         const Vec3 point = camera->ScreenToWorldPoint(screen);
         ExpectNear(camera->WorldToScreenPoint(point), screen, 2e-3f * std::max(1.f, screen.z),
                    "screen point " + std::to_string(screen.x) + ", " + std::to_string(screen.y));
@@ -94,7 +95,8 @@ TEST_P(CameraConversions, FrustumPlanesKeepWhatIsInViewAndRejectWhatIsNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Projections, CameraConversions,
-                         testing::Values(Projection{"Perspective", false}, Projection{"Orthographic", true}),
+                         testing::Values(Projection{"Perspective", false},
+                                         Projection{"Orthographic", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Camera, OrthographicRaysAreParallelAndCoverTheOrthographicSize) {
@@ -129,7 +131,8 @@ TEST(Camera, ViewportLimitsThePixelRectangle) {
     camera.SetViewport({0.5f, 0, 0.5f, 1});
     EXPECT_EQ(camera.pixelRect(), Vec4(270, 0, 270, 960));
     EXPECT_EQ(camera.ScreenToViewportPoint({405, 480}), Vec2(0.5f, 0.5f));
-    ExpectNear(camera.ScreenPointToRay({405, 480}).direction, kForward, 1e-6f, "centre of the right half");
+    ExpectNear(camera.ScreenPointToRay({405, 480}).direction, kForward, 1e-6f,
+               "centre of the right half");
 }
 
 TEST(Camera, MainIsTheEnabledCameraWithTheLowestDepth) {

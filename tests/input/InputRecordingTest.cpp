@@ -26,11 +26,19 @@ InputRecording Sample() {
     InputRecording r;
     r.seed = 18446744073709551615ull;
     r.settings = {{"PrototypeLevelIndex", 3}, {"a key with spaces%", -7}};
-    r.frames.push_back({1.f / 60.f, {540, 960}, {{InputEventKind::PointerDown, 1, {270.125f, 0.1f}}}, 0x9a3c01f2u});
-    r.frames.push_back({1.f / 60.f, {540, 960}, {{InputEventKind::PointerMove, 1, {-3.4028235e38f, 1e-45f}},
-                                                 {InputEventKind::KeyDown, static_cast<int>(Key::G)}},
+    r.frames.push_back({1.f / 60.f,
+                        {540, 960},
+                        {{InputEventKind::PointerDown, 1, {270.125f, 0.1f}}},
+                        0x9a3c01f2u});
+    r.frames.push_back({1.f / 60.f,
+                        {540, 960},
+                        {{InputEventKind::PointerMove, 1, {-3.4028235e38f, 1e-45f}},
+                         {InputEventKind::KeyDown, static_cast<int>(Key::G)}},
                         0});
-    r.frames.push_back({0.25f, {1080, 1920}, {{InputEventKind::PointerUp, 1, {5, 6}}, {InputEventKind::KeyUp, 71}}, 7});
+    r.frames.push_back({0.25f,
+                        {1080, 1920},
+                        {{InputEventKind::PointerUp, 1, {5, 6}}, {InputEventKind::KeyUp, 71}},
+                        7});
     r.finalPoseHash = 0x00c0ffee00c0ffeeull;
     r.outcome = {"level 1 Level01 complete at frame 540", ""};
     return r;
@@ -77,21 +85,27 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 const DamageCase kDamage[] = {
-    {"Empty", [](std::string) { return std::string(); }, "run.rec': truncated after line 0: the file is empty"},
+    {"Empty", [](std::string) { return std::string(); },
+     "run.rec': truncated after line 0: the file is empty"},
     {"NotARecording", [](std::string) { return std::string("{\"level\": 1}\n"); },
      "line 1: not an input recording"},
     {"BadVersion", [](std::string t) { return Replace(t, "morvane-input 1", "morvane-input 2"); },
      "line 1: version 2, but this build reads version 1"},
-    {"BadSeed", [](std::string t) { return Replace(t, "seed 18446744073709551615", "seed 18446744073709551616"); },
+    {"BadSeed",
+     [](std::string t) {
+         return Replace(t, "seed 18446744073709551615", "seed 18446744073709551616");
+     },
      "line 2: bad number '18446744073709551616' in the seed"},
     {"BadCoordinate", [](std::string t) { return Replace(t, "d1,270.125,", "d1,270.1x5,"); },
      "line 6: bad number '270.1x5' in the pointer event 'd1,270.1x5,0.1'"},
     {"BadPoseHash", [](std::string t) { return Replace(t, "9a3c01f2", "9a3c01g2"); },
      "line 6: bad number '9a3c01g2' in a frame's pose hash"},
-    {"UnknownEntry", [](std::string t) { return Replace(t, " k71", " x71"); }, "line 7: unknown entry 'x71'"},
+    {"UnknownEntry", [](std::string t) { return Replace(t, " k71", " x71"); },
+     "line 7: unknown entry 'x71'"},
     {"WrongFrameCount", [](std::string t) { return Replace(t, "end 3 ", "end 4 "); },
      "line 9: the end line counts 4 frames, but 3 were recorded"},
-    {"FrameLineLost", [](std::string t) { return Replace(t, "00000007 t0.25 s1080x1920 u1,5,6 K71\n", ""); },
+    {"FrameLineLost",
+     [](std::string t) { return Replace(t, "00000007 t0.25 s1080x1920 u1,5,6 K71\n", ""); },
      "line 8: the end line counts 3 frames, but 2 were recorded"},
     {"NoEnd", [](std::string t) { return t.substr(0, t.find("end ")); },
      "truncated after line 8: no end line; the recording stops after frame 3"},
@@ -99,7 +113,8 @@ const DamageCase kDamage[] = {
      "truncated in line 8: the line is cut short"},
     {"OutcomeLost", [](std::string t) { return t.substr(0, t.rfind("outcome ")); },
      "truncated after line 10: the end line announces 2 outcome lines, 1 are there"},
-    {"TextAfterTheEnd", [](std::string t) { return t + "00000000\n"; }, "line 12: text after the end of the recording"},
+    {"TextAfterTheEnd", [](std::string t) { return t + "00000000\n"; },
+     "line 12: text after the end of the recording"},
 };
 
 class DamagedRecording : public testing::TestWithParam<DamageCase> {};
@@ -111,7 +126,8 @@ TEST_P(DamagedRecording, IsRefusedNamingTheLineAndTheFault) {
         FAIL() << "read without an error:\n" << text;
     } catch (const InvalidArgumentError& error) {
         EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
-            << error.what() << "\nin:\n" << text;
+            << error.what() << "\nin:\n"
+            << text;
     }
 }
 
@@ -141,7 +157,8 @@ protected:
     }
     static void LogPointers(World& world, PointerLog& log) {
         auto& entry = log.emplace_back();
-        for (const PointerState& p : world.System<InputSystem>().pointers()) entry.emplace_back(p.id, p.position);
+        for (const PointerState& p : world.System<InputSystem>().pointers())
+            entry.emplace_back(p.id, p.position);
     }
     // Records a scripted run of `frames` frames into `path`.
     static PointerLog Record(const std::filesystem::path& path, int frames) {
@@ -150,9 +167,19 @@ protected:
         auto* script = static_cast<ScriptedInputSource*>(
             world.System<InputSystem>().SetSource(std::make_unique<ScriptedInputSource>()));
         // A tap within one frame (its release waits a frame), two fingers, a glide and a key.
-        script->Press(0, {10, 10}).Release(0).Wait(3).Press(1, {100, 200}).Press(2, {300, 400})
-            .MoveTo(1, {150, 250}, 6).Wait(3).KeyDown(Key::Space).Wait(1).KeyUp(Key::Space).Wait(4)
-            .Release(1).Release(2);
+        script->Press(0, {10, 10})
+            .Release(0)
+            .Wait(3)
+            .Press(1, {100, 200})
+            .Press(2, {300, 400})
+            .MoveTo(1, {150, 250}, 6)
+            .Wait(3)
+            .KeyDown(Key::Space)
+            .Wait(1)
+            .KeyUp(Key::Space)
+            .Wait(4)
+            .Release(1)
+            .Release(2);
         world.System<InputRecorder>().Start(path, 42, {{"PrototypeLevelIndex", 2}});
         PointerLog log;
         for (int i = 0; i < frames; ++i) {
@@ -187,7 +214,8 @@ TEST_F(Replayed, AFreshWorldGoesThroughTheSameFramesWithTheSameInput) {
     EXPECT_EQ(replayed, recorded);
     EXPECT_EQ(replay.firstDifferentFrame(), 0);
     EXPECT_TRUE(replay.Compare({"done"}).empty());
-    EXPECT_EQ(replay.Compare({"other"}), (std::vector<std::string>{"outcome 1: recorded 'done', replayed 'other'"}));
+    EXPECT_EQ(replay.Compare({"other"}),
+              (std::vector<std::string>{"outcome 1: recorded 'done', replayed 'other'"}));
 }
 
 TEST_F(Replayed, ChangedInputIsFoundAtTheFrameWhereThePosesPartWays) {
@@ -210,17 +238,20 @@ TEST_F(Replayed, ChangedInputIsFoundAtTheFrameWhereThePosesPartWays) {
     Build(world);
     InputReplay& replay = world.System<InputReplay>();
     world.System<InputSystem>().SetSource(replay.Start(std::move(recording), true));
-    while (!replay.finished() && replay.firstDifferentFrame() == 0) world.RunFrame(replay.nextDelta());
+    while (!replay.finished() && replay.firstDifferentFrame() == 0)
+        world.RunFrame(replay.nextDelta());
     EXPECT_EQ(replay.firstDifferentFrame(), static_cast<std::int64_t>(changed));
-    EXPECT_EQ(replay.Compare({"done"}),
-              (std::vector<std::string>{"frame " + std::to_string(changed) +
-                                        " of 20 is the first whose poses differ from the recording's"}));
+    EXPECT_EQ(
+        replay.Compare({"done"}),
+        (std::vector<std::string>{"frame " + std::to_string(changed) +
+                                  " of 20 is the first whose poses differ from the recording's"}));
 }
 
 TEST_F(Replayed, ARecordingCannotBeWrittenWhereNoFileCanBe) {
     World world;
-    EXPECT_THROW(world.System<InputRecorder>().Start(directory.path() / "missing" / "run.rec", 1, {}),
-                 InvalidOperationError);
+    EXPECT_THROW(
+        world.System<InputRecorder>().Start(directory.path() / "missing" / "run.rec", 1, {}),
+        InvalidOperationError);
     EXPECT_THROW(world.System<InputRecorder>().Finish({}), InvalidOperationError);
 }
 

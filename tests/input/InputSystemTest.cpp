@@ -36,7 +36,11 @@ protected:
 };
 
 TEST_F(PolledInput, PrimaryButtonGoesDownIsHeldAndGoesUpOnceEach) {
-    script->Press(kMousePointerId, {10, 20}).Wait(3).Release(kMousePointerId).Wait(1).MoveTo(kMousePointerId, {30, 40});
+    script->Press(kMousePointerId, {10, 20})
+        .Wait(3)
+        .Release(kMousePointerId)
+        .Wait(1)
+        .MoveTo(kMousePointerId, {30, 40});
     std::string states;
     for (int i = 0; i < 7; ++i) {
         Frame();
@@ -47,7 +51,10 @@ TEST_F(PolledInput, PrimaryButtonGoesDownIsHeldAndGoesUpOnceEach) {
 }
 
 TEST_F(PolledInput, ATapWithinOneFrameIsStillSeenHeldForAFrame) {
-    script->Press(kMousePointerId, {5, 5}).Release(kMousePointerId).Press(kMousePointerId, {6, 6}).Release(kMousePointerId);
+    script->Press(kMousePointerId, {5, 5})
+        .Release(kMousePointerId)
+        .Press(kMousePointerId, {6, 6})
+        .Release(kMousePointerId);
     std::string states;
     for (int i = 0; i < 5; ++i) {
         Frame();
@@ -70,7 +77,12 @@ TEST_F(PolledInput, KeysGoDownAreHeldAndGoUpPerFrame) {
 }
 
 TEST_F(PolledInput, TouchesAreListedOldestFirstWithTheirPhasesAndEndOneFrameLater) {
-    script->Press(3, {100, 100}).Wait(1).Press(0, {200, 200}).MoveTo(3, {110, 100}).Wait(1).Release(3);
+    script->Press(3, {100, 100})
+        .Wait(1)
+        .Press(0, {200, 200})
+        .MoveTo(3, {110, 100})
+        .Wait(1)
+        .Release(3);
     Frame();
     ASSERT_EQ(Input::touchCount(), 1);
     EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
@@ -93,7 +105,15 @@ TEST_F(PolledInput, TouchesAreListedOldestFirstWithTheirPhasesAndEndOneFrameLate
 
 TEST_F(PolledInput, WithoutAMouseTheTouchesActAsThePrimaryPointer) {
     // Finger 1 lands, finger 2 lands, finger 1 lifts, finger 2 lifts.
-    script->Press(1, {10, 10}).Wait(1).Press(2, {50, 50}).Wait(1).Release(1).Wait(1).MoveTo(2, {60, 60}).Wait(1).Release(2);
+    script->Press(1, {10, 10})
+        .Wait(1)
+        .Press(2, {50, 50})
+        .Wait(1)
+        .Release(1)
+        .Wait(1)
+        .MoveTo(2, {60, 60})
+        .Wait(1)
+        .Release(2);
     std::string states;
     std::vector<Vec2> positions;
     for (int i = 0; i < 6; ++i) {

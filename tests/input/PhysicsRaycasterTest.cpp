@@ -23,7 +23,10 @@ using namespace engine;
 namespace {
 
 // Writes "<object> <event> <pointer id>".
-class Picks final : public Component, public PointerDownHandler, public DragHandler, public EndDragHandler {
+class Picks final : public Component,
+                    public PointerDownHandler,
+                    public DragHandler,
+                    public EndDragHandler {
 public:
     ENGINE_COMPONENT(Picks)
     std::vector<std::string>* lines = nullptr;
@@ -123,8 +126,9 @@ TEST_F(PhysicsPicking, TwoFingersDragTwoCollidersAtOnce) {
     for (int i = 0; i < 4; ++i) world.RunFrame(1.f / 60.f);
     // Both drags run side by side, each pointer's events going to its own object; a pass
     // handles one pointer completely before the next.
-    const std::vector<std::string> expected{"Left down 0", "Right down 1", "Left drag 0", "Right drag 1",
-                                            "Left drag 0", "Left end 0",   "Right drag 1", "Right end 1"};
+    const std::vector<std::string> expected{"Left down 0",  "Right down 1", "Left drag 0",
+                                            "Right drag 1", "Left drag 0",  "Left end 0",
+                                            "Right drag 1", "Right end 1"};
     EXPECT_EQ(lines, expected);
 }
 

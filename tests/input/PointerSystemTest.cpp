@@ -38,7 +38,8 @@ public:
         for (const auto& root : world().activeScene().roots()) root->GetComponentsInChildren(rects);
         const Vec2 p = pointer.position();
         for (ScreenRect* r : rects) {
-            if (p.x >= r->rect.x && p.x < r->rect.x + r->rect.z && p.y >= r->rect.y && p.y < r->rect.y + r->rect.w) {
+            if (p.x >= r->rect.x && p.x < r->rect.x + r->rect.z && p.y >= r->rect.y &&
+                p.y < r->rect.y + r->rect.w) {
                 RaycastResult hit;
                 hit.object = Handle<SceneObject>(&r->sceneObject());
                 hit.distance = r->distance;
@@ -89,8 +90,8 @@ public:
     ENGINE_COMPONENT(Watcher)
     std::vector<std::string> seen;
     void Raycast(const PointerEventData& pointer, std::vector<RaycastResult>&) override {
-        seen.push_back(std::to_string(world().time().frameCount) + ":" + std::to_string(pointer.pointerId()) +
-                       (pointer.pressed() ? "+" : "-"));
+        seen.push_back(std::to_string(world().time().frameCount) + ":" +
+                       std::to_string(pointer.pointerId()) + (pointer.pressed() ? "+" : "-"));
     }
 };
 
@@ -139,9 +140,11 @@ TEST_F(PointerEvents, TwoPointersDragTwoObjectsAtTheSameTime) {
     script->Release(1).Wait(1).Release(0);
     RunScript();
 
-    const Lines a{"enter 0", "down 0", "exit 0", "begin 0", "drag 0", "drag 0", "drag 0", "end 0", "up 0"};
+    const Lines a{"enter 0", "down 0", "exit 0", "begin 0", "drag 0",
+                  "drag 0",  "drag 0", "end 0",  "up 0"};
     EXPECT_EQ(LinesOf("A"), a);
-    const Lines b{"enter 1", "down 1", "exit 1", "begin 1", "drag 1", "drag 1", "drag 1", "end 1", "up 1"};
+    const Lines b{"enter 1", "down 1", "exit 1", "begin 1", "drag 1",
+                  "drag 1",  "drag 1", "end 1",  "up 1"};
     EXPECT_EQ(LinesOf("B"), b);
     EXPECT_TRUE(world.System<PointerSystem>().pointers().empty());
 }
@@ -149,10 +152,17 @@ TEST_F(PointerEvents, TwoPointersDragTwoObjectsAtTheSameTime) {
 TEST_F(PointerEvents, ADragThatLeavesItsObjectKeepsItsEventsAndOthersGetNone) {
     Target("Piece", {0, 0, 100, 100});
     Target("Other", {300, 0, 100, 100});
-    script->Press(0, {50, 50}).Wait(1).MoveTo(0, {350, 50}).Wait(1).MoveTo(0, {600, 600}).Wait(1).Release(0);
+    script->Press(0, {50, 50})
+        .Wait(1)
+        .MoveTo(0, {350, 50})
+        .Wait(1)
+        .MoveTo(0, {600, 600})
+        .Wait(1)
+        .Release(0);
     RunScript();
 
-    EXPECT_EQ(LinesOf("Piece"), (Lines{"enter 0", "down 0", "exit 0", "begin 0", "drag 0", "drag 0", "end 0", "up 0"}));
+    EXPECT_EQ(LinesOf("Piece"), (Lines{"enter 0", "down 0", "exit 0", "begin 0", "drag 0", "drag 0",
+                                       "end 0", "up 0"}));
     // The pointer only passed over the other object.
     EXPECT_EQ(LinesOf("Other"), (Lines{"enter 0", "exit 0"}));
 }
@@ -207,8 +217,13 @@ TEST_F(PointerEvents, PressReleaseAndExitComeInOrder) {
 
     // The mouse stays after its release and exits when it moves away.
     lines.clear();
-    script->MoveTo(kMousePointerId, {20, 20}).Wait(1).Press(kMousePointerId, {20, 20}).Wait(1)
-        .Release(kMousePointerId).Wait(1).MoveTo(kMousePointerId, {500, 500});
+    script->MoveTo(kMousePointerId, {20, 20})
+        .Wait(1)
+        .Press(kMousePointerId, {20, 20})
+        .Wait(1)
+        .Release(kMousePointerId)
+        .Wait(1)
+        .MoveTo(kMousePointerId, {500, 500});
     RunScript();
     EXPECT_EQ(LinesOf("Button"), (Lines{"enter -1", "down -1", "up -1", "exit -1"}));
     EXPECT_NE(world.System<PointerSystem>().FindPointer(kMousePointerId), nullptr);
@@ -217,9 +232,17 @@ TEST_F(PointerEvents, PressReleaseAndExitComeInOrder) {
 TEST_F(PointerEvents, HoverCountsDescendantsSoMovingOntoAChildDoesNotLeaveItsParent) {
     Journal& button = Target("Button", {0, 0, 200, 100});
     // The child lies on top of the parent (nearer), as a button's face does.
-    Target("Face", {0, 0, 100, 100}, &button.transform()).sceneObject().GetComponent<ScreenRect>()->distance = 0.5f;
-    script->MoveTo(kMousePointerId, {150, 50}).Wait(1).MoveTo(kMousePointerId, {50, 50}).Wait(1)
-        .MoveTo(kMousePointerId, {150, 50}).Wait(1).MoveTo(kMousePointerId, {500, 50});
+    Target("Face", {0, 0, 100, 100}, &button.transform())
+        .sceneObject()
+        .GetComponent<ScreenRect>()
+        ->distance = 0.5f;
+    script->MoveTo(kMousePointerId, {150, 50})
+        .Wait(1)
+        .MoveTo(kMousePointerId, {50, 50})
+        .Wait(1)
+        .MoveTo(kMousePointerId, {150, 50})
+        .Wait(1)
+        .MoveTo(kMousePointerId, {500, 50});
     RunScript();
     EXPECT_EQ(LinesOf("Button"), (Lines{"enter -1", "exit -1"}));
     EXPECT_EQ(LinesOf("Face"), (Lines{"enter -1", "exit -1"}));
@@ -248,8 +271,9 @@ TEST_F(PointerEvents, EveryHandlerOnTheTargetGetsTheEventInComponentOrder) {
     second.label = "Animation";
     script->Press(0, {10, 10}).Wait(1).Release(0);
     RunScript();
-    EXPECT_EQ(lines, (Lines{"Button enter 0", "Animation enter 0", "Button down 0", "Animation down 0",
-                            "Button up 0", "Animation up 0", "Button exit 0", "Animation exit 0"}));
+    EXPECT_EQ(lines,
+              (Lines{"Button enter 0", "Animation enter 0", "Button down 0", "Animation down 0",
+                     "Button up 0", "Animation up 0", "Button exit 0", "Animation exit 0"}));
 }
 
 class Deactivates final : public Component, public PointerDownHandler {
@@ -293,13 +317,20 @@ TEST_F(PointerEvents, AWatchingRaycasterSeesEveryPointerOnEveryPassAndTakesNothi
     button.AddComponent<ScreenRect>().rect = {0, 0, 100, 100};
     button.AddComponent<PressOnly>().lines = &lines;
 
-    script->MoveTo(kMousePointerId, {300, 300}).Press(0, {10, 10}).Wait(1).Press(1, {400, 400}).Wait(1)
-        .Release(0).Wait(1).Release(1);
+    script->MoveTo(kMousePointerId, {300, 300})
+        .Press(0, {10, 10})
+        .Wait(1)
+        .Press(1, {400, 400})
+        .Wait(1)
+        .Release(0)
+        .Wait(1)
+        .Release(1);
     RunScript();
     // Frame 1: the hovering mouse and touch 0 pressed; frame 2: touch 1 joins; frame 3: touch 0
-    // releases (it reads released on that pass); frame 4: touch 1 releases; frame 5: only the mouse.
-    const Lines expected{"1:-1-", "1:0+",  "2:-1-", "2:0+", "2:1+", "3:-1-", "3:0-",
-                         "3:1+",  "4:-1-", "4:1-",  "5:-1-"};
+    // releases (it reads released on that pass); frame 4: touch 1 releases; frame 5: only the
+    // mouse.
+    const Lines expected{"1:-1-", "1:0+", "2:-1-", "2:0+", "2:1+", "3:-1-",
+                         "3:0-",  "3:1+", "4:-1-", "4:1-", "5:-1-"};
     EXPECT_EQ(watcher.seen, expected);
     EXPECT_EQ(lines, (Lines{"button down", "button up"}));
 }
@@ -331,7 +362,9 @@ public:
 class Thrower final : public Component, public PointerDownHandler {
 public:
     ENGINE_COMPONENT(Thrower)
-    void OnPointerDown(PointerEventData&) override { throw std::runtime_error("handler failed on purpose"); }
+    void OnPointerDown(PointerEventData&) override {
+        throw std::runtime_error("handler failed on purpose");
+    }
 };
 
 TEST_F(PointerEvents, HandlersAndRaycastersThatDestroyOrThrowDoNotStopThePass) {
@@ -346,8 +379,17 @@ TEST_F(PointerEvents, HandlersAndRaycastersThatDestroyOrThrowDoNotStopThePass) {
 
     world.CreateObject("Broken").AddComponent<BrokenRaycaster>();
     LogCapture log;
-    script->Press(0, {10, 10}).Press(1, {210, 10}).Press(2, {410, 10}).Wait(1).MoveTo(0, {90, 90}).Wait(1)
-        .MoveTo(0, {95, 95}).Wait(1).Release(0).Release(1).Release(2);
+    script->Press(0, {10, 10})
+        .Press(1, {210, 10})
+        .Press(2, {410, 10})
+        .Wait(1)
+        .MoveTo(0, {90, 90})
+        .Wait(1)
+        .MoveTo(0, {95, 95})
+        .Wait(1)
+        .Release(0)
+        .Release(1)
+        .Release(2);
     RunScript();
     EXPECT_EQ(ends, 0);
     EXPECT_TRUE(log.Contains(LogLevel::Exception, "handler failed on purpose"));
@@ -369,7 +411,10 @@ TEST_F(PointerEvents, SteadyDraggingAllocatesNothing) {
     DragCounter& counter = piece.AddComponent<DragCounter>();
     auto* raycaster = world.FindObjectOfType<RectRaycaster>();
     raycaster->rects.reserve(8);
-    script->Press(0, {10, 10}).Press(1, {60, 60}).MoveTo(0, {500, 500}, 400).MoveTo(1, {10, 500}, 400);
+    script->Press(0, {10, 10})
+        .Press(1, {60, 60})
+        .MoveTo(0, {500, 500}, 400)
+        .MoveTo(1, {10, 500}, 400);
     Frames(20);  // warm up: records, hover lists and result buffers take their size
     const auto before = testing_support::AllocationCount();
     Frames(100);
@@ -383,7 +428,9 @@ public:
     ENGINE_COMPONENT(ClickReader)
     std::vector<bool> clicks;
     void OnPointerDown(PointerEventData&) override {}
-    void OnPointerUp(PointerEventData& pointer) override { clicks.push_back(pointer.clickCandidate()); }
+    void OnPointerUp(PointerEventData& pointer) override {
+        clicks.push_back(pointer.clickCandidate());
+    }
 };
 
 struct ClickCase {
@@ -403,9 +450,14 @@ TEST_P(ReleaseClick, AReleaseHandlerReadsAClickOnlyForAPressReleasedOnItsObjectW
     button.AddComponent<ScreenRect>().rect = {0, 0, 100, 100};
     ClickReader& reader = button.AddComponent<ClickReader>();
     // A child face: releasing over it is releasing over the button.
-    world.CreateObject("Face", &button.transform()).AddComponent<ScreenRect>().rect = {60, 60, 40, 40};
+    world.CreateObject("Face", &button.transform()).AddComponent<ScreenRect>().rect = {60, 60, 40,
+                                                                                       40};
     button.AddComponent<DragCounter>();
-    script->Press(c.pointerId, {50, 50}).Wait(1).MoveTo(c.pointerId, c.releaseAt).Wait(1).Release(c.pointerId);
+    script->Press(c.pointerId, {50, 50})
+        .Wait(1)
+        .MoveTo(c.pointerId, c.releaseAt)
+        .Wait(1)
+        .Release(c.pointerId);
     RunScript();
     EXPECT_EQ(reader.clicks, std::vector<bool>{c.click});
     const PointerEventData* record = world.System<PointerSystem>().FindPointer(c.pointerId);
@@ -414,13 +466,14 @@ TEST_P(ReleaseClick, AReleaseHandlerReadsAClickOnlyForAPressReleasedOnItsObjectW
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReleaseClick,
-                         testing::Values(ClickCase{"TouchTap", 0, {50, 50}, 10, true},
-                                         ClickCase{"MouseClickWithAWobble", kMousePointerId, {52, 48}, 10, true},
-                                         ClickCase{"ReleasedOnAChild", 0, {70, 70}, 1000, true},
-                                         ClickCase{"Dragged", 0, {50, 90}, 10, false},
-                                         ClickCase{"SlidOffWithoutADrag", 0, {150, 50}, 1000, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReleaseClick,
+    testing::Values(ClickCase{"TouchTap", 0, {50, 50}, 10, true},
+                    ClickCase{"MouseClickWithAWobble", kMousePointerId, {52, 48}, 10, true},
+                    ClickCase{"ReleasedOnAChild", 0, {70, 70}, 1000, true},
+                    ClickCase{"Dragged", 0, {50, 90}, 10, false},
+                    ClickCase{"SlidOffWithoutADrag", 0, {150, 50}, 1000, false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PointerEvents, ACoverEndsThePressesInProgressAndDeliversNothingUntilItGoes) {
     Target("Piece", {0, 0, 100, 100});

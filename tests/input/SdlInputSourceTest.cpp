@@ -157,7 +157,8 @@ TEST_F(SdlSource, TheMouseKeepsBeingFollowedAfterItLeavesTheWindow) {
     int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
     SDL_GetGlobalMouseState(&globalX, &globalY);
     SDL_GetWindowPosition(window, &windowX, &windowY);
-    const Vec2 expected{static_cast<float>(globalX - windowX), static_cast<float>(960 - (globalY - windowY))};
+    const Vec2 expected{static_cast<float>(globalX - windowX),
+                        static_cast<float>(960 - (globalY - windowY))};
 
     ASSERT_NE(expected, Vec2(10, 950)) << "the check below must tell outside from inside";
 

@@ -65,8 +65,9 @@ public:
 
 template <>
 struct engine::EnumNames<Side> {
-    static constexpr std::array entries{EnumEntry<Side>{Side::None, "None"}, EnumEntry<Side>{Side::Left, "Left"},
-                                        EnumEntry<Side>{Side::Right, "Right"}, EnumEntry<Side>{Side::Top, "Top"}};
+    static constexpr std::array entries{
+        EnumEntry<Side>{Side::None, "None"}, EnumEntry<Side>{Side::Left, "Left"},
+        EnumEntry<Side>{Side::Right, "Right"}, EnumEntry<Side>{Side::Top, "Top"}};
 };
 
 namespace {
@@ -144,30 +145,45 @@ TEST_P(InspectorWords, ShowTheHeadingsAndLabelsWithTheFields) {
 INSTANTIATE_TEST_SUITE_P(
     Parts, InspectorWords,
     testing::Values(
-        WordsCase{"Goal", [](SceneObject& o) { o.AddComponent<MorvanePuzzle::Goal>(); },
-                  {"同じCodeを持つゴールに向かう", "Codeによって変える色", "Code Colorによって着色される色", "_scaleRoot"}},
-        WordsCase{"Mover", [](SceneObject& o) { o.AddComponent<MorvanePuzzle::Mover>(); },
-                  {"同じCodeを持つゴールに向かう", "Codeによって変える色", "Code Colorによって着色される色"}},
-        WordsCase{"Level", [](SceneObject& o) { o.AddComponent<MorvanePuzzle::Level>(); },
+        WordsCase{"Goal",
+                  [](SceneObject& o) { o.AddComponent<MorvanePuzzle::Goal>(); },
+                  {"同じCodeを持つゴールに向かう", "Codeによって変える色",
+                   "Code Colorによって着色される色", "_scaleRoot"}},
+        WordsCase{"Mover",
+                  [](SceneObject& o) { o.AddComponent<MorvanePuzzle::Mover>(); },
+                  {"同じCodeを持つゴールに向かう", "Codeによって変える色",
+                   "Code Colorによって着色される色"}},
+        WordsCase{"Level",
+                  [](SceneObject& o) { o.AddComponent<MorvanePuzzle::Level>(); },
                   {"0が無、1が床。最大6個を用意可能。"}},
-        WordsCase{"Heaper", [](SceneObject& o) { o.AddComponent<Olvarn::Heaper>(); },
-                  {"オブジェクトを山盛りにするコンポーネント", "未指定ならこのコンポーネント以下に配置する",
+        WordsCase{"Heaper",
+                  [](SceneObject& o) { o.AddComponent<Olvarn::Heaper>(); },
+                  {"オブジェクトを山盛りにするコンポーネント",
+                   "未指定ならこのコンポーネント以下に配置する",
                    "山盛りにしたいオブジェクトの原点の範囲"}},
-        WordsCase{"GraphicColorController", [](SceneObject& o) { o.AddComponent<Olvarn::UI::GraphicColorController>(); },
+        WordsCase{"GraphicColorController",
+                  [](SceneObject& o) { o.AddComponent<Olvarn::UI::GraphicColorController>(); },
                   {"一括で色を変えたいUI要素", "Find self and children"}},
-        WordsCase{"DoodleCollider2DMaker", [](SceneObject& o) { o.AddComponent<Olvarn::DoodleCollider2DMaker>(); },
+        WordsCase{"DoodleCollider2DMaker",
+                  [](SceneObject& o) { o.AddComponent<Olvarn::DoodleCollider2DMaker>(); },
                   {"コライダーの線の太さ"}},
-        WordsCase{"TwoPointArrow", [](SceneObject& o) { o.AddComponent<Olvarn::TwoPointArrow>(); },
+        WordsCase{"TwoPointArrow",
+                  [](SceneObject& o) { o.AddComponent<Olvarn::TwoPointArrow>(); },
                   {"負数を選択するとアニメーション方向を逆にできる"}},
-        WordsCase{"Tilter", [](SceneObject& o) { o.AddComponent<Olvarn::Tilter>(); }, {"傾けたい確度"}},
-        WordsCase{"SiblingSetter", [](SceneObject& o) { o.AddComponent<Olvarn::SiblingSetter>(); },
+        WordsCase{
+            "Tilter", [](SceneObject& o) { o.AddComponent<Olvarn::Tilter>(); }, {"傾けたい確度"}},
+        WordsCase{"SiblingSetter",
+                  [](SceneObject& o) { o.AddComponent<Olvarn::SiblingSetter>(); },
                   {"Hierarchy内での順番を固定するコンポーネント。負数を設定すると最後になる。"}},
-        WordsCase{"ScalabilityAdWrapper", [](SceneObject& o) { o.AddComponent<Harlune::ScalabilityAdWrapper>(); },
+        WordsCase{"ScalabilityAdWrapper",
+                  [](SceneObject& o) { o.AddComponent<Harlune::ScalabilityAdWrapper>(); },
                   {"画面の四隅10秒長押しでデバッグを表示"}},
-        WordsCase{"HiddenGesture", [](SceneObject& o) { o.AddComponent<Olvarn::HiddenCommand>(); },
+        WordsCase{"HiddenGesture",
+                  [](SceneObject& o) { o.AddComponent<Olvarn::HiddenCommand>(); },
                   {"この秒数の間、画面の4隅を長押しし続けると隠しコマンドが発動する。",
                    "隠しコマンドが実行された際に呼ばれるコールバック"}},
-        WordsCase{"FlagsAttribute", [](SceneObject& o) { o.AddComponent<Sided>(); },
+        WordsCase{"FlagsAttribute",
+                  [](SceneObject& o) { o.AddComponent<Sided>(); },
                   {"Sided._sides Left", "Sided._sides Right", "Sided._sides Top"}}),
     [](const testing::TestParamInfo<WordsCase>& row) { return row.param.name; });
 
@@ -179,7 +195,8 @@ TEST_F(InspectorTest, AFieldEditedByPressesIsWhatTheGameSees) {
     Tap("Board");  // selects it and shows its children
     EXPECT_EQ(inspector().selected(), &board);
     Tap("Sided._sides Top");
-    EXPECT_EQ(static_cast<int>(sided._sides), static_cast<int>(Side::Left) | static_cast<int>(Side::Top))
+    EXPECT_EQ(static_cast<int>(sided._sides),
+              static_cast<int>(Side::Left) | static_cast<int>(Side::Top))
         << "a flag's check box adds its bit and keeps the others";
     Tap("Board/Goal");
     ASSERT_EQ(inspector().selected(), &goal.sceneObject());

@@ -42,8 +42,10 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    static testing_support::ProgramRun Run(const std::filesystem::path& file, const std::string& arguments) {
-        return testing_support::RunProgram(std::string("'") + SCENE_COMMAND + "' " + Quoted(file) + " " + arguments);
+    static testing_support::ProgramRun Run(const std::filesystem::path& file,
+                                           const std::string& arguments) {
+        return testing_support::RunProgram(std::string("'") + SCENE_COMMAND + "' " + Quoted(file) +
+                                           " " + arguments);
     }
     static const Json& Fields(const Json& object, std::size_t component = 0) {
         return object.at("components").at(component).at("fields");
@@ -56,7 +58,8 @@ TEST_F(SceneCommandTool, FindSelfAndChildrenSavesEveryGraphicWithTheScene) {
     const auto scene = Write("Panel.json", kScene);
     const auto run = Run(scene, "'Find self and children'");
     ASSERT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_NE(run.out.find("ran 'Find self and children' on GraphicColorController of 'Panel'"), std::string::npos)
+    EXPECT_NE(run.out.find("ran 'Find self and children' on GraphicColorController of 'Panel'"),
+              std::string::npos)
         << run.out;
     const Json written = Json::parse(Read(scene));
     const Json& targets = Fields(written.at("objects").at(0)).at("_targets");
@@ -65,7 +68,8 @@ TEST_F(SceneCommandTool, FindSelfAndChildrenSavesEveryGraphicWithTheScene) {
     EXPECT_EQ(targets[1].at("ref"), "Panel/Hidden");
     EXPECT_EQ(Fields(written.at("objects").at(0)).at("_color"), Json::parse("[1.0, 0.0, 0.0, 1.0]"))
         << "the other fields are written back as they were";
-    EXPECT_TRUE(Fields(written.at("objects").at(1)).at("_records").empty()) << "only the one component ran";
+    EXPECT_TRUE(Fields(written.at("objects").at(1)).at("_records").empty())
+        << "only the one component ran";
 }
 
 TEST_F(SceneCommandTool, SaveChildrenKeepsTheChildrensPosesInTheTemplate) {
@@ -76,7 +80,8 @@ TEST_F(SceneCommandTool, SaveChildrenKeepsTheChildrensPosesInTheTemplate) {
     const Json records = Fields(Json::parse(Read(keeper))).at("_records");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].at("_transform").at("ref"), "Keeper/Lid");
-    EXPECT_EQ(records[0].at("_prs").dump().find("[1.0,2.0,3.0]") != std::string::npos, true) << records.dump();
+    EXPECT_EQ(records[0].at("_prs").dump().find("[1.0,2.0,3.0]") != std::string::npos, true)
+        << records.dump();
 }
 
 TEST_F(SceneCommandTool, SetupNumberBundleFillsASettingsAsset) {
@@ -95,7 +100,9 @@ TEST_F(SceneCommandTool, SetupNumberBundleFillsASettingsAsset) {
 TEST_F(SceneCommandTool, ListsTheCommandsOfTheFile) {
     const auto run = Run(Write("Panel.json", kScene), "--list");
     ASSERT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_NE(run.out.find("Panel (GraphicColorController): Find self and children"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Panel (GraphicColorController): Find self and children"),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("Keeper (TransformKeeper): 子改装を保存"), std::string::npos) << run.out;
 }
 
@@ -103,13 +110,16 @@ TEST_F(SceneCommandTool, AnAmbiguousCommandNeedsItsObject) {
     const auto scene = Write("Two.json", kTwoKeepers);
     const auto refused = Run(scene, "'子改装を保存'");
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.out.find("several components: say which with --object PATH"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("several components: say which with --object PATH"),
+              std::string::npos)
+        << refused.out;
     EXPECT_EQ(Read(scene), kTwoKeepers);
     const auto run = Run(scene, "--object Right '子改装を保存'");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     const Json written = Json::parse(Read(scene));
     EXPECT_TRUE(Fields(written.at("objects").at(0)).at("_records").empty());
-    EXPECT_EQ(Fields(written.at("objects").at(1)).at("_records").at(0).at("_transform").at("ref"), "Right/B");
+    EXPECT_EQ(Fields(written.at("objects").at(1)).at("_records").at(0).at("_transform").at("ref"),
+              "Right/B");
 }
 
 struct Refusal {
@@ -120,7 +130,8 @@ struct Refusal {
     const char* message;
 };
 
-class SceneCommandRefusals : public SceneCommandTool, public testing::WithParamInterface<Refusal> {};
+class SceneCommandRefusals : public SceneCommandTool,
+                             public testing::WithParamInterface<Refusal> {};
 
 TEST_P(SceneCommandRefusals, SayWhyAndLeaveTheFileAlone) {
     const Refusal& refusal = GetParam();
@@ -137,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownCommand", kScene, "'Heap'", 1, "no component here has the command 'Heap'"},
         Refusal{"UnknownAssetCommand", R"({"type": "CharSpriteBundle", "fields": {}})", "'Heap'", 1,
                 "'CharSpriteBundle' has no command 'Heap' (commands: 'Setup Number Bundle')"},
-        Refusal{"BrokenFile", R"({"objects": [{"name": "A", "components": [{"type": "NoSuchType"}]}]})",
+        Refusal{"BrokenFile",
+                R"({"objects": [{"name": "A", "components": [{"type": "NoSuchType"}]}]})",
                 "'Find self and children'", 1, "/objects/0/components/0"},
         Refusal{"NoCommandGiven", kScene, "", 2, "usage: scene-command FILE"}),
     [](const testing::TestParamInfo<Refusal>& row) { return row.param.name; });

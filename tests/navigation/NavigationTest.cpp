@@ -43,7 +43,8 @@ struct Board {
     BoxCollider& Cell(int x, int z, int layer = kGroundLayer) {
         SceneObject& cell = world.CreateObject("Cell", &level.transform());
         cell.SetLayer(layer);
-        cell.transform().SetPosition({static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f});
+        cell.transform().SetPosition(
+            {static_cast<float>(x) + 0.5f, -0.1f, static_cast<float>(z) + 0.5f});
         auto& box = cell.AddComponent<BoxCollider>();
         box.SetSize({1, 0.2f, 1});
         return box;
@@ -234,7 +235,8 @@ TEST(NavigationSurface, ExcludedObjectsStayOutOfTheMeshUntilTakenBackIn) {
 
     board.world.Destroy(piece);
     SceneObject& other = board.world.CreateObject("Other", &board.level.transform());
-    EXPECT_FALSE(board.surface.IsExcludedFromBuild(other)) << "a new object is never taken for the destroyed one";
+    EXPECT_FALSE(board.surface.IsExcludedFromBuild(other))
+        << "a new object is never taken for the destroyed one";
 }
 
 TEST(NavigationSurface, WholeSceneCollectionAndBadSettings) {
@@ -294,30 +296,38 @@ TEST(NavigationAgent, EveryAgentOfABigCrowdWalksAndAFullCrowdIsReportedOnce) {
     const Vec3 firstBefore = first.transform().position();
     std::vector<NavigationAgent*> agents;
     for (int i = 0; i < 299; ++i) {
-        NavigationAgent& agent = board.Walker({0.5f + static_cast<float>(i % 20), 0, 2.5f + static_cast<float>(i / 20)});
+        NavigationAgent& agent =
+            board.Walker({0.5f + static_cast<float>(i % 20), 0, 2.5f + static_cast<float>(i / 20)});
         ASSERT_TRUE(agent.isOnNavMesh()) << "agent " << i + 2;
         agents.push_back(&agent);
     }
-    for (NavigationAgent* agent : agents) ASSERT_TRUE(agent->SetDestination(agent->transform().position() + Vec3(0, 0, 1)));
+    for (NavigationAgent* agent : agents)
+        ASSERT_TRUE(agent->SetDestination(agent->transform().position() + Vec3(0, 0, 1)));
     board.Run(1.f);
-    EXPECT_GT(first.transform().position().x, firstBefore.x + 1.f) << "the first walker kept walking";
+    EXPECT_GT(first.transform().position().x, firstBefore.x + 1.f)
+        << "the first walker kept walking";
     EXPECT_TRUE(first.hasPath());
     for (std::size_t i = 0; i < agents.size(); ++i) {
-        EXPECT_LT(Horizontal(agents[i]->transform().position(), agents[i]->destination()), 0.2f) << "agent " << i + 2;
+        EXPECT_LT(Horizontal(agents[i]->transform().position(), agents[i]->destination()), 0.2f)
+            << "agent " << i + 2;
     }
     EXPECT_EQ(log.Count(LogLevel::Warning), 0);
 
     // Past the ceiling of 4096 agents.
     for (int i = 300; i < 4098; ++i) {
-        SceneObject& walker = board.world.CreateObject("Extra " + std::to_string(i), &board.level.transform());
-        walker.transform().SetPosition({0.5f + static_cast<float>(i % 20), 0, 0.5f + static_cast<float>(i % 19)});
+        SceneObject& walker =
+            board.world.CreateObject("Extra " + std::to_string(i), &board.level.transform());
+        walker.transform().SetPosition(
+            {0.5f + static_cast<float>(i % 20), 0, 0.5f + static_cast<float>(i % 19)});
         walker.AddComponent<NavigationAgent>();
     }
     board.surface.Rebuild();
     board.surface.Build();
     ASSERT_EQ(log.Count(LogLevel::Warning), 1);
-    EXPECT_TRUE(log.Contains(LogLevel::Warning, "NavigationSurface on 'Level': it carries at most 4096 agents; 'Extra 4096' "
-                                                "and any further ones stand still"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Warning,
+                     "NavigationSurface on 'Level': it carries at most 4096 agents; 'Extra 4096' "
+                     "and any further ones stand still"));
 }
 
 TEST(NavigationAgent, AStoppedAgentBrakesAndResumes) {

@@ -74,7 +74,8 @@ TEST(Physics2D, AOnePointColliderWithARadiusIsABallThatRestsOnAnEdge) {
     ball.SetEdgeRadius(0.25f);
     ball.sceneObject().AddComponent<RigidBody2D>();
     for (int i = 0; i < 120; ++i) world.RunFrame(1.f / 60.f);
-    EXPECT_NEAR(ball.transform().position().y, 0.35f, 0.03f) << "resting on the floor by both radii";
+    EXPECT_NEAR(ball.transform().position().y, 0.35f, 0.03f)
+        << "resting on the floor by both radii";
 
     EdgeCollider2D& point = Edge(world, "Point", {1, 2, 0}, {{0, 0}});
     point.SetEdgeRadius(0);

@@ -456,19 +456,22 @@ TEST(Bodies, ADynamicBodyBelowAnotherFallsWithItWithoutDrifting) {
     AddBox(world, "Ground", {0, -0.5f, 0}, {20, 1, 20}, kGround);
     // The child is made first, so it comes before its parent among the bodies.
     SceneObject& holder = world.CreateObject("Holder");
-    BoxCollider& child = AddBox(world, "Child", {0, 4, 0}, {0.5f, 0.5f, 0.5f}, kBlock, &holder.transform());
+    BoxCollider& child =
+        AddBox(world, "Child", {0, 4, 0}, {0.5f, 0.5f, 0.5f}, kBlock, &holder.transform());
     child.sceneObject().AddComponent<RigidBody>();
     BoxCollider& parent = AddBox(world, "Parent", {0, 5, 0}, {1, 1, 1}, kBlock);
     parent.sceneObject().AddComponent<RigidBody>();
     child.transform().SetParent(&parent.transform());
     world.Destroy(holder);
-    child.sceneObject().AddComponent<FixedJoint>().SetConnectedBody(parent.sceneObject().GetComponent<RigidBody>());
+    child.sceneObject().AddComponent<FixedJoint>().SetConnectedBody(
+        parent.sceneObject().GetComponent<RigidBody>());
     float lowest = 10;
     for (int frame = 0; frame < 90; ++frame) {
         world.RunFrame(kFrame);
         // Held one unit below by the joint all the way down (a stale pose would drag it along
         // twice as far as its parent fell).
-        EXPECT_NEAR(parent.transform().position().y - child.transform().position().y, 1.f, 0.1f) << frame;
+        EXPECT_NEAR(parent.transform().position().y - child.transform().position().y, 1.f, 0.1f)
+            << frame;
         lowest = std::min(lowest, parent.transform().position().y);
     }
     EXPECT_LT(lowest, 4.f) << "they fell";

@@ -3,7 +3,6 @@
 #include <imgui.h>
 #include <stb_image.h>
 
-
 #include "engine/core/Errors.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -11,8 +10,8 @@
 #include "engine/input/Screen.h"
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/Light.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -35,8 +34,10 @@ struct Pixels {
     int width = 0, height = 0;
     // (x, y) from the lower-left corner, as screen points are.
     [[nodiscard]] Color At(int x, int y) const {
-        const auto* p = &rgba[(static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(x)) * 4];
+        const auto* p =
+            &rgba[(static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)) *
+                  4];
         return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
     }
     [[nodiscard]] int CountBright(int x0, int y0, int x1, int y1) const {
@@ -53,8 +54,8 @@ protected:
     void SetUp() override {
         Screen::SetSize(kWidth, kHeight);
         try {
-            auto backend = std::make_unique<GlRenderBackend>(
-                GlWindowSettings{.title = "render test", .width = kWidth, .height = kHeight, .visible = false});
+            auto backend = std::make_unique<GlRenderBackend>(GlWindowSettings{
+                .title = "render test", .width = kWidth, .height = kHeight, .visible = false});
             world.System<RenderSystem>().SetBackend(std::move(backend));
         } catch (const InvalidOperationError& error) {
             GTEST_SKIP() << error.what();
@@ -72,10 +73,12 @@ protected:
         EXPECT_TRUE(world.System<RenderSystem>().SaveScreenshot(file));
         Pixels pixels;
         int channels = 0;
-        stbi_uc* data = stbi_load(file.string().c_str(), &pixels.width, &pixels.height, &channels, 4);
+        stbi_uc* data =
+            stbi_load(file.string().c_str(), &pixels.width, &pixels.height, &channels, 4);
         EXPECT_NE(data, nullptr) << "the screenshot is not a readable PNG";
         if (data) {
-            pixels.rgba.assign(data, data + static_cast<std::size_t>(pixels.width * pixels.height * 4));
+            pixels.rgba.assign(data,
+                               data + static_cast<std::size_t>(pixels.width * pixels.height * 4));
             stbi_image_free(data);
         }
         return pixels;
@@ -175,7 +178,8 @@ std::shared_ptr<Texture> Checker() {
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             const bool odd = ((x / 2) + (y / 2)) % 2 != 0;
-            const std::uint8_t texel[4] = {odd ? std::uint8_t{250} : std::uint8_t{40}, static_cast<std::uint8_t>(x * 30),
+            const std::uint8_t texel[4] = {odd ? std::uint8_t{250} : std::uint8_t{40},
+                                           static_cast<std::uint8_t>(x * 30),
                                            static_cast<std::uint8_t>(y * 30), 255};
             pixels.insert(pixels.end(), texel, texel + 4);
         }
@@ -192,8 +196,12 @@ Pixels DrawEveryKindOfDraw(GlApi api) {
     {
         World world;
         try {
-            world.System<RenderSystem>().SetBackend(std::make_unique<GlRenderBackend>(GlWindowSettings{
-                .title = "api test", .width = kWidth, .height = kHeight, .visible = false, .api = api}));
+            world.System<RenderSystem>().SetBackend(
+                std::make_unique<GlRenderBackend>(GlWindowSettings{.title = "api test",
+                                                                   .width = kWidth,
+                                                                   .height = kHeight,
+                                                                   .visible = false,
+                                                                   .api = api}));
         } catch (const InvalidOperationError&) {
             Screen::Reset();
             return pixels;
@@ -239,13 +247,15 @@ Pixels DrawEveryKindOfDraw(GlApi api) {
         label.rectTransform().SetAnchoredPosition({0, 40});
         world.System<ImmediateGui>().AddScreen([] {
             ImGui::SetNextWindowPos(ImVec2(4, 70));
-            ImGui::Begin("Panel", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::Begin("Panel", nullptr,
+                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
             ImGui::Button("Close");
             ImGui::End();
         });
         // Immediate-mode windows settle over their first frames.
         for (int i = 0; i < 3; ++i) world.RunFrame(1.f / 60);
-        EXPECT_TRUE(world.System<RenderSystem>().ReadPixels(pixels.rgba, pixels.width, pixels.height));
+        EXPECT_TRUE(
+            world.System<RenderSystem>().ReadPixels(pixels.rgba, pixels.width, pixels.height));
         world.Shutdown();
     }
     Screen::Reset();
@@ -265,7 +275,8 @@ TEST(GlRenderApis, EveryKindOfDrawLooksTheSameOnCoreAndOnEs) {
     ASSERT_EQ(es.height, core.height);
     // The frame holds something of each kind (not two blank screens that agree).
     EXPECT_GT(core.CountBright(0, 0, kWidth, kHeight), 400);
-    const auto difference = testing_support::PixelDifference::Between(core.rgba, es.rgba, core.width);
+    const auto difference =
+        testing_support::PixelDifference::Between(core.rgba, es.rgba, core.width);
     EXPECT_LE(difference.largest, kApiTolerance) << difference;
 }
 
@@ -292,7 +303,9 @@ struct ShadowScene {
     Light* light = nullptr;
 };
 
-float Luminance(Color c) { return (c.r + c.g + c.b) / 3; }
+float Luminance(Color c) {
+    return (c.r + c.g + c.b) / 3;
+}
 
 }  // namespace
 
@@ -307,7 +320,8 @@ TEST_F(GlRender, ACasterShadowsTheGroundAwayFromTheLight) {
     };
     const Vec3 shaded{0.6f, 0, 0}, lit{-2.6f, 0, 0};  // the box spans x -1.5 .. -0.5
     const Pixels plain = Screenshot();
-    EXPECT_NEAR(at(plain, shaded), at(plain, lit), 0.02f) << "no shadows unless the light casts them";
+    EXPECT_NEAR(at(plain, shaded), at(plain, lit), 0.02f)
+        << "no shadows unless the light casts them";
 
     scene.light->SetShadows(true);
     scene.light->SetShadowStrength(1);
@@ -349,7 +363,8 @@ TEST_F(GlRender, TheSkyGradientRunsFromTheTopOfTheViewToItsBottomBehindTheWorld)
     world.System<RenderSystem>().SetSkyGradient({1, 0, 0, 1}, {0, 0, 1, 1});
 
     const Pixels pixels = Screenshot();
-    const Color top = pixels.At(2, kHeight - 2), bottom = pixels.At(2, 1), middle = pixels.At(2, kHeight / 2);
+    const Color top = pixels.At(2, kHeight - 2), bottom = pixels.At(2, 1),
+                middle = pixels.At(2, kHeight / 2);
     EXPECT_GT(top.r, 0.9f);
     EXPECT_LT(top.b, 0.1f);
     EXPECT_GT(bottom.b, 0.9f);

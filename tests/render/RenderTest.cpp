@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "engine/assets/DataFile.h"
-
 #include "engine/core/Errors.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -138,7 +137,8 @@ TEST_P(Primitives, HaveTheirSizeAndTrianglesFacingTheirNormals) {
         const Vec3 face = glm::cross(p[idx[i + 1]] - p[idx[i]], p[idx[i + 2]] - p[idx[i]]);
         if (glm::length(face) < 1e-7f) continue;  // degenerate triangles at the poles
         const Vec3 normal = n[idx[i]] + n[idx[i + 1]] + n[idx[i + 2]];
-        ASSERT_GT(glm::dot(face, normal), 0.f) << "triangle " << i / 3 << " faces away from its normals";
+        ASSERT_GT(glm::dot(face, normal), 0.f)
+            << "triangle " << i / 3 << " faces away from its normals";
     }
 }
 
@@ -156,7 +156,8 @@ TEST(Meshes, RefuseBrokenGeometryAndNameTheRule) {
     Mesh mesh;
     EXPECT_THROW(mesh.SetGeometry({{0, 0, 0}}, {}, {}, {0, 0}), InvalidArgumentError);
     EXPECT_THROW(mesh.SetGeometry({{0, 0, 0}}, {}, {}, {0, 0, 1}), InvalidArgumentError);
-    EXPECT_THROW(mesh.SetGeometry({{0, 0, 0}}, {{0, 1, 0}, {0, 1, 0}}, {}, {}), InvalidArgumentError);
+    EXPECT_THROW(mesh.SetGeometry({{0, 0, 0}}, {{0, 1, 0}, {0, 1, 0}}, {}, {}),
+                 InvalidArgumentError);
     try {
         mesh.SetGeometry({{0, 0, 0}, {1, 0, 0}}, {}, {}, {0, 1, 7});
         FAIL();
@@ -184,7 +185,8 @@ TEST(RendererBounds, FollowTheWorldTransform) {
     SceneObject& spriteObject = world.CreateObject("Sprite");
     spriteObject.transform().SetPosition({10, 0, 0});
     auto& sprite = spriteObject.AddComponent<SpriteRenderer>();
-    auto texture = std::make_shared<Texture>(200, 100, std::vector<std::uint8_t>(200 * 100 * 4, 255));
+    auto texture =
+        std::make_shared<Texture>(200, 100, std::vector<std::uint8_t>(200 * 100 * 4, 255));
     sprite.SetSprite(std::make_shared<Sprite>(texture, Rect{0, 0, 200, 100}, Vec2{0, 0}, 100.f));
     ExpectNear(sprite.bounds().center, {11, 0.5f, 0}, "sprite centre (pivot at its corner)");
     ExpectNear(sprite.bounds().extents, {1, 0.5f, 0}, "sprite extents");
@@ -309,7 +311,8 @@ TEST(RenderFrames, CamerasInDepthOrderWithTheirOwnRenderers) {
     EXPECT_NE(frame.cameras[0].lightColor, Color::Black());
 
     const CameraPass& back = frame.cameras[0];
-    ASSERT_EQ(back.meshCount, 3u) << "red, hidden and glass; not the disabled, inactive or unseen ones";
+    ASSERT_EQ(back.meshCount, 3u)
+        << "red, hidden and glass; not the disabled, inactive or unseen ones";
     EXPECT_EQ(frame.meshes[back.firstMesh].color, (Color{1, 0, 0, 1}));
     EXPECT_TRUE(frame.meshes[back.firstMesh + 2].transparent) << "transparent after opaque";
     const CameraPass& top = frame.cameras[1];
@@ -351,7 +354,8 @@ TEST(Screenshots, NeedABackEndWithPixels) {
     LogCapture log;
     world.RunFrame(1.f / 60);
     EXPECT_FALSE(world.System<RenderSystem>().SaveScreenshot("/tmp/never-written.png"));
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "screenshot '/tmp/never-written.png': the null render back end"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error,
+                             "screenshot '/tmp/never-written.png': the null render back end"));
 }
 
 TEST(DataFiles, TemplatesReferToImagesAsSpritesAndToMaterialResources) {
@@ -359,8 +363,10 @@ TEST(DataFiles, TemplatesReferToImagesAsSpritesAndToMaterialResources) {
     testing_support::TempDirectory root;
     std::filesystem::create_directories(root.path() / "Sprites");
     std::filesystem::create_directories(root.path() / "Materials");
-    const std::uint8_t pixels[2 * 2 * 4] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
-    ASSERT_TRUE(stbi_write_png((root.path() / "Sprites/cell.png").string().c_str(), 2, 2, 4, pixels, 8));
+    const std::uint8_t pixels[2 * 2 * 4] = {255, 0, 0, 255, 255, 0, 0, 255,
+                                            255, 0, 0, 255, 255, 0, 0, 255};
+    ASSERT_TRUE(
+        stbi_write_png((root.path() / "Sprites/cell.png").string().c_str(), 2, 2, 4, pixels, 8));
     std::ofstream(root.path() / "Materials/glow.json")
         << R"({"type": "Material", "fields": {"_color": [0, 0, 1], "_keywords": ["_EMISSION"],
               "_colors": [{"name": "_EmissionColor", "value": [0.5, 0, 0]}], "_textureScale": [4, 1]}})";
@@ -399,9 +405,11 @@ TEST(RenderFrames, SteadyFramesAllocateNothing) {
     World world;
     AddCamera(world, "Camera", 0, Color::Black());
     world.CreateObject("Sun").AddComponent<Light>();
-    for (int i = 0; i < 50; ++i) AddCube(world, "Cube", {static_cast<float>(i), 0, 0}).material()->SetColor({1, 0, 0, 0.5f});
+    for (int i = 0; i < 50; ++i)
+        AddCube(world, "Cube", {static_cast<float>(i), 0, 0}).material()->SetColor({1, 0, 0, 0.5f});
     auto texture = std::make_shared<Texture>(4, 4, std::vector<std::uint8_t>(64, 255));
-    world.CreateObject("Sprite").AddComponent<SpriteRenderer>().SetSprite(Sprite::FromTexture(texture));
+    world.CreateObject("Sprite").AddComponent<SpriteRenderer>().SetSprite(
+        Sprite::FromTexture(texture));
     auto& line = world.CreateObject("Line").AddComponent<LineRenderer>();
     const Vec3 points[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
     line.SetPositions(points);

@@ -178,7 +178,8 @@ TEST_F(RoutineFixture, AnErrorEndsThatRoutineOnlyAndIsLogged) {
     journal.push_back("starter went on");
     Frames(3);
     EXPECT_EQ(log.Count(LogLevel::Exception, "Owner on 'Owner': routine broke"), 1);
-    EXPECT_EQ(journal, (std::vector<std::string>{"before", "ok0", "starter went on", "ok1", "ok.end"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"before", "ok0", "starter went on", "ok1", "ok.end"}));
 }
 
 TEST_F(RoutineFixture, AnErrorInTheFirstStepDoesNotReachTheStarter) {

@@ -25,9 +25,13 @@ using testing_support::Quoted;
 using testing_support::RunProgram;
 
 // The shell command that runs the tool with `arguments` (already quoted).
-std::string ToolCommand(const std::string& arguments) { return std::string("'") + ATTRIBUTION_LOG + "' " + arguments; }
+std::string ToolCommand(const std::string& arguments) {
+    return std::string("'") + ATTRIBUTION_LOG + "' " + arguments;
+}
 
-ProgramRun RunTool(const std::string& arguments) { return RunProgram(ToolCommand(arguments)); }
+ProgramRun RunTool(const std::string& arguments) {
+    return RunProgram(ToolCommand(arguments));
+}
 
 class AttributionLogTool : public testing::Test {
 protected:
@@ -37,7 +41,8 @@ protected:
         AttributionSdk& sdk = world.System<AttributionSdk>();
         sdk.Start({"abcdef123456", Environment::Production});
         sdk.TrackEvent("lvst01");
-        sdk.TrackAdRevenue({"mediation_sdk", 0.008, "USD", "Local Test Network", "0011223344556677", ""});
+        sdk.TrackAdRevenue(
+            {"mediation_sdk", 0.008, "USD", "Local Test Network", "0011223344556677", ""});
         session = sdk.sessionId();
         engine::World other;
         AttributionSdk& second = other.System<AttributionSdk>();
@@ -48,7 +53,8 @@ protected:
 
     [[nodiscard]] std::string ExpectedLines(std::string_view onlySession = {}) const {
         std::string lines;
-        for (const Record& record : AttributionStore(directory.path() / AttributionStore::kFileName).Read(onlySession)) {
+        for (const Record& record :
+             AttributionStore(directory.path() / AttributionStore::kFileName).Read(onlySession)) {
             lines += ToJsonLine(record) + "\n";
         }
         return lines;
@@ -62,10 +68,13 @@ TEST_F(AttributionLogTool, ListsEveryRecordOrOneSessionAsJsonLines) {
     const ProgramRun all = RunTool("--data-dir " + Quoted(directory.path()));
     EXPECT_EQ(all.exitCode, 0) << all.out;
     EXPECT_EQ(all.out, ExpectedLines());
-    EXPECT_NE(all.out.find(R"("kind":"ad_revenue","source":"mediation_sdk","revenue":0.008)"), std::string::npos);
+    EXPECT_NE(all.out.find(R"("kind":"ad_revenue","source":"mediation_sdk","revenue":0.008)"),
+              std::string::npos);
     EXPECT_EQ(all.out.find("abcdef123456"), std::string::npos) << "the app token is listed masked";
 
-    const ProgramRun one = RunTool("--file " + Quoted(directory.path() / AttributionStore::kFileName) + " --session " + session);
+    const ProgramRun one =
+        RunTool("--file " + Quoted(directory.path() / AttributionStore::kFileName) + " --session " +
+                session);
     EXPECT_EQ(one.exitCode, 0) << one.out;
     EXPECT_EQ(one.out, ExpectedLines(session));
     EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 3);
@@ -73,7 +82,8 @@ TEST_F(AttributionLogTool, ListsEveryRecordOrOneSessionAsJsonLines) {
 
 TEST_F(AttributionLogTool, ExportsToAFile) {
     const auto output = directory.path() / "export.jsonl";
-    const ProgramRun run = RunTool("--data-dir " + Quoted(directory.path()) + " --output " + Quoted(output));
+    const ProgramRun run =
+        RunTool("--data-dir " + Quoted(directory.path()) + " --output " + Quoted(output));
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("5 records written"), std::string::npos) << run.out;
     std::ifstream in(output);
@@ -103,7 +113,8 @@ TEST_F(AttributionLogTool, FailuresExitNonZeroWithAOneLineReason) {
 // Runs `command` as a user who may read the store but not write its folder (root writes
 // everywhere, so under root the tool runs as "nobody").
 std::string AsReader(const std::string& command) {
-    return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " + command : command;
+    return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " + command
+                          : command;
 }
 
 // A store folder that the tool may read but not change: its files readable by all, the folder
@@ -111,10 +122,12 @@ std::string AsReader(const std::string& command) {
 void MakeReadOnly(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(entry.path(),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     }
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
 }
 
 TEST_F(AttributionLogTool, ReadsAStoreInAReadOnlyFolderWithOrWithoutRecordsStillInItsLog) {
@@ -132,7 +145,8 @@ TEST_F(AttributionLogTool, ReadsAStoreInAReadOnlyFolderWithOrWithoutRecordsStill
         const ProgramRun run = RunProgram(AsReader(ToolCommand("--data-dir " + Quoted(folder))));
         EXPECT_EQ(run.exitCode, 0) << run.out;
         EXPECT_EQ(run.out, expected);
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1) << "nothing made there";
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1)
+            << "nothing made there";
         fs::permissions(folder, fs::perms::all);
     }
     {
@@ -147,13 +161,15 @@ TEST_F(AttributionLogTool, ReadsAStoreInAReadOnlyFolderWithOrWithoutRecordsStill
         const fs::path folder = parent.path() / "live";
         fs::create_directory(folder);
         for (const char* suffix : {"", "-wal"}) {
-            fs::copy_file(store.string() + suffix, folder / (std::string(AttributionStore::kFileName) + suffix));
+            fs::copy_file(store.string() + suffix,
+                          folder / (std::string(AttributionStore::kFileName) + suffix));
         }
         MakeReadOnly(folder);
         const ProgramRun run = RunProgram(AsReader(ToolCommand("--data-dir " + Quoted(folder))));
         EXPECT_EQ(run.exitCode, 0) << run.out;
         EXPECT_EQ(run.out, ExpectedLines());
-        EXPECT_NE(run.out.find("inlog1"), std::string::npos) << "the record in the log is listed: " << run.out;
+        EXPECT_NE(run.out.find("inlog1"), std::string::npos)
+            << "the record in the log is listed: " << run.out;
         fs::permissions(folder, fs::perms::all);
     }
 }
@@ -166,17 +182,21 @@ TEST_F(AttributionLogTool, ReadsAStoreOnAFullDisk) {
     const std::filesystem::path store = directory.path() / AttributionStore::kFileName;
     const testing_support::TempDirectory mountPoint;
     const std::string onTmpfs =
-        "unshare --mount sh -c \"mount -t tmpfs -o size=256k tmpfs " + Quoted(mountPoint.path()) + " && cp " +
-        Quoted(store) + " " + Quoted(mountPoint.path()) + " && (cat /dev/zero > " +
-        Quoted(mountPoint.path() / "filler") + " 2>/dev/null; true) && df " + Quoted(mountPoint.path()) + " >&2 && " +
+        "unshare --mount sh -c \"mount -t tmpfs -o size=256k tmpfs " + Quoted(mountPoint.path()) +
+        " && cp " + Quoted(store) + " " + Quoted(mountPoint.path()) + " && (cat /dev/zero > " +
+        Quoted(mountPoint.path() / "filler") + " 2>/dev/null; true) && df " +
+        Quoted(mountPoint.path()) + " >&2 && " +
         ToolCommand("--data-dir " + Quoted(mountPoint.path())) + "\"";
     const bool canMount = RunProgram("unshare --mount sh -c 'mount -t tmpfs -o size=64k tmpfs " +
-                                     Quoted(mountPoint.path()) + "'").exitCode == 0;
+                                     Quoted(mountPoint.path()) + "'")
+                              .exitCode == 0;
     const ProgramRun run =
         canMount ? RunProgram(onTmpfs)
-                 : RunProgram("sh -c \"trap '' XFSZ; ulimit -f 0; " + ToolCommand("--data-dir " + Quoted(directory.path())) + "\"");
+                 : RunProgram("sh -c \"trap '' XFSZ; ulimit -f 0; " +
+                              ToolCommand("--data-dir " + Quoted(directory.path())) + "\"");
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_NE(run.out.find(expected), std::string::npos) << (canMount ? "tmpfs: " : "file-size limit: ") << run.out;
+    EXPECT_NE(run.out.find(expected), std::string::npos)
+        << (canMount ? "tmpfs: " : "file-size limit: ") << run.out;
     if (canMount) {
         EXPECT_NE(run.out.find("100%"), std::string::npos) << "the disk was full: " << run.out;
     }
@@ -199,14 +219,16 @@ TEST_F(AttributionLogTool, AStoreWithoutItsSchemaIsEmptyAndOtherFilesAreNamedFor
         };
     };
     const Case cases[] = {
-        {"an empty file (the game stopped before its schema)", [](const auto& file) { std::ofstream{file}; }, 0,
+        {"an empty file (the game stopped before its schema)",
+         [](const auto& file) { std::ofstream{file}; }, 0, "holds no records yet"},
+        {"a database with no tables yet", withSql("PRAGMA user_version = 0; VACUUM"), 0,
          "holds no records yet"},
-        {"a database with no tables yet", withSql("PRAGMA user_version = 0; VACUUM"), 0, "holds no records yet"},
         {"another program's database", withSql("CREATE TABLE scores (name TEXT)"), 1,
          "not an attribution store (it has no records table)"},
-        {"a newer build's store", withSql("PRAGMA user_version = 7"), 1, "schema version 7 is newer than 1"},
-        {"not a database", [](const auto& file) { std::ofstream{file} << std::string(4096, 'x'); }, 1,
-         "file is not a database"},
+        {"a newer build's store", withSql("PRAGMA user_version = 7"), 1,
+         "schema version 7 is newer than 1"},
+        {"not a database", [](const auto& file) { std::ofstream{file} << std::string(4096, 'x'); },
+         1, "file is not a database"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

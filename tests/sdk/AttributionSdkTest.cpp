@@ -1,17 +1,16 @@
-#include "sdk/attribution/AttributionSdk.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
-#include <cmath>
 #include <limits>
 
 #include "engine/assets/StoredSettings.h"
 #include "engine/core/Log.h"
+#include "sdk/attribution/AttributionSdk.h"
 #include "sdk/attribution/AttributionStore.h"
 #include "tests/support/TempDirectory.h"
 
@@ -21,7 +20,8 @@ namespace {
 constexpr const char* kAppToken = "abcdef123456";
 
 AdRevenue Revenue(double amount) {
-    return AdRevenue{"mediation_sdk", amount, "USD", "Local Test Network", "0123456789abcdef", "level_end"};
+    return AdRevenue{"mediation_sdk",    amount,     "USD", "Local Test Network",
+                     "0123456789abcdef", "level_end"};
 }
 
 class AttributionSdkTest : public testing::Test {
@@ -87,7 +87,8 @@ TEST_F(AttributionSdkTest, RefusedCallsWarnAndRecordNothing) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "already started"));
     sdk.TrackEvent("");
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "empty event token"));
-    for (double bad : {-0.5, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    for (double bad : {-0.5, std::numeric_limits<double>::quiet_NaN(),
+                       std::numeric_limits<double>::infinity()}) {
         sdk.TrackAdRevenue(Revenue(bad));
     }
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "is not a finite amount"), 3);
@@ -137,7 +138,8 @@ TEST_F(AttributionSdkTest, EveryRecordSurvivesTheProcessBeingKilledRightAfterTra
     ASSERT_EQ(records.size(), static_cast<std::size_t>(kEvents + 2));
     EXPECT_EQ(records.front().kind, RecordKind::Start);
     for (int i = 0; i < kEvents; ++i) {
-        EXPECT_EQ(records[static_cast<std::size_t>(i + 1)].eventToken, "ev" + std::to_string(1000 + i));
+        EXPECT_EQ(records[static_cast<std::size_t>(i + 1)].eventToken,
+                  "ev" + std::to_string(1000 + i));
     }
     EXPECT_EQ(records.back().kind, RecordKind::AdRevenue);
     EXPECT_DOUBLE_EQ(records.back().revenue, 0.008);
@@ -148,7 +150,8 @@ class OtherWriter {
 public:
     OtherWriter(const std::filesystem::path& file, const char* begin) {
         EXPECT_EQ(sqlite3_open(file.c_str(), &_db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(_db, begin, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(_db);
+        EXPECT_EQ(sqlite3_exec(_db, begin, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(_db);
     }
     ~OtherWriter() { sqlite3_close(_db); }
     void LetGo() { EXPECT_EQ(sqlite3_exec(_db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); }
@@ -157,9 +160,11 @@ private:
     sqlite3* _db = nullptr;
 };
 
-class AttributionSdkLocked : public AttributionSdkTest, public testing::WithParamInterface<const char*> {};
+class AttributionSdkLocked : public AttributionSdkTest,
+                             public testing::WithParamInterface<const char*> {};
 
-TEST_P(AttributionSdkLocked, RecordsTrackedWhileAnotherWriterHoldsTheStoreAreKeptAndWrittenInOrderOnceItIsFree) {
+TEST_P(AttributionSdkLocked,
+       RecordsTrackedWhileAnotherWriterHoldsTheStoreAreKeptAndWrittenInOrderOnceItIsFree) {
     engine::World world;
     AttributionSdk& sdk = world.System<AttributionSdk>();
     sdk.Start({kAppToken, Environment::Production});
@@ -188,14 +193,16 @@ TEST_P(AttributionSdkLocked, RecordsTrackedWhileAnotherWriterHoldsTheStoreAreKep
     EXPECT_EQ(sdk.pendingCount(), 0u) << "a free store is written at once again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Locks, AttributionSdkLocked, testing::Values("BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"),
+INSTANTIATE_TEST_SUITE_P(Locks, AttributionSdkLocked,
+                         testing::Values("BEGIN IMMEDIATE", "BEGIN EXCLUSIVE"),
                          [](const testing::TestParamInfo<const char*>& row) {
                              return std::string(row.param).substr(6);
                          });
 
 TEST_F(AttributionSdkTest, AStoreThatIsLockedWhenTheSessionStartsStillStartsIt) {
     {
-        AttributionStore first(directory.path() / AttributionStore::kFileName);  // an existing store
+        AttributionStore first(directory.path() /
+                               AttributionStore::kFileName);  // an existing store
     }
     OtherWriter other(directory.path() / AttributionStore::kFileName, "BEGIN IMMEDIATE");
     engine::World world;

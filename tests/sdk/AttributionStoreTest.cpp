@@ -1,5 +1,3 @@
-#include "sdk/attribution/AttributionStore.h"
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -9,6 +7,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "sdk/attribution/AttributionStore.h"
 #include "tests/support/TempDirectory.h"
 
 namespace sdk::attribution {
@@ -135,7 +134,9 @@ std::size_t CorruptPageHolding(const std::filesystem::path& file, std::string_vi
     std::stringstream bytes;
     bytes << io.rdbuf();
     const std::string image = bytes.str();
-    const auto byteAt = [&image](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(image[i])); };
+    const auto byteAt = [&image](std::size_t i) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(image[i]));
+    };
     const std::size_t pageSize = (byteAt(16) << 8) | byteAt(17);
     const std::size_t at = image.find(text);
     EXPECT_NE(at, std::string::npos) << text << " is not in the file";
@@ -147,7 +148,9 @@ std::size_t CorruptPageHolding(const std::filesystem::path& file, std::string_vi
     return page + 1;
 }
 
-std::string Token(int n) { return engine::Str("token-", 10000 + n); }
+std::string Token(int n) {
+    return engine::Str("token-", 10000 + n);
+}
 
 // The tokens of `records`, in order.
 std::vector<std::string> Tokens(const std::vector<Record>& records) {
@@ -160,7 +163,8 @@ std::vector<std::filesystem::path> AsideFiles(const std::filesystem::path& direc
     std::vector<std::filesystem::path> aside;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();
-        if (name.find(".damaged-") != std::string::npos && !name.ends_with("-wal") && !name.ends_with("-shm")) {
+        if (name.find(".damaged-") != std::string::npos && !name.ends_with("-wal") &&
+            !name.ends_with("-shm")) {
             aside.push_back(entry.path());
         }
     }
@@ -171,8 +175,10 @@ constexpr int kRecords = 1500;  // some thirty pages of records
 
 // After a damaged page: every record on the other pages is in the fresh store, in order, and
 // what was recorded after the damage ends it (`expectedTail`).
-void ExpectRecoveredAroundTheDamagedPage(const std::filesystem::path& directory, const AttributionStore& store,
-                                         const engine::LogCapture& log, const std::vector<std::string>& expectedTail) {
+void ExpectRecoveredAroundTheDamagedPage(const std::filesystem::path& directory,
+                                         const AttributionStore& store,
+                                         const engine::LogCapture& log,
+                                         const std::vector<std::string>& expectedTail) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "damaged")) << "the damage is reported";
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "readable record(s)"));
     const std::vector<std::string> tokens = Tokens(store.Read());
@@ -185,9 +191,11 @@ void ExpectRecoveredAroundTheDamagedPage(const std::filesystem::path& directory,
     }
     ASSERT_FALSE(lost.empty()) << "the damaged page's records cannot be read";
     EXPECT_LE(lost.size(), 120u);
-    EXPECT_EQ(lost.back() - lost.front() + 1, static_cast<int>(lost.size())) << "only one page's run is lost";
+    EXPECT_EQ(lost.back() - lost.front() + 1, static_cast<int>(lost.size()))
+        << "only one page's run is lost";
     ASSERT_GE(tokens.size(), expectedTail.size());
-    EXPECT_EQ(std::vector<std::string>(tokens.end() - static_cast<std::ptrdiff_t>(expectedTail.size()), tokens.end()),
+    EXPECT_EQ(std::vector<std::string>(
+                  tokens.end() - static_cast<std::ptrdiff_t>(expectedTail.size()), tokens.end()),
               expectedTail);
     EXPECT_EQ(AsideFiles(directory).size(), 1u) << "the damaged file is kept beside the fresh one";
 }
@@ -233,7 +241,8 @@ TEST(AttributionStore, APageDamagedWhileTheStoreIsOpenIsRecoveredAtTheNextWrite)
         other.Append(Event("s1", Token(kRecords)));
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
         sqlite3_close(db);
     }
     // The page that the next record goes to.
@@ -242,7 +251,8 @@ TEST(AttributionStore, APageDamagedWhileTheStoreIsOpenIsRecoveredAtTheNextWrite)
     engine::LogCapture log;
     store.Append(Event("s2", Token(kRecords + 1)));
     store.Append(Event("s2", Token(kRecords + 2)));
-    ExpectRecoveredAroundTheDamagedPage(directory.path(), store, log, {Token(kRecords + 1), Token(kRecords + 2)});
+    ExpectRecoveredAroundTheDamagedPage(directory.path(), store, log,
+                                        {Token(kRecords + 1), Token(kRecords + 2)});
     EXPECT_EQ(Tokens(store.Read()).front(), Token(0));
 }
 
@@ -254,7 +264,8 @@ TEST(AttributionStore, UnwritablePlaceIsReportedWithTheFileName) {
         AttributionStore store(blocker / AttributionStore::kFileName);
         FAIL() << "opening a store under a file must fail";
     } catch (const engine::InvalidOperationError& error) {
-        EXPECT_NE(std::string(error.what()).find("not-a-directory"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("not-a-directory"), std::string::npos)
+            << error.what();
     }
 }
 

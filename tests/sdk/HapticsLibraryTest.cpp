@@ -1,5 +1,3 @@
-#include "sdk/haptics/HapticsLibrary.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/ui/ImmediateGui.h"
+#include "sdk/haptics/HapticsLibrary.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -49,7 +48,8 @@ TEST(HapticsLibrary, KeepsTheLatestCallsAndCountsThemAll) {
     }
     EXPECT_EQ(library.calls().size(), HapticsLibrary::kKeptCalls);
     EXPECT_EQ(library.playCount(), static_cast<std::int64_t>(HapticsLibrary::kKeptCalls + 10));
-    EXPECT_EQ(library.calls().back().type, static_cast<HapticType>((HapticsLibrary::kKeptCalls + 9) % 7));
+    EXPECT_EQ(library.calls().back().type,
+              static_cast<HapticType>((HapticsLibrary::kKeptCalls + 9) % 7));
 }
 
 TEST(HapticsLibrary, WithoutACurrentWorldPlayDoesNothing) {
@@ -62,7 +62,8 @@ protected:
     HapticsSettingsFile() { engine::StoredSettings::SetDataDirectory(directory.path()); }
     ~HapticsSettingsFile() override { engine::StoredSettings::SetDataDirectory({}); }
     void WriteOverride(const std::string& text) {
-        std::ofstream(directory.path() / sdk::haptics::HapticsSettingsAsset::kOverrideFileName) << text;
+        std::ofstream(directory.path() / sdk::haptics::HapticsSettingsAsset::kOverrideFileName)
+            << text;
     }
     testing_support::TempDirectory directory;
 };
@@ -85,7 +86,8 @@ TEST_F(HapticsSettingsFile, ABrokenOrForeignOverrideIsLoggedNamingTheFileAndTheD
         EXPECT_FALSE(read.controllerRumble) << text;
         ASSERT_EQ(log.lines().size(), 1u) << text;
         EXPECT_EQ(log.lines()[0].level, engine::LogLevel::Error) << text;
-        EXPECT_NE(log.lines()[0].message.find("Haptics.json"), std::string::npos) << log.lines()[0].message;
+        EXPECT_NE(log.lines()[0].message.find("Haptics.json"), std::string::npos)
+            << log.lines()[0].message;
     }
 }
 

@@ -25,8 +25,12 @@ protected:
         engine::StoredSettings::SetDataDirectory(directory.path());
         engine::Screen::SetSize(kWidth, kHeight);
         try {
-            world.System<engine::RenderSystem>().SetBackend(std::make_unique<engine::GlRenderBackend>(
-                engine::GlWindowSettings{.title = "ads render test", .width = kWidth, .height = kHeight, .visible = false}));
+            world.System<engine::RenderSystem>().SetBackend(
+                std::make_unique<engine::GlRenderBackend>(
+                    engine::GlWindowSettings{.title = "ads render test",
+                                             .width = kWidth,
+                                             .height = kHeight,
+                                             .visible = false}));
         } catch (const engine::InvalidOperationError& error) {
             GTEST_SKIP() << error.what();
         }
@@ -58,7 +62,9 @@ protected:
         int width = 0, height = 0;
         EXPECT_TRUE(world.System<engine::RenderSystem>().ReadPixels(rgba, width, height));
         if (width != kWidth || height != kHeight) return {};
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(height - 1 - y) * kWidth + static_cast<std::size_t>(x)) * 4];
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(height - 1 - y) * kWidth +
+                                       static_cast<std::size_t>(x)) *
+                                      4];
         return {p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
     }
 
@@ -85,7 +91,8 @@ TEST_F(MediationRender, InterstitialCoversTheScreenUntilItIsClosed) {
     ads.ShowInterstitial(kUnit);
     Frames(30);
     ASSERT_TRUE(ads.isShowingInterstitial()) << "with a display it waits for its close button";
-    for (const auto& [x, y] : {std::pair{2, 2}, {kWidth / 2, kHeight / 3}, {kWidth - 3, kHeight - 200}}) {
+    for (const auto& [x, y] :
+         {std::pair{2, 2}, {kWidth / 2, kHeight / 3}, {kWidth - 3, kHeight - 200}}) {
         const engine::Color c = At(x, y);
         EXPECT_LT(c.r, 0.3f) << "covered at " << x << ", " << y;
     }
@@ -94,7 +101,8 @@ TEST_F(MediationRender, InterstitialCoversTheScreenUntilItIsClosed) {
     const engine::Vec2 button = MediationSdk::CloseButtonArea({kWidth, kHeight}).center();
     const engine::Color face = At(static_cast<int>(button.x), static_cast<int>(button.y));
     EXPECT_GT(face.b, 0.35f) << "the button's face at " << button.x << ", " << button.y;
-    const engine::Color corner = At(kWidth - static_cast<int>(button.x), static_cast<int>(button.y));
+    const engine::Color corner =
+        At(kWidth - static_cast<int>(button.x), static_cast<int>(button.y));
     EXPECT_LT(corner.b, 0.2f) << "nothing at the top right";
     EXPECT_TRUE(ads.CloseInterstitial());
     Frames(2);

@@ -1,5 +1,3 @@
-#include "sdk/mediation/MediationSdk.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,12 +8,14 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInputSource.h"
+#include "sdk/mediation/MediationSdk.h"
 #include "tests/support/TempDirectory.h"
 
 namespace sdk::mediation {
 namespace {
 
-constexpr const char* kKey = "K3y-0f_The-Game-abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_-xyzWXYZ";
+constexpr const char* kKey =
+    "K3y-0f_The-Game-abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_-xyzWXYZ";
 constexpr const char* kUnit = "0123456789abcdef";
 constexpr float kFrame = 0.1f;
 
@@ -30,7 +30,9 @@ struct Calls {
 // A network with fixed latencies and full fill, stepped by the world's frames.
 class MediationSdkTest : public testing::Test {
 protected:
-    MediationSdkTest() : sdk((engine::StoredSettings::SetDataDirectory(directory.path()), world.System<MediationSdk>())) {
+    MediationSdkTest()
+        : sdk((engine::StoredSettings::SetDataDirectory(directory.path()),
+               world.System<MediationSdk>())) {
         NetworkSettings settings;
         settings.initializeSeconds = 1.0f;
         settings.loadSecondsMin = settings.loadSecondsMax = 0.5f;
@@ -44,16 +46,20 @@ protected:
         sdk.SubscribeInitialized([this] { ++calls.initialized; });
         sdk.SubscribeInterstitialRevenuePaid(
             [this](const std::string&, const AdInfo& info) { calls.revenue.push_back(info); });
-        sdk.SubscribeBannerRevenuePaid(
-            [this](const std::string&, const AdInfo& info) { calls.bannerRevenue.push_back(info); });
+        sdk.SubscribeBannerRevenuePaid([this](const std::string&, const AdInfo& info) {
+            calls.bannerRevenue.push_back(info);
+        });
         sdk.SubscribeInterstitialHidden(
             [this](const std::string&, const AdInfo& info) { calls.hidden.push_back(info); });
         sdk.SubscribeInterstitialDisplayFailed(
-            [this](const std::string&, const ErrorInfo& error, const AdInfo&) { calls.failed.push_back(error); });
+            [this](const std::string&, const ErrorInfo& error, const AdInfo&) {
+                calls.failed.push_back(error);
+            });
     }
 
     void Run(float seconds) {
-        for (int i = 0, n = static_cast<int>(seconds / kFrame + 0.5f); i < n; ++i) world.RunFrame(kFrame);
+        for (int i = 0, n = static_cast<int>(seconds / kFrame + 0.5f); i < n; ++i)
+            world.RunFrame(kFrame);
     }
     void StartReady() {
         sdk.SetSdkKey(kKey);
@@ -171,8 +177,9 @@ class MediationScreens : public MediationSdkTest {
 protected:
     MediationScreens() {
         engine::Screen::Reset();
-        script = static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
-            std::make_unique<engine::ScriptedInputSource>()));
+        script =
+            static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
+                std::make_unique<engine::ScriptedInputSource>()));
         NetworkSettings settings = sdk.settings();
         settings.headlessCloseSeconds = 100.0f;
         sdk.Configure(settings);
@@ -219,10 +226,13 @@ struct FailureCase {
     bool load;
     float displayFailureRate;
     DisplayError expected;
-    friend std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.name; }
+    friend std::ostream& operator<<(std::ostream& out, const FailureCase& c) {
+        return out << c.name;
+    }
 };
 
-class MediationSdkFailure : public MediationSdkTest, public testing::WithParamInterface<FailureCase> {};
+class MediationSdkFailure : public MediationSdkTest,
+                            public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(MediationSdkFailure, ShowEndsInExactlyOneDisplayFailedCallback) {
     const FailureCase& c = GetParam();
@@ -382,7 +392,8 @@ TEST_F(NetworkSettingsFile, ShippedFileIsReadAndTheDataDirectoryOverridesIt) {
     EXPECT_EQ(read.seed, 42);
     EXPECT_EQ(read.networkName, "Bench");
     EXPECT_FLOAT_EQ(read.loadSecondsMax, 4.0f);
-    EXPECT_FLOAT_EQ(read.fillRate, NetworkSettings{}.fillRate) << "the override replaces the file as a whole";
+    EXPECT_FLOAT_EQ(read.fillRate, NetworkSettings{}.fillRate)
+        << "the override replaces the file as a whole";
     EXPECT_TRUE(log.lines().empty());
 }
 
@@ -391,18 +402,20 @@ TEST_F(NetworkSettingsFile, BrokenOverrideIsLoggedWithTheFieldAndTheDefaultsAreU
         const char* fields;
         const char* message;
     };
-    for (const Bad& bad : {Bad{R"({"fillRate": 1.5})", "fillRate: expected a value in [0, 1]"},
-                           Bad{R"({"fillRate": "full"})", "fillRate"},
-                           Bad{R"({"loadSecondsMin": 3, "loadSecondsMax": 1})", "loadSecondsMax: expected a value in [3"},
-                           Bad{R"({"eventHistory": 0})", "eventHistory"},
-                           Bad{R"({"fillrate": 1})", "fillrate"}}) {
+    for (const Bad& bad :
+         {Bad{R"({"fillRate": 1.5})", "fillRate: expected a value in [0, 1]"},
+          Bad{R"({"fillRate": "full"})", "fillRate"},
+          Bad{R"({"loadSecondsMin": 3, "loadSecondsMax": 1})",
+              "loadSecondsMax: expected a value in [3"},
+          Bad{R"({"eventHistory": 0})", "eventHistory"}, Bad{R"({"fillrate": 1})", "fillrate"}}) {
         WriteOverride(bad.fields);
         engine::LogCapture log;
         const NetworkSettings read = LoadNetworkSettings();
         EXPECT_EQ(read.seed, NetworkSettings{}.seed) << bad.fields;
         ASSERT_EQ(log.lines().size(), 1u) << bad.fields;
         EXPECT_EQ(log.lines()[0].level, engine::LogLevel::Error);
-        EXPECT_NE(log.lines()[0].message.find(LocalAdNetworkSettings::kOverrideFileName), std::string::npos)
+        EXPECT_NE(log.lines()[0].message.find(LocalAdNetworkSettings::kOverrideFileName),
+                  std::string::npos)
             << log.lines()[0].message;
         EXPECT_NE(log.lines()[0].message.find(bad.message), std::string::npos)
             << bad.fields << " -> " << log.lines()[0].message;

@@ -10,16 +10,18 @@
 namespace testing_support {
 
 struct PixelDifference {
-    int largest = 0;  // of 255
+    int largest = 0;   // of 255
     int x = 0, y = 0;  // where (y from the top)
     int differing = 0;
 
-    static PixelDifference Between(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width) {
+    static PixelDifference Between(const std::vector<std::uint8_t>& a,
+                                   const std::vector<std::uint8_t>& b, int width) {
         PixelDifference d;
         const std::size_t size = std::min(a.size(), b.size());
         for (std::size_t i = 0; i + 3 < size; i += 4) {
             int pixel = 0;
-            for (std::size_t c = 0; c < 4; ++c) pixel = std::max(pixel, std::abs(int{a[i + c]} - int{b[i + c]}));
+            for (std::size_t c = 0; c < 4; ++c)
+                pixel = std::max(pixel, std::abs(int{a[i + c]} - int{b[i + c]}));
             if (pixel == 0) continue;
             ++d.differing;
             if (pixel <= d.largest) continue;
@@ -32,8 +34,8 @@ struct PixelDifference {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const PixelDifference& d) {
-    return out << d.differing << " pixels differ; the most at (" << d.x << ", " << d.y << " from the top) by "
-               << d.largest << " of 255";
+    return out << d.differing << " pixels differ; the most at (" << d.x << ", " << d.y
+               << " from the top) by " << d.largest << " of 255";
 }
 
 }  // namespace testing_support

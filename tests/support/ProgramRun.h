@@ -25,6 +25,8 @@ inline ProgramRun RunProgram(const std::string& command) {
 }
 
 // `path` in single quotes for the shell.
-inline std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+inline std::string Quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
 
 }  // namespace testing_support

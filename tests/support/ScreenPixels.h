@@ -26,16 +26,23 @@ struct ScreenPixels {
 
     // The colour at a screen point (clamped into the image).
     [[nodiscard]] engine::Color32 At(engine::Vec2 screen) const {
-        const int x = std::clamp(static_cast<int>(screen.x * static_cast<float>(width) / static_cast<float>(engine::Screen::width())), 0, width - 1);
-        const int y = std::clamp(height - 1 - static_cast<int>(screen.y * static_cast<float>(height) / static_cast<float>(engine::Screen::height())), 0, height - 1);
+        const int x = std::clamp(static_cast<int>(screen.x * static_cast<float>(width) /
+                                                  static_cast<float>(engine::Screen::width())),
+                                 0, width - 1);
+        const int y = std::clamp(height - 1 -
+                                     static_cast<int>(screen.y * static_cast<float>(height) /
+                                                      static_cast<float>(engine::Screen::height())),
+                                 0, height - 1);
         return Pixel(x, y);
     }
     // Pixels in a rectangle (fractions of the image's size, top-left origin) that pass `test`.
     template <class Test>
     [[nodiscard]] int In(float left, float top, float right, float bottom, Test test) const {
         int count = 0;
-        for (int y = static_cast<int>(top * static_cast<float>(height)); y < static_cast<int>(bottom * static_cast<float>(height)); ++y) {
-            for (int x = static_cast<int>(left * static_cast<float>(width)); x < static_cast<int>(right * static_cast<float>(width)); ++x) {
+        for (int y = static_cast<int>(top * static_cast<float>(height));
+             y < static_cast<int>(bottom * static_cast<float>(height)); ++y) {
+            for (int x = static_cast<int>(left * static_cast<float>(width));
+                 x < static_cast<int>(right * static_cast<float>(width)); ++x) {
                 count += test(Pixel(x, y));
             }
         }
@@ -48,7 +55,8 @@ struct ScreenPixels {
         const engine::Vec3 centre = engine::Camera::Main()->WorldToScreenPoint(world);
         int count = 0;
         for (float dy = -radius; dy <= radius; dy += 1) {
-            for (float dx = -radius; dx <= radius; dx += 1) count += test(At({centre.x + dx, centre.y + dy}));
+            for (float dx = -radius; dx <= radius; dx += 1)
+                count += test(At({centre.x + dx, centre.y + dy}));
         }
         return count;
     }

@@ -22,27 +22,29 @@ struct Family {
 };
 
 const EaseRow kRows[] = {
-    {Ease::Linear, 0.25f, true, true},
-    {Ease::InSine, 0.07612f, true, true},      {Ease::OutSine, 0.382683f, true, true},
-    {Ease::InOutSine, 0.146447f, true, true},  {Ease::InQuad, 0.0625f, true, true},
-    {Ease::OutQuad, 0.4375f, true, true},      {Ease::InOutQuad, 0.125f, true, true},
-    {Ease::InCubic, 0.015625f, true, true},    {Ease::OutCubic, 0.578125f, true, true},
-    {Ease::InOutCubic, 0.0625f, true, true},   {Ease::InQuart, 0.003906f, true, true},
-    {Ease::OutQuart, 0.683594f, true, true},   {Ease::InOutQuart, 0.03125f, true, true},
-    {Ease::InQuint, 0.000977f, true, true},    {Ease::OutQuint, 0.762695f, true, true},
-    {Ease::InOutQuint, 0.015625f, true, true}, {Ease::InExpo, 0.005524f, true, true},
-    {Ease::OutExpo, 0.823223f, true, true},    {Ease::InOutExpo, 0.015625f, true, true},
-    {Ease::InCirc, 0.031754f, true, true},     {Ease::OutCirc, 0.661438f, true, true},
-    {Ease::InOutCirc, 0.066987f, true, true},  {Ease::InBack, -0.064137f, false, false},
-    {Ease::OutBack, 0.81741f, false, false},   {Ease::InOutBack, -0.099682f, false, false},
-    {Ease::InElastic, -0.005524f, false, false}, {Ease::OutElastic, 0.911612f, false, false},
-    {Ease::InOutElastic, 0.011969f, false, false}, {Ease::InBounce, 0.027344f, false, true},
-    {Ease::OutBounce, 0.472656f, false, true},  {Ease::InOutBounce, 0.117188f, false, true},
+    {Ease::Linear, 0.25f, true, true},           {Ease::InSine, 0.07612f, true, true},
+    {Ease::OutSine, 0.382683f, true, true},      {Ease::InOutSine, 0.146447f, true, true},
+    {Ease::InQuad, 0.0625f, true, true},         {Ease::OutQuad, 0.4375f, true, true},
+    {Ease::InOutQuad, 0.125f, true, true},       {Ease::InCubic, 0.015625f, true, true},
+    {Ease::OutCubic, 0.578125f, true, true},     {Ease::InOutCubic, 0.0625f, true, true},
+    {Ease::InQuart, 0.003906f, true, true},      {Ease::OutQuart, 0.683594f, true, true},
+    {Ease::InOutQuart, 0.03125f, true, true},    {Ease::InQuint, 0.000977f, true, true},
+    {Ease::OutQuint, 0.762695f, true, true},     {Ease::InOutQuint, 0.015625f, true, true},
+    {Ease::InExpo, 0.005524f, true, true},       {Ease::OutExpo, 0.823223f, true, true},
+    {Ease::InOutExpo, 0.015625f, true, true},    {Ease::InCirc, 0.031754f, true, true},
+    {Ease::OutCirc, 0.661438f, true, true},      {Ease::InOutCirc, 0.066987f, true, true},
+    {Ease::InBack, -0.064137f, false, false},    {Ease::OutBack, 0.81741f, false, false},
+    {Ease::InOutBack, -0.099682f, false, false}, {Ease::InElastic, -0.005524f, false, false},
+    {Ease::OutElastic, 0.911612f, false, false}, {Ease::InOutElastic, 0.011969f, false, false},
+    {Ease::InBounce, 0.027344f, false, true},    {Ease::OutBounce, 0.472656f, false, true},
+    {Ease::InOutBounce, 0.117188f, false, true},
 };
 
 constexpr int kSamples = 2000;
 
-float Sample(Ease ease, int i) { return EaseValue(ease, static_cast<float>(i) / kSamples); }
+float Sample(Ease ease, int i) {
+    return EaseValue(ease, static_cast<float>(i) / kSamples);
+}
 
 class EaseCurve : public ::testing::TestWithParam<EaseRow> {};
 
@@ -80,7 +82,8 @@ TEST_P(EaseCurve, StaysWithinZeroAndOneWhenBounded) {
 
 TEST_P(EaseCurve, NeverDecreasesWhenMonotonic) {
     bool decreases = false;
-    for (int i = 1; i <= kSamples; ++i) decreases |= Sample(GetParam().ease, i) < Sample(GetParam().ease, i - 1);
+    for (int i = 1; i <= kSamples; ++i)
+        decreases |= Sample(GetParam().ease, i) < Sample(GetParam().ease, i - 1);
     EXPECT_EQ(decreases, !GetParam().monotonic);
 }
 
@@ -92,10 +95,14 @@ INSTANTIATE_TEST_SUITE_P(AllCurves, EaseCurve, ::testing::ValuesIn(kRows),
 namespace {
 
 const Family kFamilies[] = {
-    {Ease::InSine, Ease::OutSine, Ease::InOutSine},       {Ease::InQuad, Ease::OutQuad, Ease::InOutQuad},
-    {Ease::InCubic, Ease::OutCubic, Ease::InOutCubic},    {Ease::InQuart, Ease::OutQuart, Ease::InOutQuart},
-    {Ease::InQuint, Ease::OutQuint, Ease::InOutQuint},    {Ease::InExpo, Ease::OutExpo, Ease::InOutExpo},
-    {Ease::InCirc, Ease::OutCirc, Ease::InOutCirc},       {Ease::InBack, Ease::OutBack, Ease::InOutBack},
+    {Ease::InSine, Ease::OutSine, Ease::InOutSine},
+    {Ease::InQuad, Ease::OutQuad, Ease::InOutQuad},
+    {Ease::InCubic, Ease::OutCubic, Ease::InOutCubic},
+    {Ease::InQuart, Ease::OutQuart, Ease::InOutQuart},
+    {Ease::InQuint, Ease::OutQuint, Ease::InOutQuint},
+    {Ease::InExpo, Ease::OutExpo, Ease::InOutExpo},
+    {Ease::InCirc, Ease::OutCirc, Ease::InOutCirc},
+    {Ease::InBack, Ease::OutBack, Ease::InOutBack},
     {Ease::InElastic, Ease::OutElastic, Ease::InOutElastic},
     {Ease::InBounce, Ease::OutBounce, Ease::InOutBounce},
 };
@@ -106,7 +113,8 @@ class EaseFamily : public ::testing::TestWithParam<Family> {};
 
 TEST_P(EaseFamily, InOutFormIsPointSymmetricAboutTheMiddle) {
     for (int i = 0; i <= kSamples; ++i) {
-        EXPECT_NEAR(Sample(GetParam().inOut, i), 1 - Sample(GetParam().inOut, kSamples - i), 1e-5f) << i;
+        EXPECT_NEAR(Sample(GetParam().inOut, i), 1 - Sample(GetParam().inOut, kSamples - i), 1e-5f)
+            << i;
     }
     EXPECT_NEAR(EaseValue(GetParam().inOut, 0.5f), 0.5f, 1e-5f);
 }

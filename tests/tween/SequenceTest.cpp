@@ -12,7 +12,8 @@ using SequenceTest = TweenFixture;
 
 TEST_F(SequenceTest, CallbacksBetweenIntervalsRunAtTheirTimesFromTheFirstUpdate) {
     Sequence sequence = NewSequence();
-    for (int k = 0; k < 3; ++k) sequence.AppendCallback(Note("tick" + std::to_string(k))).AppendInterval(0.1f);
+    for (int k = 0; k < 3; ++k)
+        sequence.AppendCallback(Note("tick" + std::to_string(k))).AppendInterval(0.1f);
     sequence.OnComplete(Note("done"));
     EXPECT_TRUE(journal.empty()) << "nothing runs inside the call";
     Frames(20);
@@ -23,7 +24,8 @@ TEST_F(SequenceTest, CallbacksBetweenIntervalsRunAtTheirTimesFromTheFirstUpdate)
 
 TEST_F(SequenceTest, CallbacksAtTheSameTimeRunTogetherInTheOrderAdded) {
     Sequence sequence = NewSequence();
-    for (int k = 0; k < 3; ++k) sequence.AppendCallback(Note("tick" + std::to_string(k))).AppendInterval(0);
+    for (int k = 0; k < 3; ++k)
+        sequence.AppendCallback(Note("tick" + std::to_string(k))).AppendInterval(0);
     Frames(2);
     EXPECT_EQ(journal, (std::vector<std::string>{"tick0@1", "tick1@1", "tick2@1"}));
 }
@@ -36,11 +38,12 @@ TEST_F(SequenceTest, AnEmptySequenceCompletesAtTheFirstUpdate) {
 
 TEST_F(SequenceTest, AppendedTweensContinueFromEachOthersEndAndJoinedOnesRunAlongside) {
     Transform& t = MakeObject("A");
-    Sequence sequence = NewSequence()
-                            .Append(DOMove(t, {6, 0, 0}, 0.25f).SetEase(Ease::Linear))
-                            .Append(DOMove(t, {6, 6, 0}, 0.25f).SetEase(Ease::Linear).OnStart(Note("second")))
-                            .Join(DOScale(t, 2.f, 0.25f).SetEase(Ease::Linear).OnStart(Note("scale")))
-                            .OnComplete(Note("done"));
+    Sequence sequence =
+        NewSequence()
+            .Append(DOMove(t, {6, 0, 0}, 0.25f).SetEase(Ease::Linear))
+            .Append(DOMove(t, {6, 6, 0}, 0.25f).SetEase(Ease::Linear).OnStart(Note("second")))
+            .Join(DOScale(t, 2.f, 0.25f).SetEase(Ease::Linear).OnStart(Note("scale")))
+            .OnComplete(Note("done"));
     EXPECT_FLOAT_EQ(sequence.duration(), 0.5f);
     Frames(16);
     EXPECT_EQ(t.position(), Vec3(6, 0, 0));
@@ -57,7 +60,8 @@ TEST_F(SequenceTest, AppendedTweensContinueFromEachOthersEndAndJoinedOnesRunAlon
 TEST_F(SequenceTest, InsertPlacesAtATimeAndPrependIntervalShiftsEverything) {
     float a = 0, b = 0;
     Sequence sequence = NewSequence();
-    sequence.Insert(0.5f, To([&] { return a; }, [&](float v) { a = v; }, 1.f, 0.25f).OnStart(Note("a")))
+    sequence
+        .Insert(0.5f, To([&] { return a; }, [&](float v) { a = v; }, 1.f, 0.25f).OnStart(Note("a")))
         .Insert(0, To([&] { return b; }, [&](float v) { b = v; }, 1.f, 0.25f).OnStart(Note("b")))
         .InsertCallback(0.25f, Note("callback"))
         .PrependInterval(0.5f);
@@ -82,12 +86,13 @@ TEST_F(SequenceTest, ALongFrameRunsEverythingItCrossesInTimelineOrder) {
 
 TEST_F(SequenceTest, RestartLoopsReplayTweensFromTheirStartAndRerunCallbacks) {
     float value = 0;
-    Sequence sequence = NewSequence()
-                            .AppendCallback(Note("begin"))
-                            .Append(To([&] { return value; }, [&](float v) { value = v; }, 1.f, 0.25f)
-                                        .SetEase(Ease::Linear))
-                            .SetLoops(2)
-                            .OnStepComplete(Note("loop"));
+    Sequence sequence =
+        NewSequence()
+            .AppendCallback(Note("begin"))
+            .Append(To([&] { return value; }, [&](float v) { value = v; }, 1.f, 0.25f)
+                        .SetEase(Ease::Linear))
+            .SetLoops(2)
+            .OnStepComplete(Note("loop"));
     Frames(16);
     EXPECT_EQ(value, 1.f);
     Frames(1);
@@ -101,7 +106,8 @@ TEST_F(SequenceTest, RestartLoopsReplayTweensFromTheirStartAndRerunCallbacks) {
 TEST_F(SequenceTest, YoyoLoopsPlayTheTimelineBackwards) {
     float value = 0;
     NewSequence()
-        .Append(To([&] { return value; }, [&](float v) { value = v; }, 1.f, 0.25f).SetEase(Ease::Linear))
+        .Append(To([&] { return value; }, [&](float v) { value = v; }, 1.f, 0.25f)
+                    .SetEase(Ease::Linear))
         .SetLoops(2, LoopType::Yoyo);
     Frames(16);
     EXPECT_EQ(value, 1.f);
@@ -175,7 +181,8 @@ TEST_F(SequenceTest, ACallbackMayCompleteItsOwnSequenceWhichThenPlaysToItsEnd) {
 TEST_F(SequenceTest, AFailingTweenInsideStopsAloneAndTheSequenceGoesOn) {
     float value = 0;
     NewSequence()
-        .Append(To([] { return 0.f; }, [](float) { throw std::runtime_error("bad setter"); }, 1.f, 0.1f))
+        .Append(To([] { return 0.f; }, [](float) { throw std::runtime_error("bad setter"); }, 1.f,
+                   0.1f))
         .Append(To([&] { return value; }, [&](float v) { value = v; }, 1.f, 0.1f))
         .OnComplete(Note("done"));
     Frames(15);
@@ -201,9 +208,11 @@ TEST_F(SequenceTest, DestroyingTheObjectOfATweenInsideSkipsItQuietly) {
 
 TEST_F(SequenceTest, ASequenceInsideASequenceRunsOnTheOutersClockAfterTheOutersDelay) {
     float a = 0, b = 0;
-    Sequence inner = NewSequence()
-                         .AppendCallback(Note("inner begins"))
-                         .Append(To([&] { return b; }, [&](float v) { b = v; }, 1.f, 0.25f).SetEase(Ease::Linear));
+    Sequence inner =
+        NewSequence()
+            .AppendCallback(Note("inner begins"))
+            .Append(
+                To([&] { return b; }, [&](float v) { b = v; }, 1.f, 0.25f).SetEase(Ease::Linear));
     NewSequence()
         .Append(To([&] { return a; }, [&](float v) { a = v; }, 1.f, 0.25f).SetEase(Ease::Linear))
         .Append(inner)

@@ -2,9 +2,9 @@
 
 #include "engine/render/Material.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/tween/TweenShortcutsUI.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/tween/TweenShortcutsUI.h"
 #include "tests/tween/TweenFixture.h"
 
 using namespace engine;
@@ -27,7 +27,8 @@ TEST_F(TweenShortcutsUITest, AnchoredPositionOnOneAxisLeavesTheOtherAsItIs) {
     rect.SetAnchoredPosition({7, 20});
     DOAnchorPosY(rect, -12, 0.25f);
     Frames(8);
-    rect.SetAnchoredPosition({9, rect.anchoredPosition().y});  // x changed by someone else meanwhile
+    rect.SetAnchoredPosition(
+        {9, rect.anchoredPosition().y});  // x changed by someone else meanwhile
     Frames(8);
     EXPECT_EQ(rect.anchoredPosition(), Vec2(9, -12));
     DOAnchorPosX(rect, 0, 0.25f).SetEase(Ease::OutBounce);

@@ -84,8 +84,8 @@ TEST_F(TweenTest, CallbacksRunInOrderStartUpdateStepCompleteKill) {
         .OnComplete(Note("complete"))
         .OnKill(Note("kill"));
     Frames(3);
-    EXPECT_EQ(journal, (std::vector<std::string>{"start@1", "update@1", "update@2", "step@2", "complete@2",
-                                                 "kill@2"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"start@1", "update@1", "update@2", "step@2",
+                                                 "complete@2", "kill@2"}));
 }
 
 TEST_F(TweenTest, DelayWaitsAndReadsTheStartValueWhenTheDelayEnds) {
@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LoopCase{"RestartTwice", LoopType::Restart, 2, {0.5f, 1, 0.5f, 1, 1}, 2},
                       LoopCase{"YoyoTwice", LoopType::Yoyo, 2, {0.5f, 1, 0.5f, 0, 0}, 2},
                       LoopCase{"YoyoThrice", LoopType::Yoyo, 3, {0.5f, 1, 0.5f, 0, 0.5f, 1, 1}, 3},
-                      LoopCase{"YoyoForever", LoopType::Yoyo, -1, {0.5f, 1, 0.5f, 0, 0.5f, 1, 0.5f}, 3}),
+                      LoopCase{
+                          "YoyoForever", LoopType::Yoyo, -1, {0.5f, 1, 0.5f, 0, 0.5f, 1, 0.5f}, 3}),
     [](const ::testing::TestParamInfo<LoopCase>& row) { return std::string(row.param.name); });
 
 TEST_F(TweenTest, LoopsAndSnappingSetWhileRunningTakeEffect) {
@@ -192,8 +193,9 @@ TEST_F(TweenTest, KillTweensOfStopsOnlyThatTargetsTweensWithOrWithoutCompleting)
 
 TEST_F(TweenTest, KillTweensOfFindsTargetsThatAreNotEngineObjects) {
     NotAnEngineObject material;
-    Tween tween = To([&] { return material.color; }, [&](Color c) { material.color = c; }, Color::White(), 1)
-                      .SetTarget(&material);
+    Tween tween =
+        To([&] { return material.color; }, [&](Color c) { material.color = c; }, Color::White(), 1)
+            .SetTarget(&material);
     NotAnEngineObject other;
     EXPECT_EQ(KillTweensOf(&other), 0);
     EXPECT_EQ(KillTweensOf(&material), 1);
@@ -202,7 +204,10 @@ TEST_F(TweenTest, KillTweensOfFindsTargetsThatAreNotEngineObjects) {
 
 TEST_F(TweenTest, ATweenWhoseTargetIsDestroyedIsKilledQuietly) {
     Transform& t = MakeObject("Doomed");
-    Tween tween = DOMove(t, {1, 1, 1}, 1).OnUpdate(Note("update")).OnKill(Note("kill")).OnComplete(Note("complete"));
+    Tween tween = DOMove(t, {1, 1, 1}, 1)
+                      .OnUpdate(Note("update"))
+                      .OnKill(Note("kill"))
+                      .OnComplete(Note("complete"));
     Frames(1);
     world.Destroy(t.sceneObject());
     Frames(2);
@@ -225,7 +230,8 @@ TEST_F(TweenTest, AShortcutRetargetedElsewhereStillChecksItsTransform) {
 TEST_F(TweenTest, AnErrorInACallbackIsLoggedAndKillsThatTweenOnly) {
     Transform& a = MakeObject("A");
     Transform& b = MakeObject("B");
-    Tween failing = DOMove(a, {1, 0, 0}, 0.1f).OnUpdate([] { throw std::runtime_error("boom in update"); });
+    Tween failing =
+        DOMove(a, {1, 0, 0}, 0.1f).OnUpdate([] { throw std::runtime_error("boom in update"); });
     DOMove(b, {1, 0, 0}, 0.1f).OnComplete(Note("healthy done"));
     Frames(10);
     EXPECT_FALSE(failing.IsActive());
@@ -238,8 +244,8 @@ TEST_F(TweenTest, AnErrorInACallbackIsLoggedAndKillsThatTweenOnly) {
 TEST_F(TweenTest, ASetterOnADestroyedObjectWithoutTargetFailsWithTheDestroyedObjectError) {
     Transform& t = MakeObject("Untargeted");
     const Handle<Transform> handle(t);
-    Tween tween = To([handle] { return handle->position(); }, [handle](Vec3 p) { handle->SetPosition(p); },
-                     Vec3(1), 1);
+    Tween tween = To([handle] { return handle->position(); },
+                     [handle](Vec3 p) { handle->SetPosition(p); }, Vec3(1), 1);
     Frames(1);
     world.Destroy(t.sceneObject());
     Frames(1);
@@ -287,7 +293,8 @@ struct CompleteFromUpdateCase {
     int framesBefore;  // the first update takes another path than the later ones
 };
 
-class CompleteFromUpdate : public TweenFixture, public ::testing::WithParamInterface<CompleteFromUpdateCase> {};
+class CompleteFromUpdate : public TweenFixture,
+                           public ::testing::WithParamInterface<CompleteFromUpdateCase> {};
 
 TEST_P(CompleteFromUpdate, TakesEffectAfterThatUpdateWithOneMoreUpdateOnTheEndValue) {
     Transform& t = MakeObject("A");
@@ -303,12 +310,14 @@ TEST_P(CompleteFromUpdate, TakesEffectAfterThatUpdateWithOneMoreUpdateOnTheEndVa
     ASSERT_EQ(updates, GetParam().framesBefore + 2);
     EXPECT_NE(seen[seen.size() - 2], Vec3(0, 0, 8));
     EXPECT_EQ(seen.back(), Vec3(0, 0, 8));
-    EXPECT_EQ(journal, (std::vector<std::string>{"complete@" + std::to_string(GetParam().framesBefore + 1)}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"complete@" +
+                                                 std::to_string(GetParam().framesBefore + 1)}));
     EXPECT_FALSE(tween.IsActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(Updates, CompleteFromUpdate,
-                         ::testing::Values(CompleteFromUpdateCase{"First", 0}, CompleteFromUpdateCase{"Later", 3}),
+                         ::testing::Values(CompleteFromUpdateCase{"First", 0},
+                                           CompleteFromUpdateCase{"Later", 3}),
                          [](const ::testing::TestParamInfo<CompleteFromUpdateCase>& row) {
                              return std::string(row.param.name);
                          });
@@ -366,7 +375,8 @@ TEST(TweenWorld, HandlesOutliveTheirWorldSafely) {
 
 TEST_F(TweenTest, PauseHoldsTheTweenAndPlayResumesIt) {
     float value = 0;
-    Tween tween = To([&] { return value; }, [&](float v) { value = v; }, 1.f, 0.5f).SetEase(Ease::Linear);
+    Tween tween =
+        To([&] { return value; }, [&](float v) { value = v; }, 1.f, 0.5f).SetEase(Ease::Linear);
     Frames(16);
     tween.Pause();
     EXPECT_TRUE(tween.IsActive());
@@ -381,7 +391,8 @@ TEST_F(TweenTest, PauseHoldsTheTweenAndPlayResumesIt) {
 TEST_F(TweenTest, CompleteJumpsToTheEndOfTheLastCycleEvenBeforeTheFirstUpdate) {
     Transform& t = MakeObject("A");
     t.SetPosition({2, 0, 0});
-    Tween tween = DOMove(t, {4, 0, 0}, 1).SetLoops(3, LoopType::Yoyo).SetDelay(5).OnStart(Note("start"));
+    Tween tween =
+        DOMove(t, {4, 0, 0}, 1).SetLoops(3, LoopType::Yoyo).SetDelay(5).OnStart(Note("start"));
     tween.OnComplete(Note("complete")).OnKill(Note("kill"));
     tween.Complete();
     EXPECT_EQ(t.position(), Vec3(4, 0, 0));
@@ -420,7 +431,12 @@ TEST_F(TweenTest, SnappingWritesWholeUnitsAndIntegersMoveInWholeSteps) {
     DOMove(t, {10, 0, 0}, 1).SetSnapping().SetEase(Ease::Linear);
     int counter = 0;
     std::vector<int> seen;
-    To([&] { return counter; }, [&](int v) { counter = v; seen.push_back(v); }, 7, 1);
+    To([&] { return counter; },
+       [&](int v) {
+           counter = v;
+           seen.push_back(v);
+       },
+       7, 1);
     for (int i = 0; i < 64; ++i) {
         Frames(1);
         EXPECT_EQ(t.position().x, std::round(t.position().x));
@@ -481,11 +497,12 @@ TEST_P(TweenPunch, PositionScaleAndRotationSwingAndReturnExactlyToTheirStart) {
     EXPECT_EQ(t.localRotation(), rotation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Punches, TweenPunch,
-                         ::testing::Values(PunchCase{"TenVibrationsOutBounce", 10, 1, Ease::OutBounce},
-                                           PunchCase{"TenVibrationsDefaultEase", 10, 1, kDefaultEase},
-                                           PunchCase{"NoElasticityLinear", 4, 0, Ease::Linear}),
-                         [](const ::testing::TestParamInfo<PunchCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Punches, TweenPunch,
+    ::testing::Values(PunchCase{"TenVibrationsOutBounce", 10, 1, Ease::OutBounce},
+                      PunchCase{"TenVibrationsDefaultEase", 10, 1, kDefaultEase},
+                      PunchCase{"NoElasticityLinear", 4, 0, Ease::Linear}),
+    [](const ::testing::TestParamInfo<PunchCase>& row) { return std::string(row.param.name); });
 
 TEST_F(TweenTest, BadArgumentsAreRefusedWithErrorsThatNameTheCall) {
     Transform& t = MakeObject("A");
@@ -499,7 +516,8 @@ TEST_F(TweenTest, BadArgumentsAreRefusedWithErrorsThatNameTheCall) {
         tween.SetLoops(-2);
         FAIL();
     } catch (const InvalidArgumentError& error) {
-        EXPECT_STREQ(error.what(), "Tween::SetLoops: loops must be -1 (forever) or at least 1, got -2");
+        EXPECT_STREQ(error.what(),
+                     "Tween::SetLoops: loops must be -1 (forever) or at least 1, got -2");
     }
     EXPECT_EQ(ActiveTweenCount(), 1);
 }
@@ -509,7 +527,9 @@ TEST_F(TweenTest, AWarmPoolStartsAndStepsTweensWithoutAllocating) {
     for (int i = 0; i < 64; ++i) objects.push_back(&MakeObject("O" + std::to_string(i)));
     const auto startAll = [&] {
         for (Transform* t : objects) {
-            DOMove(*t, {1, 2, 3}, 0.1f).SetEase(Ease::OutBounce).OnComplete([t] { t->SetLocalScale(Vec3(2)); });
+            DOMove(*t, {1, 2, 3}, 0.1f).SetEase(Ease::OutBounce).OnComplete([t] {
+                t->SetLocalScale(Vec3(2));
+            });
             DOPunchScale(*t, Vec3(0.2f), 0.1f);
         }
     };

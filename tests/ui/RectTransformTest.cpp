@@ -14,8 +14,8 @@ namespace {
 struct LayoutCase {
     const char* name;
     Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
-    Rect expectedRect;          // in the element's own space
-    Vec2 expectedLocalPosition; // of the pivot, in the parent's space
+    Rect expectedRect;           // in the element's own space
+    Vec2 expectedLocalPosition;  // of the pivot, in the parent's space
 };
 
 // The parent: 200 x 100 with its pivot in the middle, so its rectangle is (-100, -50, 200, 100).
@@ -44,26 +44,74 @@ TEST_P(Layout, PlacesTheRectangleAndThePivot) {
     EXPECT_EQ(child->anchoredPosition(), c.anchoredPosition);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AnchorsAndPivots, Layout,
-    ::testing::Values(
-        LayoutCase{"CentredDefault", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 20},
-                   {-20, -10, 40, 20}, {0, 0}},
-        LayoutCase{"CentredMoved", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, -5}, {40, 20},
-                   {-20, -10, 40, 20}, {10, -5}},
-        LayoutCase{"LowerLeftCornerPivot", {0, 0}, {0, 0}, {0, 0}, {10, 5}, {40, 20}, {0, 0, 40, 20},
-                   {-90, -45}},
-        LayoutCase{"UpperRightCornerPivot", {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {40, 20}, {-40, -20, 40, 20},
-                   {90, 40}},
-        LayoutCase{"StretchedWithMargins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -10},
-                   {-90, -45, 180, 90}, {0, 0}},
-        LayoutCase{"StretchedPivotLeft", {0, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {0, 0}, {0, -50, 200, 100},
-                   {-100, 0}},
-        LayoutCase{"HorizontalBarAtTheTop", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 30}, {-100, -30, 200, 30},
-                   {0, 50}},
-        LayoutCase{"AnchorsBetweenCorners", {0.25f, 0}, {0.75f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0},
-                   {-50, -25, 100, 50}, {0, -25}}),
-    [](const ::testing::TestParamInfo<LayoutCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(AnchorsAndPivots, Layout,
+                         ::testing::Values(LayoutCase{"CentredDefault",
+                                                      {0.5f, 0.5f},
+                                                      {0.5f, 0.5f},
+                                                      {0.5f, 0.5f},
+                                                      {0, 0},
+                                                      {40, 20},
+                                                      {-20, -10, 40, 20},
+                                                      {0, 0}},
+                                           LayoutCase{"CentredMoved",
+                                                      {0.5f, 0.5f},
+                                                      {0.5f, 0.5f},
+                                                      {0.5f, 0.5f},
+                                                      {10, -5},
+                                                      {40, 20},
+                                                      {-20, -10, 40, 20},
+                                                      {10, -5}},
+                                           LayoutCase{"LowerLeftCornerPivot",
+                                                      {0, 0},
+                                                      {0, 0},
+                                                      {0, 0},
+                                                      {10, 5},
+                                                      {40, 20},
+                                                      {0, 0, 40, 20},
+                                                      {-90, -45}},
+                                           LayoutCase{"UpperRightCornerPivot",
+                                                      {1, 1},
+                                                      {1, 1},
+                                                      {1, 1},
+                                                      {-10, -10},
+                                                      {40, 20},
+                                                      {-40, -20, 40, 20},
+                                                      {90, 40}},
+                                           LayoutCase{"StretchedWithMargins",
+                                                      {0, 0},
+                                                      {1, 1},
+                                                      {0.5f, 0.5f},
+                                                      {0, 0},
+                                                      {-20, -10},
+                                                      {-90, -45, 180, 90},
+                                                      {0, 0}},
+                                           LayoutCase{"StretchedPivotLeft",
+                                                      {0, 0},
+                                                      {1, 1},
+                                                      {0, 0.5f},
+                                                      {0, 0},
+                                                      {0, 0},
+                                                      {0, -50, 200, 100},
+                                                      {-100, 0}},
+                                           LayoutCase{"HorizontalBarAtTheTop",
+                                                      {0, 1},
+                                                      {1, 1},
+                                                      {0.5f, 1},
+                                                      {0, 0},
+                                                      {0, 30},
+                                                      {-100, -30, 200, 30},
+                                                      {0, 50}},
+                                           LayoutCase{"AnchorsBetweenCorners",
+                                                      {0.25f, 0},
+                                                      {0.75f, 0.5f},
+                                                      {0.5f, 0.5f},
+                                                      {0, 0},
+                                                      {0, 0},
+                                                      {-50, -25, 100, 50},
+                                                      {0, -25}}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST_F(Layout, OffsetsMoveOneCornerOnly) {
     child->SetAnchors({0, 0}, {1, 1});
@@ -140,8 +188,10 @@ TEST_P(Groups, LayChildrenOutInSiblingOrder) {
     World world;
     auto& parent = world.CreateObject("Row").AddComponent<RectTransform>();
     parent.SetSizeDelta({200, 100});
-    LayoutGroup* group = c.horizontal ? static_cast<LayoutGroup*>(&parent.sceneObject().AddComponent<HorizontalLayoutGroup>())
-                                      : &parent.sceneObject().AddComponent<VerticalLayoutGroup>();
+    LayoutGroup* group =
+        c.horizontal
+            ? static_cast<LayoutGroup*>(&parent.sceneObject().AddComponent<HorizontalLayoutGroup>())
+            : &parent.sceneObject().AddComponent<VerticalLayoutGroup>();
     group->SetSpacing(5);
     group->SetPadding({10, 10, 10, 10});
     group->SetChildAlignment(c.alignment);
@@ -151,10 +201,14 @@ TEST_P(Groups, LayChildrenOutInSiblingOrder) {
         child.SetSizeDelta(size);
         children.push_back(&child);
     }
-    world.CreateObject("Hidden", &parent.transform()).AddComponent<RectTransform>().sceneObject().SetActive(false);
+    world.CreateObject("Hidden", &parent.transform())
+        .AddComponent<RectTransform>()
+        .sceneObject()
+        .SetActive(false);
     group->Layout();
     for (std::size_t i = 0; i < children.size(); ++i) {
-        EXPECT_EQ(Vec2(children[i]->transform().localPosition()), c.expectedCentres[i]) << "child " << i;
+        EXPECT_EQ(Vec2(children[i]->transform().localPosition()), c.expectedCentres[i])
+            << "child " << i;
     }
 }
 
@@ -166,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"RowMiddleCenter", true, TextAnchor::MiddleCenter, {{-25, 0}, {5, 0}, {30, 0}}},
         GroupCase{"RowLowerRight", true, TextAnchor::LowerRight, {{30, -35}, {60, -35}, {85, -30}}},
         // Column of 10 + 5 + 10 + 5 + 20 = 50 high, from y = 40 down.
-        GroupCase{"ColumnUpperLeft", false, TextAnchor::UpperLeft, {{-80, 35}, {-75, 20}, {-85, 0}}},
-        GroupCase{"ColumnMiddleCenter", false, TextAnchor::MiddleCenter, {{0, 20}, {0, 5}, {0, -15}}}),
+        GroupCase{
+            "ColumnUpperLeft", false, TextAnchor::UpperLeft, {{-80, 35}, {-75, 20}, {-85, 0}}},
+        GroupCase{
+            "ColumnMiddleCenter", false, TextAnchor::MiddleCenter, {{0, 20}, {0, 5}, {0, -15}}}),
     [](const ::testing::TestParamInfo<GroupCase>& row) { return std::string(row.param.name); });

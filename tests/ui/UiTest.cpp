@@ -78,7 +78,8 @@ TEST_F(Ui, RootCanvasSpansTheScreenWithOneUnitPerPixel) {
     Screen::SetSize(600, 1000);
     world.RunFrame(1.f / 60);
     EXPECT_EQ(canvas.transform().position(), (Vec3{300, 500, 0}));
-    EXPECT_EQ(corner.transform().position(), (Vec3{0, 0, 0})) << "anchored children follow a resize";
+    EXPECT_EQ(corner.transform().position(), (Vec3{0, 0, 0}))
+        << "anchored children follow a resize";
 }
 
 struct ScalerCase {
@@ -106,15 +107,45 @@ TEST_P(Scalers, ComputeTheirFactor) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, Scalers,
     ::testing::Values(
-        ScalerCase{"ConstantDefault", CanvasScaleMode::ConstantPixelSize, 1, {800, 600}, 0, {1080, 1920}, 1},
-        ScalerCase{"ConstantTwo", CanvasScaleMode::ConstantPixelSize, 2, {800, 600}, 0, {1080, 1920}, 2},
-        ScalerCase{"ConstantInvalid", CanvasScaleMode::ConstantPixelSize, 0, {800, 600}, 0, {1080, 1920}, 1},
-        ScalerCase{"MatchWidth", CanvasScaleMode::ScaleWithScreenSize, 1, {540, 960}, 0, {1080, 1000}, 2},
-        ScalerCase{"MatchHeight", CanvasScaleMode::ScaleWithScreenSize, 1, {540, 960}, 1, {1000, 480}, 0.5f},
-        ScalerCase{"HalfwayIsLogarithmic", CanvasScaleMode::ScaleWithScreenSize, 1, {100, 100}, 0.5f,
-                   {200, 50}, 1},
-        ScalerCase{"DegenerateReference", CanvasScaleMode::ScaleWithScreenSize, 1, {0, 100}, 0.5f,
-                   {200, 50}, 1}),
+        ScalerCase{"ConstantDefault",
+                   CanvasScaleMode::ConstantPixelSize,
+                   1,
+                   {800, 600},
+                   0,
+                   {1080, 1920},
+                   1},
+        ScalerCase{
+            "ConstantTwo", CanvasScaleMode::ConstantPixelSize, 2, {800, 600}, 0, {1080, 1920}, 2},
+        ScalerCase{"ConstantInvalid",
+                   CanvasScaleMode::ConstantPixelSize,
+                   0,
+                   {800, 600},
+                   0,
+                   {1080, 1920},
+                   1},
+        ScalerCase{
+            "MatchWidth", CanvasScaleMode::ScaleWithScreenSize, 1, {540, 960}, 0, {1080, 1000}, 2},
+        ScalerCase{"MatchHeight",
+                   CanvasScaleMode::ScaleWithScreenSize,
+                   1,
+                   {540, 960},
+                   1,
+                   {1000, 480},
+                   0.5f},
+        ScalerCase{"HalfwayIsLogarithmic",
+                   CanvasScaleMode::ScaleWithScreenSize,
+                   1,
+                   {100, 100},
+                   0.5f,
+                   {200, 50},
+                   1},
+        ScalerCase{"DegenerateReference",
+                   CanvasScaleMode::ScaleWithScreenSize,
+                   1,
+                   {0, 100},
+                   0.5f,
+                   {200, 50},
+                   1}),
     [](const ::testing::TestParamInfo<ScalerCase>& row) { return std::string(row.param.name); });
 
 TEST_F(Ui, ScaledCanvasKeepsItsContentInCanvasUnits) {
@@ -144,7 +175,8 @@ TEST_F(Ui, RaycastFindsTopMostTargetsFirstAndSkipsTheRest) {
 
     EXPECT_EQ(HitNames({200, 400}), (std::vector<std::string>{"OnTop", "Badge", "Front", "Back"}));
     EXPECT_EQ(HitNames({200 + 80, 400}), (std::vector<std::string>{"Front", "Back"}));
-    EXPECT_EQ(HitNames({200 + 100, 400 + 100}), (std::vector<std::string>{"Front", "Back"})) << "edges count";
+    EXPECT_EQ(HitNames({200 + 100, 400 + 100}), (std::vector<std::string>{"Front", "Back"}))
+        << "edges count";
     EXPECT_TRUE(HitNames({10, 10}).empty());
 }
 
@@ -172,7 +204,8 @@ TEST_F(Ui, UiRaycasterDeliversPointerEventsToTheGraphicUnderThePointer) {
     canvas.sceneObject().AddComponent<UiRaycaster>();
     Image& button = AddImage(canvas, "Button", {0, -200}, {100, 50});
     auto& counter = button.sceneObject().AddComponent<PressCounter>();
-    auto& below = AddImage(canvas, "Other", {0, 200}, {100, 50}).sceneObject().AddComponent<PressCounter>();
+    auto& below =
+        AddImage(canvas, "Other", {0, 200}, {100, 50}).sceneObject().AddComponent<PressCounter>();
 
     ScriptedInputSource& script = Script();
     script.Press(0, {200, 200}).Wait(1).Release(0).Wait(1).Press(1, {10, 10}).Wait(1).Release(1);
@@ -215,13 +248,15 @@ TEST_F(Ui, LabelsLayOutGlyphQuadsInsideTheirRectangle) {
     const float width = label.preferredSize().x;
     EXPECT_GT(width, 80.f);
     EXPECT_LT(width, 160.f);
-    for (const Case& c : {Case{TextAnchor::MiddleLeft, 50}, Case{TextAnchor::MiddleCenter, 200 - width / 2},
-                          Case{TextAnchor::MiddleRight, 350 - width}}) {
+    for (const Case& c :
+         {Case{TextAnchor::MiddleLeft, 50}, Case{TextAnchor::MiddleCenter, 200 - width / 2},
+          Case{TextAnchor::MiddleRight, 350 - width}}) {
         label.SetAlignment(c.alignment);
         world.RunFrame(1.f / 60);
         const RenderFrame& frame = world.System<RenderSystem>().lastFrame();
         ASSERT_EQ(frame.overlayBatches.size(), 1u);
-        ASSERT_EQ(frame.overlayBatches[0].vertexCount, 3 * 6u) << "three glyphs; the space has no quad";
+        ASSERT_EQ(frame.overlayBatches[0].vertexCount, 3 * 6u)
+            << "three glyphs; the space has no quad";
         float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
         for (std::uint32_t i = 0; i < frame.overlayBatches[0].vertexCount; ++i) {
             const Vec3 p = frame.vertices[frame.overlayBatches[0].firstVertex + i].position;
@@ -264,8 +299,12 @@ TEST_F(Ui, ImmediateButtonsClickOnceUnderThePointer) {
         if (ImmediateGui::Button({200, 0, 200, 100}, "Other")) ++otherClicks;
         ImmediateGui::Label({0, 100, 200, 30}, "ラベル");
     });
-    script.MoveTo(kMousePointerId, {100, 750}).Wait(2).Press(kMousePointerId, {100, 750}).Wait(2)
-        .Release(kMousePointerId).Wait(2);
+    script.MoveTo(kMousePointerId, {100, 750})
+        .Wait(2)
+        .Press(kMousePointerId, {100, 750})
+        .Wait(2)
+        .Release(kMousePointerId)
+        .Wait(2);
     for (int i = 0; i < 8; ++i) world.RunFrame(1.f / 60);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(otherClicks, 0);
@@ -314,7 +353,8 @@ TEST_F(Ui, SteadyCanvasFramesAllocateNothing) {
 TEST_F(Ui, ImmediateScreensOverTheGameTakeThePointerFromIt) {
     Canvas& canvas = AddCanvas("Canvas");
     canvas.sceneObject().AddComponent<UiRaycaster>();
-    auto& game = AddImage(canvas, "Piece", {0, 0}, {400, 800}).sceneObject().AddComponent<PressCounter>();
+    auto& game =
+        AddImage(canvas, "Piece", {0, 0}, {400, 800}).sceneObject().AddComponent<PressCounter>();
     bool showPanel = true;
     auto& gui = world.System<ImmediateGui>();
     gui.SetTakesPointerFromGame(true);
@@ -324,13 +364,26 @@ TEST_F(Ui, ImmediateScreensOverTheGameTakeThePointerFromIt) {
     });
     ScriptedInputSource& script = Script();
     // The mouse hovers first, so the screens know where it is before it presses.
-    script.MoveTo(kMousePointerId, {200, 600}).Wait(2).Press(kMousePointerId, {200, 600}).Wait(1)
-        .Release(kMousePointerId).Wait(1).MoveTo(kMousePointerId, {200, 200}).Wait(2)
-        .Press(kMousePointerId, {200, 200}).Wait(1).Release(kMousePointerId).Wait(1);
+    script.MoveTo(kMousePointerId, {200, 600})
+        .Wait(2)
+        .Press(kMousePointerId, {200, 600})
+        .Wait(1)
+        .Release(kMousePointerId)
+        .Wait(1)
+        .MoveTo(kMousePointerId, {200, 200})
+        .Wait(2)
+        .Press(kMousePointerId, {200, 200})
+        .Wait(1)
+        .Release(kMousePointerId)
+        .Wait(1);
     for (int i = 0; i < 12; ++i) world.RunFrame(1.f / 60);
-    EXPECT_EQ(game.presses, 1) << "the press on the panel stays with the panel; the one below it reaches the game";
+    EXPECT_EQ(game.presses, 1)
+        << "the press on the panel stays with the panel; the one below it reaches the game";
     showPanel = false;
-    script.MoveTo(kMousePointerId, {200, 600}).Wait(2).Press(kMousePointerId, {200, 600}).Wait(1)
+    script.MoveTo(kMousePointerId, {200, 600})
+        .Wait(2)
+        .Press(kMousePointerId, {200, 600})
+        .Wait(1)
         .Release(kMousePointerId);
     for (int i = 0; i < 6; ++i) world.RunFrame(1.f / 60);
     EXPECT_EQ(game.presses, 2);
@@ -345,7 +398,8 @@ TEST_F(Ui, ImmediateScreensOverTheGameTakeThePointerFromIt) {
 TEST_F(Ui, LayoutGroupsFollowSiblingOrderEveryFrame) {
     Canvas& canvas = AddCanvas("Canvas");
     Image& row = AddImage(canvas, "Digits", {0, 0}, {300, 50});
-    row.sceneObject().AddComponent<HorizontalLayoutGroup>().SetChildAlignment(TextAnchor::MiddleLeft);
+    row.sceneObject().AddComponent<HorizontalLayoutGroup>().SetChildAlignment(
+        TextAnchor::MiddleLeft);
     std::vector<Image*> digits;
     for (const char* name : {"1", "2", "8"}) {
         auto& digit = world.CreateObject(name, &row.transform()).AddComponent<Image>();

@@ -32,11 +32,11 @@ struct Options {
 bool Parse(const std::vector<std::string_view>& arguments, Options& options, std::string& problem) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view name = arguments[i];
-        std::string* target = name == "--data-dir" ? &options.dataDirectory
-                              : name == "--file"   ? &options.file
+        std::string* target = name == "--data-dir"  ? &options.dataDirectory
+                              : name == "--file"    ? &options.file
                               : name == "--session" ? &options.session
-                              : name == "--output" ? &options.output
-                                                   : nullptr;
+                              : name == "--output"  ? &options.output
+                                                    : nullptr;
         if (!target) {
             problem = "unknown option '" + std::string(name) + "'";
             return false;
@@ -69,14 +69,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        if (!options.dataDirectory.empty()) engine::StoredSettings::SetDataDirectory(options.dataDirectory);
-        const std::filesystem::path file =
-            options.file.empty()
-                ? engine::StoredSettings::DataDirectory() / sdk::attribution::AttributionStore::kFileName
-                : std::filesystem::path(options.file);
-        const sdk::attribution::AttributionStore store(file, sdk::attribution::AttributionStore::Mode::ReadOnly);
+        if (!options.dataDirectory.empty())
+            engine::StoredSettings::SetDataDirectory(options.dataDirectory);
+        const std::filesystem::path file = options.file.empty()
+                                               ? engine::StoredSettings::DataDirectory() /
+                                                     sdk::attribution::AttributionStore::kFileName
+                                               : std::filesystem::path(options.file);
+        const sdk::attribution::AttributionStore store(
+            file, sdk::attribution::AttributionStore::Mode::ReadOnly);
         if (!store.hasSchema()) {
-            std::fprintf(stderr, "attribution-log: '%s' holds no records yet (the game stopped before it wrote its schema)\n",
+            std::fprintf(stderr,
+                         "attribution-log: '%s' holds no records yet (the game stopped before it "
+                         "wrote its schema)\n",
                          file.string().c_str());
         }
 
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
         if (!options.output.empty()) {
             outputFile.open(options.output, std::ios::binary | std::ios::trunc);
             if (!outputFile) {
-                std::fprintf(stderr, "attribution-log: cannot write '%s'\n", options.output.c_str());
+                std::fprintf(stderr, "attribution-log: cannot write '%s'\n",
+                             options.output.c_str());
                 return 1;
             }
         }
@@ -102,7 +107,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (!options.output.empty()) {
-            std::fprintf(stderr, "attribution-log: %lld records written to '%s'\n", lines, options.output.c_str());
+            std::fprintf(stderr, "attribution-log: %lld records written to '%s'\n", lines,
+                         options.output.c_str());
         }
         return 0;
     } catch (const std::exception& error) {

@@ -21,8 +21,8 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "src/Puzzle/LevelAssessment.h"
-#include "src/Puzzle/Manager.h"
 #include "src/Puzzle/LevelBoard.h"
+#include "src/Puzzle/Manager.h"
 
 namespace fs = std::filesystem;
 using namespace MorvanePuzzle;
@@ -40,7 +40,8 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
-// An empty string when the level's board is good, else the reason; `assessment` is filled either way.
+// An empty string when the level's board is good, else the reason; `assessment` is filled either
+// way.
 std::string Check(const fs::path& path, LevelAssessment& assessment) {
     try {
         assessment = AssessLevel(ParseLevelBoard(ReadFile(path), path.filename().string()));
@@ -60,8 +61,9 @@ std::string Replay(const std::string& name, const fs::path& dataDirectory, std::
     options.seed = 1;
     game::GameSession session(options);
     const auto& listed = session.manager().levels();
-    const auto found = std::find_if(listed.begin(), listed.end(),
-                                    [&](const auto& level) { return level->sceneObject().name() == name; });
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& level) {
+        return level->sceneObject().name() == name;
+    });
     if (found == listed.end()) return "the game does not list it";
     // Read by the manager on its first frame.
     engine::StoredSettings::SetInt("PrototypeLevelIndex", static_cast<int>(found - listed.begin()));
@@ -74,9 +76,11 @@ std::string Replay(const std::string& name, const fs::path& dataDirectory, std::
     host.RunUntil([&] { return !bot.Update() || !bot.completed().empty(); }, 60 * 200);
     if (!bot.failure().empty()) return "lost in the game: " + bot.failure();
     if (bot.completed().empty()) return "lost in the game: no end within 200 s";
-    if (bot.completed().front().name != name) return "the game played '" + bot.completed().front().name + "' instead";
+    if (bot.completed().front().name != name)
+        return "the game played '" + bot.completed().front().name + "' instead";
     char won[64];
-    std::snprintf(won, sizeof won, ", won in the game in %.2f s", bot.completed().front().gameSeconds);
+    std::snprintf(won, sizeof won, ", won in the game in %.2f s",
+                  bot.completed().front().gameSeconds);
     summary += won;
     return {};
 }
@@ -110,8 +114,10 @@ int main(int argc, char**) {
         if (problem.empty() && difficulties.size() >= 2 &&
             assessment.difficulty < difficulties[difficulties.size() - 2] - kEasierMargin) {
             char why[160];
-            std::snprintf(why, sizeof why, "easier than two levels before (difficulty %.1f against %.1f, by more than %.0f)",
-                          assessment.difficulty, difficulties[difficulties.size() - 2], kEasierMargin);
+            std::snprintf(
+                why, sizeof why,
+                "easier than two levels before (difficulty %.1f against %.1f, by more than %.0f)",
+                assessment.difficulty, difficulties[difficulties.size() - 2], kEasierMargin);
             problem = why;
         }
         if (problem.empty()) difficulties.push_back(assessment.difficulty);

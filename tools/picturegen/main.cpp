@@ -22,7 +22,8 @@ struct Rgba {
 
 class Picture {
 public:
-    Picture(int width, int height) : _width(width), _height(height), _pixels(static_cast<std::size_t>(width * height)) {}
+    Picture(int width, int height)
+        : _width(width), _height(height), _pixels(static_cast<std::size_t>(width * height)) {}
     // Fills every pixel from `shade(x, y)` at pixel-centre coordinates (origin top-left),
     // averaged over 4 x 4 samples.
     void Paint(const std::function<Rgba(float, float)>& shade) {
@@ -31,8 +32,9 @@ public:
                 Rgba sum{0, 0, 0, 0};
                 for (int sy = 0; sy < 4; ++sy) {
                     for (int sx = 0; sx < 4; ++sx) {
-                        const Rgba s = shade(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.f,
-                                             static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.f);
+                        const Rgba s =
+                            shade(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4.f,
+                                  static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4.f);
                         // Premultiplied, so edges blend towards the right colour.
                         sum.r += s.r * s.a;
                         sum.g += s.g * s.a;
@@ -51,14 +53,17 @@ public:
     bool Write(const std::filesystem::path& path) const {
         std::vector<std::uint8_t> bytes;
         bytes.reserve(_pixels.size() * 4);
-        auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+        auto byte = [](float v) {
+            return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+        };
         for (const Rgba& p : _pixels) {
             bytes.push_back(byte(p.r));
             bytes.push_back(byte(p.g));
             bytes.push_back(byte(p.b));
             bytes.push_back(byte(p.a));
         }
-        return stbi_write_png(path.string().c_str(), _width, _height, 4, bytes.data(), _width * 4) != 0;
+        return stbi_write_png(path.string().c_str(), _width, _height, 4, bytes.data(),
+                              _width * 4) != 0;
     }
 
 private:
@@ -92,7 +97,8 @@ const Glyph kGlyphs[] = {
 };
 
 bool Ink(const Glyph& glyph, int column, int row) {
-    return column >= 0 && column < 5 && row >= 0 && row < 7 && glyph.rows[static_cast<std::size_t>(row)][column] == '#';
+    return column >= 0 && column < 5 && row >= 0 && row < 7 &&
+           glyph.rows[static_cast<std::size_t>(row)][column] == '#';
 }
 
 // A glyph of 8-pixel cells drawn as rounded strokes: white ink inside a dark rim, so the digits
@@ -105,10 +111,13 @@ void WriteGlyph(const std::filesystem::path& dir, const Glyph& glyph) {
         float nearest = 1e9f;
         const float gx = (x - kMargin) / kCell, gy = (y - kMargin) / kCell;
         for (int row = static_cast<int>(gy) - 1; row <= static_cast<int>(gy) + 1; ++row) {
-            for (int column = static_cast<int>(gx) - 1; column <= static_cast<int>(gx) + 1; ++column) {
+            for (int column = static_cast<int>(gx) - 1; column <= static_cast<int>(gx) + 1;
+                 ++column) {
                 if (!Ink(glyph, column, row)) continue;
-                const float dx = std::max(std::abs(gx - (static_cast<float>(column) + 0.5f)) - 0.25f, 0.f);
-                const float dy = std::max(std::abs(gy - (static_cast<float>(row) + 0.5f)) - 0.25f, 0.f);
+                const float dx =
+                    std::max(std::abs(gx - (static_cast<float>(column) + 0.5f)) - 0.25f, 0.f);
+                const float dy =
+                    std::max(std::abs(gy - (static_cast<float>(row) + 0.5f)) - 0.25f, 0.f);
                 nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy) * kCell);
             }
         }
@@ -119,7 +128,8 @@ void WriteGlyph(const std::filesystem::path& dir, const Glyph& glyph) {
     picture.Write(dir / ("char_" + std::string(glyph.name) + ".png"));
 }
 
-float RoundedBoxDistance(float x, float y, float left, float top, float right, float bottom, float radius) {
+float RoundedBoxDistance(float x, float y, float left, float top, float right, float bottom,
+                         float radius) {
     const float cx = std::clamp(x, left + radius, right - radius);
     const float cy = std::clamp(y, top + radius, bottom - radius);
     return std::hypot(x - cx, y - cy) - radius;
@@ -198,7 +208,8 @@ void WriteParticles(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: picturegen OUTPUT_DIR   (normally assets/Resources/Olvarn/Visuals)\n");
+        std::fprintf(stderr,
+                     "usage: picturegen OUTPUT_DIR   (normally assets/Resources/Olvarn/Visuals)\n");
         return 2;
     }
     const std::filesystem::path dir = argv[1];
@@ -208,7 +219,8 @@ int main(int argc, char** argv) {
     WriteGauge(dir);
     WriteArrow(dir);
     WriteParticles(dir / "Particles");
-    std::printf("picturegen: %zu character sprites, gauge frame and bar, arrow, 4 particle sprites in %s\n",
-                std::size(kGlyphs), dir.string().c_str());
+    std::printf(
+        "picturegen: %zu character sprites, gauge frame and bar, arrow, 4 particle sprites in %s\n",
+        std::size(kGlyphs), dir.string().c_str());
     return 0;
 }

@@ -92,9 +92,11 @@ struct Target {
 
 void Collect(engine::SceneObject& object, const std::string& path, std::vector<Target>& targets) {
     for (const auto& component : object.components()) {
-        if (!engine::CommandRegistry::Names(*component).empty()) targets.push_back({path, component.get()});
+        if (!engine::CommandRegistry::Names(*component).empty())
+            targets.push_back({path, component.get()});
     }
-    for (const auto& child : object.children()) Collect(*child, path + "/" + child->name(), targets);
+    for (const auto& child : object.children())
+        Collect(*child, path + "/" + child->name(), targets);
 }
 
 // The one command of that name among the targets that match the filters.
@@ -102,7 +104,8 @@ std::vector<Target> Matching(const std::vector<Target>& targets, const Arguments
     std::vector<Target> found;
     for (const Target& target : targets) {
         if (!arguments.object.empty() && target.path != arguments.object) continue;
-        if (!arguments.component.empty() && target.component->typeName() != arguments.component) continue;
+        if (!arguments.component.empty() && target.component->typeName() != arguments.component)
+            continue;
         for (const std::string& name : engine::CommandRegistry::Names(*target.component)) {
             if (name == arguments.command) found.push_back(target);
         }
@@ -120,8 +123,8 @@ int RunOnAsset(const Arguments& arguments, const std::string& text) {
     }
     engine::CommandRegistry::Run(*asset, arguments.command);
     WriteFile(arguments.file, engine::DataFile::WriteSettingsAsset(*asset));
-    std::printf("scene-command: ran '%s' on %s; wrote %s\n", arguments.command.c_str(), asset->typeName(),
-                arguments.file.c_str());
+    std::printf("scene-command: ran '%s' on %s; wrote %s\n", arguments.command.c_str(),
+                asset->typeName(), arguments.file.c_str());
     return 0;
 }
 
@@ -140,7 +143,8 @@ int RunOnObjects(const Arguments& arguments, const std::string& text, bool scene
     if (arguments.list) {
         for (const Target& target : targets) {
             for (const std::string& name : engine::CommandRegistry::Names(*target.component)) {
-                std::printf("%s (%s): %s\n", target.path.c_str(), target.component->typeName(), name.c_str());
+                std::printf("%s (%s): %s\n", target.path.c_str(), target.component->typeName(),
+                            name.c_str());
             }
         }
         return 0;
@@ -152,7 +156,8 @@ int RunOnObjects(const Arguments& arguments, const std::string& text, bool scene
                                       "' (scene-command FILE --list shows the commands)")
                                          .c_str()
                                    : ("the command '" + arguments.command +
-                                      "' is offered by several components: say which with --object PATH or --component TYPE")
+                                      "' is offered by several components: say which with --object "
+                                      "PATH or --component TYPE")
                                          .c_str());
         return 1;
     }
@@ -160,7 +165,8 @@ int RunOnObjects(const Arguments& arguments, const std::string& text, bool scene
     WriteFile(arguments.file, scene ? engine::DataFile::WriteScene(world.activeScene())
                                     : engine::DataFile::WriteTemplate(*tops.front()));
     std::printf("scene-command: ran '%s' on %s of '%s'; wrote %s\n", arguments.command.c_str(),
-                found.front().component->typeName(), found.front().path.c_str(), arguments.file.c_str());
+                found.front().component->typeName(), found.front().path.c_str(),
+                arguments.file.c_str());
     return 0;
 }
 

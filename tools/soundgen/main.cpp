@@ -32,7 +32,8 @@ public:
         const auto first = static_cast<std::size_t>(start * kRate);
         const auto count = static_cast<std::size_t>(length * kRate);
         for (std::size_t i = 0; i < count; ++i) {
-            _samples[(first + i) % _samples.size()] += static_cast<float>(voice(static_cast<double>(i) / kRate));
+            _samples[(first + i) % _samples.size()] +=
+                static_cast<float>(voice(static_cast<double>(i) / kRate));
         }
     }
     // Scaled so the loudest sample sits at `peak` of full scale, as 16-bit samples.
@@ -50,14 +51,18 @@ private:
     std::vector<float> _samples;
 };
 
-double Note(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
+double Note(int semitonesFromA4) {
+    return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0);
+}
 
 // Rises over `attack` seconds, then decays exponentially with time constant `decay`.
 double Envelope(double t, double attack, double decay) {
     return t < attack ? t / attack : std::exp(-(t - attack) / decay);
 }
 
-double Sine(double frequency, double t) { return std::sin(kTau * frequency * t); }
+double Sine(double frequency, double t) {
+    return std::sin(kTau * frequency * t);
+}
 
 double Triangle(double frequency, double t) {
     const double phase = std::fmod(frequency * t, 1.0);
@@ -93,9 +98,12 @@ std::vector<std::int16_t> Pick() {
 std::vector<std::int16_t> Snap() {
     Track track(0.16);
     Noise noise(7);
-    track.Add(0, 0.16, [](double t) { return Envelope(t, 0.002, 0.045) * Sine(Note(-17) * (1 - 0.6 * t), t); });
+    track.Add(0, 0.16, [](double t) {
+        return Envelope(t, 0.002, 0.045) * Sine(Note(-17) * (1 - 0.6 * t), t);
+    });
     track.Add(0, 0.03, [&noise](double t) { return 0.5 * Envelope(t, 0.001, 0.006) * noise(); });
-    track.Add(0.012, 0.12, [](double t) { return 0.35 * Envelope(t, 0.002, 0.04) * Sine(Note(7), t); });
+    track.Add(0.012, 0.12,
+              [](double t) { return 0.35 * Envelope(t, 0.002, 0.04) * Sine(Note(7), t); });
     return track.Render(0.7);
 }
 
@@ -145,12 +153,15 @@ std::vector<std::int16_t> ChordLoop(const std::vector<std::vector<int>>& chords,
         const double start = bar * static_cast<double>(c);
         for (const int note : chords[c]) {
             track.Add(start, bar * 1.5, [note](double t) {
-                return 0.3 * Envelope(t, 0.25, 0.9) * (Triangle(Note(note), t) + 0.5 * Sine(Note(note + 12), t));
+                return 0.3 * Envelope(t, 0.25, 0.9) *
+                       (Triangle(Note(note), t) + 0.5 * Sine(Note(note + 12), t));
             });
         }
         const int bass = chords[c].front() - 12 + bassOffset;
         for (const double beat : {0.0, 1.0}) {
-            track.Add(start + beat, 0.9, [bass](double t) { return 0.5 * Envelope(t, 0.01, 0.3) * Sine(Note(bass), t); });
+            track.Add(start + beat, 0.9, [bass](double t) {
+                return 0.5 * Envelope(t, 0.01, 0.3) * Sine(Note(bass), t);
+            });
         }
         // A quiet bell on the off-beat, the chord's top note an octave up.
         track.Add(start + 1.5, 0.6, [top = chords[c].back() + 12](double t) {
@@ -201,8 +212,8 @@ int main(int argc, char** argv) {
         const std::string bytes = engine::EncodeWav(1, kRate, clip.samples);
         if (check) {
             if (!std::filesystem::exists(file) || Read(file) != bytes) {
-                std::fprintf(stderr, "soundgen: %s is not what soundgen makes; run soundgen %s\n", file.c_str(),
-                             directory.c_str());
+                std::fprintf(stderr, "soundgen: %s is not what soundgen makes; run soundgen %s\n",
+                             file.c_str(), directory.c_str());
                 ++differing;
             }
             continue;

@@ -2,6 +2,9 @@
 // with --check, fails when a committed picture differs from what it would draw.
 //
 //   make-sprites [--check] [RESOURCES_DIR]     (default: the source tree's assets/Resources)
+#include <stb_image.h>
+#include <stb_image_write.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,9 +14,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <stb_image.h>
-#include <stb_image_write.h>
 
 namespace {
 
@@ -48,7 +48,8 @@ void DrawPreviewCell(int size, std::vector<std::uint8_t>& rgba) {
             const float y = (static_cast<float>(py) + 0.5f) / 100.f - units / 2;
             const float d = CellDistance(x, y);
             const float fill = kFill * (1 - SmoothStep(-0.02f, 0.f, d));
-            const float rim = kRim * (1 - SmoothStep(kRimHalfWidth, kRimHalfWidth + 0.02f, std::abs(d)));
+            const float rim =
+                kRim * (1 - SmoothStep(kRimHalfWidth, kRimHalfWidth + 0.02f, std::abs(d)));
             const float glow = 0.75f * (1 - SmoothStep(0.f, kGlow, d)) * (d > 0 ? 1.f : 0.f);
             const float alpha = std::max({fill, rim, glow});
             std::uint8_t* p = &rgba[static_cast<std::size_t>((py * size + px) * 4)];
@@ -78,12 +79,15 @@ std::vector<std::uint8_t> Draw(const Picture& picture) {
 // not file bytes, so another PNG encoder's output still compares equal.
 std::vector<std::uint8_t> ReadPixels(const std::filesystem::path& path, int size) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
     int width = 0, height = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels, 4);
+    stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width,
+                                            &height, &channels, 4);
     if (!pixels) return {};
     std::vector<std::uint8_t> rgba;
-    if (width == size && height == size) rgba.assign(pixels, pixels + static_cast<std::size_t>(size * size * 4));
+    if (width == size && height == size)
+        rgba.assign(pixels, pixels + static_cast<std::size_t>(size * size * 4));
     stbi_image_free(pixels);
     return rgba;
 }
@@ -100,7 +104,9 @@ int main(int argc, char** argv) {
         } else if (!arg.starts_with("-")) {
             root = arg;
         } else {
-            std::fprintf(stderr, "make-sprites: unknown option '%s'\nusage: make-sprites [--check] [RESOURCES_DIR]\n",
+            std::fprintf(stderr,
+                         "make-sprites: unknown option '%s'\nusage: make-sprites [--check] "
+                         "[RESOURCES_DIR]\n",
                          arg.c_str());
             return 2;
         }
@@ -111,16 +117,20 @@ int main(int argc, char** argv) {
         const std::vector<std::uint8_t> rgba = Draw(picture);
         if (check) {
             if (ReadPixels(path, picture.size) != rgba) {
-                std::fprintf(stderr, "make-sprites: '%s' is not what make-sprites draws; run it and commit the file\n",
+                std::fprintf(stderr,
+                             "make-sprites: '%s' is not what make-sprites draws; run it and commit "
+                             "the file\n",
                              path.string().c_str());
                 ++stale;
             }
             continue;
         }
         std::vector<std::uint8_t> png;
-        stbi_write_png_to_func(AppendBytes, &png, picture.size, picture.size, 4, rgba.data(), picture.size * 4);
+        stbi_write_png_to_func(AppendBytes, &png, picture.size, picture.size, 4, rgba.data(),
+                               picture.size * 4);
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        out.write(reinterpret_cast<const char*>(png.data()),
+                  static_cast<std::streamsize>(png.size()));
         if (!out) {
             std::fprintf(stderr, "make-sprites: could not write '%s'\n", path.string().c_str());
             return 1;

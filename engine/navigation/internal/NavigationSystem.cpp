@@ -41,7 +41,8 @@ dtCrowdAgentParams CrowdParams(const NavigationAgent& agent) {
 
 bool MakeCrowd(SurfaceMesh& mesh, int capacity) {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
-    if (!crowd || !crowd->init(capacity, std::max(1.f, mesh.crowdAgentRadius * 4), mesh.mesh.get())) return false;
+    if (!crowd || !crowd->init(capacity, std::max(1.f, mesh.crowdAgentRadius * 4), mesh.mesh.get()))
+        return false;
     // Avoidance looks one second ahead (walls further off must not slow a walker down) and
     // samples 7 directions on 2 rings, refined twice: smooth enough, a third of the cost of the
     // finest setting.
@@ -132,9 +133,9 @@ bool NavigationSystem::TryPlace(NavigationAgent& agent) {
     if (slot < 0) {
         if (!best->_crowdFullWarnedInternal) {
             best->_crowdFullWarnedInternal = true;
-            LogWarning(Str("NavigationSurface on '", best->sceneObject().name(), "': it carries at most ",
-                           mesh.agents.size(), " agents; '", agent.sceneObject().name(),
-                           "' and any further ones stand still"));
+            LogWarning(Str("NavigationSurface on '", best->sceneObject().name(),
+                           "': it carries at most ", mesh.agents.size(), " agents; '",
+                           agent.sceneObject().name(), "' and any further ones stand still"));
         }
         return false;
     }
@@ -157,7 +158,8 @@ bool NavigationSystem::GrowCrowd(NavigationSurface& surface) {
     for (NavigationAgent* agent : carried) {
         agent->_surfaceInternal = nullptr;
         agent->_slotInternal = -1;
-        if (TryPlace(*agent) && agent->_hasDestinationInternal && !agent->_arrivedInternal) RequestDestination(*agent);
+        if (TryPlace(*agent) && agent->_hasDestinationInternal && !agent->_arrivedInternal)
+            RequestDestination(*agent);
     }
     return true;
 }

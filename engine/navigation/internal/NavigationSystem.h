@@ -49,8 +49,9 @@ struct SurfaceMesh {
     std::uint64_t settingsHash = 0;
     // Input of each built tile's last build, by (x << 32 | z) of its grid coordinates.
     std::unordered_map<std::uint64_t, std::uint64_t> tileHashes;
-    std::vector<NavigationAgent*> agents;  // by crowd slot; nullptr where free (its size is the capacity)
-    float crowdAgentRadius = 0.2f;         // the largest agent radius the crowd plans for
+    std::vector<NavigationAgent*>
+        agents;                     // by crowd slot; nullptr where free (its size is the capacity)
+    float crowdAgentRadius = 0.2f;  // the largest agent radius the crowd plans for
     Bounds bounds;
     int builtLastTime = 0;
     int tilesWithPolygons = 0;

@@ -627,7 +627,8 @@ void PhysicsScene::WriteBack() {
         ColliderEntry& entry = *entryPtr;
         if (!entry.dynamic || !entry.object || !entry.object->isActive()) continue;
         int depth = 0;
-        for (const Transform* at = entry.collider->transform().parent(); at; at = at->parent()) ++depth;
+        for (const Transform* at = entry.collider->transform().parent(); at; at = at->parent())
+            ++depth;
         _writeBackOrder.emplace_back(depth, &entry);
     }
     std::sort(_writeBackOrder.begin(), _writeBackOrder.end(),

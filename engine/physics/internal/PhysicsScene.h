@@ -30,7 +30,7 @@ struct ColliderEntry {
     RigidBody* body = nullptr;  // the body that moves it (dynamic or kinematic), or nullptr
     bool dynamic = false;       // moved by the simulation, transform written back
     bool trigger = false;
-    bool dirty = true;            // shape or body settings changed: rebuilt at the next sync
+    bool dirty = true;               // shape or body settings changed: rebuilt at the next sync
     std::uint64_t worldVersion = 0;  // of the transform, when its pose was last taken over
     Vec3 builtScale{1, 1, 1};
     Vec3 center{0, 0, 0};

@@ -12,6 +12,8 @@ std::unique_ptr<B> AdKeys::InstantiateDerivative() {
     return std::make_unique<B>();
 }
 
-std::unique_ptr<AdKeys> AdKeys::Instantiate() { return InstantiateDerivative<AdKeys>(); }
+std::unique_ptr<AdKeys> AdKeys::Instantiate() {
+    return InstantiateDerivative<AdKeys>();
+}
 
 }  // namespace Harlune

@@ -18,16 +18,36 @@ public:
     AdKeys() = default;
     virtual ~AdKeys() = default;
 
-    [[nodiscard]] virtual std::optional<std::string> MediationSdkKey() const { return std::nullopt; }
-    [[nodiscard]] virtual std::optional<std::string> MediationInterstitialAdUnitId() const { return std::nullopt; }
-    [[nodiscard]] virtual std::optional<std::string> MediationRewardedAdUnitId() const { return std::nullopt; }
-    [[nodiscard]] virtual std::optional<std::string> MediationBannerAdUnitId() const { return std::nullopt; }
-    [[nodiscard]] virtual std::optional<std::string> AttributionAppToken() const { return std::nullopt; }
-    [[nodiscard]] virtual std::optional<std::string> AttributionEngagementEventToken() const { return std::nullopt; }
-    [[nodiscard]] virtual std::optional<std::string> AttributionLevelStartEventToken() const { return std::nullopt; }
-    [[nodiscard]] virtual std::optional<std::string> AttributionLevelEndEventToken() const { return std::nullopt; }
-    [[nodiscard]] virtual std::optional<std::string> AttributionLevelLoopEventToken() const { return std::nullopt; }
-    [[nodiscard]] virtual std::optional<std::string> AttributionSessionStartEventToken() const { return std::nullopt; }
+    [[nodiscard]] virtual std::optional<std::string> MediationSdkKey() const {
+        return std::nullopt;
+    }
+    [[nodiscard]] virtual std::optional<std::string> MediationInterstitialAdUnitId() const {
+        return std::nullopt;
+    }
+    [[nodiscard]] virtual std::optional<std::string> MediationRewardedAdUnitId() const {
+        return std::nullopt;
+    }
+    [[nodiscard]] virtual std::optional<std::string> MediationBannerAdUnitId() const {
+        return std::nullopt;
+    }
+    [[nodiscard]] virtual std::optional<std::string> AttributionAppToken() const {
+        return std::nullopt;
+    }
+    [[nodiscard]] virtual std::optional<std::string> AttributionEngagementEventToken() const {
+        return std::nullopt;
+    }
+    [[nodiscard]] virtual std::optional<std::string> AttributionLevelStartEventToken() const {
+        return std::nullopt;
+    }
+    [[nodiscard]] virtual std::optional<std::string> AttributionLevelEndEventToken() const {
+        return std::nullopt;
+    }
+    [[nodiscard]] virtual std::optional<std::string> AttributionLevelLoopEventToken() const {
+        return std::nullopt;
+    }
+    [[nodiscard]] virtual std::optional<std::string> AttributionSessionStartEventToken() const {
+        return std::nullopt;
+    }
 
     // A new object of the first registered subclass, or a plain AdKeys (with an error logged:
     // "AdKeys の派生クラスが見当たりません。") when none is registered. Every call makes a new one.

@@ -30,7 +30,9 @@ bool IsKeyField(std::string_view name) {
         using PassiveFieldVisitor::Visit;
         std::string_view wanted;
         bool found = false;
-        void Visit(std::string_view field, std::string&) override { found = found || field == wanted; }
+        void Visit(std::string_view field, std::string&) override {
+            found = found || field == wanted;
+        }
     } finder;
     finder.wanted = name;
     AdKeySettings().VisitFields(finder);
@@ -61,25 +63,28 @@ std::shared_ptr<AdKeySettings> ReadOverride() {
     std::stringstream text;
     text << in.rdbuf();
     if (!in) {
-        engine::LogError(engine::Str("AdKeysXXX: cannot read '", file.string(), "'; using the shipped keys"));
+        engine::LogError(
+            engine::Str("AdKeysXXX: cannot read '", file.string(), "'; using the shipped keys"));
         return nullptr;
     }
     try {
         auto asset = std::dynamic_pointer_cast<AdKeySettings>(
             engine::DataFile::ReadSettingsAsset(text.str(), file.string()));
         if (!asset) {
-            engine::LogError(engine::Str("AdKeysXXX: '", file.string(), "' is not an ", AdKeySettings::kTypeName,
+            engine::LogError(engine::Str("AdKeysXXX: '", file.string(), "' is not an ",
+                                         AdKeySettings::kTypeName,
                                          " document; using the shipped keys"));
         }
         return asset;
     } catch (const engine::DataFileError& failure) {
-        engine::LogError(engine::Str("AdKeysXXX: '", file.string(), "' is not a valid ", AdKeySettings::kTypeName,
-                                     " document (at ", PlaceOf(failure),
-                                     "; its text is not logged, as it holds keys); using the shipped keys"));
+        engine::LogError(
+            engine::Str("AdKeysXXX: '", file.string(), "' is not a valid ",
+                        AdKeySettings::kTypeName, " document (at ", PlaceOf(failure),
+                        "; its text is not logged, as it holds keys); using the shipped keys"));
         return nullptr;
     } catch (const std::exception&) {
-        engine::LogError(engine::Str("AdKeysXXX: '", file.string(), "' cannot be read as ", AdKeySettings::kTypeName,
-                                     "; using the shipped keys"));
+        engine::LogError(engine::Str("AdKeysXXX: '", file.string(), "' cannot be read as ",
+                                     AdKeySettings::kTypeName, "; using the shipped keys"));
         return nullptr;
     }
 }
@@ -88,7 +93,8 @@ std::shared_ptr<AdKeySettings> ReadOverride() {
 
 AdKeysXXX::AdKeysXXX() {
     _settings = ReadOverride();
-    if (!_settings) _settings = engine::Resources::Load<AdKeySettings>(AdKeySettings::kResourcePath);
+    if (!_settings)
+        _settings = engine::Resources::Load<AdKeySettings>(AdKeySettings::kResourcePath);
     if (!_settings) {
         engine::LogError(engine::Str("AdKeysXXX: no ", AdKeySettings::kTypeName, " at resource '",
                                      AdKeySettings::kResourcePath, "'; every key is empty"));
@@ -96,7 +102,9 @@ AdKeysXXX::AdKeysXXX() {
     }
 }
 
-std::optional<std::string> AdKeysXXX::MediationSdkKey() const { return _settings->mediationSdkKey; }
+std::optional<std::string> AdKeysXXX::MediationSdkKey() const {
+    return _settings->mediationSdkKey;
+}
 std::optional<std::string> AdKeysXXX::MediationInterstitialAdUnitId() const {
     return _settings->mediationInterstitialAdUnitId;
 }
@@ -106,7 +114,9 @@ std::optional<std::string> AdKeysXXX::MediationRewardedAdUnitId() const {
 std::optional<std::string> AdKeysXXX::MediationBannerAdUnitId() const {
     return _settings->mediationBannerAdUnitId;
 }
-std::optional<std::string> AdKeysXXX::AttributionAppToken() const { return _settings->attributionAppToken; }
+std::optional<std::string> AdKeysXXX::AttributionAppToken() const {
+    return _settings->attributionAppToken;
+}
 std::optional<std::string> AdKeysXXX::AttributionEngagementEventToken() const {
     return _settings->attributionEngagementEventToken;
 }

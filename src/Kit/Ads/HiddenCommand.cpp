@@ -27,7 +27,9 @@ void HiddenCommand::Raycast(const engine::PointerEventData& pointer,
                             std::vector<engine::RaycastResult>& results) {
     (void)results;  // it only watches
     // Records of touches that have gone are dropped, so they hold nothing.
-    std::erase_if(_holding, [](const engine::Handle<const engine::PointerEventData>& held) { return !held.IsAlive(); });
+    std::erase_if(_holding, [](const engine::Handle<const engine::PointerEventData>& held) {
+        return !held.IsAlive();
+    });
     const bool pressing = pointer.pressed() && pointer.clickCandidate();
     const engine::Handle<const engine::PointerEventData> self(&pointer);
     const auto held = std::find(_holding.begin(), _holding.end(), self);
@@ -46,7 +48,8 @@ void HiddenCommand::Raycast(const engine::PointerEventData& pointer,
     const double row = std::floor(position.y * 3.0 / engine::Screen::height());
     if (!(column >= 0 && column <= 2 && row >= 0 && row <= 2)) return;  // on or past an edge
 
-    const char digit = static_cast<char>('1' + static_cast<int>(column) + 3 * static_cast<int>(row));
+    const char digit =
+        static_cast<char>('1' + static_cast<int>(column) + 3 * static_cast<int>(row));
     if (!_word.empty()) {
         _word.erase(0, 1);
         _word.push_back(digit);

@@ -11,7 +11,9 @@
 namespace Harlune {
 namespace {
 
-std::string ValueOrEmpty(const std::optional<std::string>& value) { return value.value_or(std::string()); }
+std::string ValueOrEmpty(const std::optional<std::string>& value) {
+    return value.value_or(std::string());
+}
 
 }  // namespace
 
@@ -19,7 +21,8 @@ void ScalabilityAdWrapper::VisitFields(engine::FieldVisitor& v) {
     v("hiddenCommand", _hiddenCommand);
     v("engagementEventInterval", _engagementEventInterval);
     v("showInterstitial", _showInterstitial);
-    v("_openMediationDebugger", _openMediationDebugger, {.heading = "画面の四隅10秒長押しでデバッグを表示"});
+    v("_openMediationDebugger", _openMediationDebugger,
+      {.heading = "画面の四隅10秒長押しでデバッグを表示"});
 }
 
 sdk::mediation::MediationSdk& ScalabilityAdWrapper::mediation() const {
@@ -28,7 +31,9 @@ sdk::mediation::MediationSdk& ScalabilityAdWrapper::mediation() const {
 
 const AdKeys& ScalabilityAdWrapper::keys() const {
     // Only a start sequence that failed (no hiddenCommand) leaves it unset.
-    if (!_adKeys) throw engine::NullReferenceError("ScalabilityAdWrapper: its start sequence failed; no ad keys");
+    if (!_adKeys)
+        throw engine::NullReferenceError(
+            "ScalabilityAdWrapper: its start sequence failed; no ad keys");
     return *_adKeys;
 }
 
@@ -57,7 +62,8 @@ void ScalabilityAdWrapper::EnsureStarted() {
         ads.SubscribeInitialized([self] {
             if (auto* wrapper = self.get()) wrapper->OnMediationSdkInitialized();
         });
-        const auto revenue = [self](const std::string& adUnitId, const sdk::mediation::AdInfo& info) {
+        const auto revenue = [self](const std::string& adUnitId,
+                                    const sdk::mediation::AdInfo& info) {
             if (auto* wrapper = self.get()) wrapper->OnRevenuePaid(adUnitId, info);
         };
         ads.SubscribeInterstitialRevenuePaid(revenue);
@@ -76,15 +82,16 @@ void ScalabilityAdWrapper::EnsureStarted() {
         ads.SubscribeInterstitialDisplayFailed([self](const std::string& adUnitId,
                                                       const sdk::mediation::ErrorInfo& error,
                                                       const sdk::mediation::AdInfo& info) {
-            if (auto* wrapper = self.get()) wrapper->OnInterstitialDisplayFailed(adUnitId, error, info);
+            if (auto* wrapper = self.get())
+                wrapper->OnInterstitialDisplayFailed(adUnitId, error, info);
         });
         ads.LoadInterstitial(*interstitialUnit);
     }
 
     if (!HasValue(keys().MediationBannerAdUnitId())) _bannerInitComplete = true;
 
-    attribution().Start({ValueOrEmpty(keys().AttributionAppToken()),
-                         sdk::attribution::Environment::Production});
+    attribution().Start(
+        {ValueOrEmpty(keys().AttributionAppToken()), sdk::attribution::Environment::Production});
     SendAttributionEvent(keys().AttributionSessionStartEventToken());
 }
 
@@ -105,9 +112,12 @@ void ScalabilityAdWrapper::SendAttributionEvent(const std::optional<std::string>
     attribution().TrackEvent(*token);
 }
 
-engine::Routine ScalabilityAdWrapper::CoShowInterstitial() { return ShowInterstitialRoutine(this); }
+engine::Routine ScalabilityAdWrapper::CoShowInterstitial() {
+    return ShowInterstitialRoutine(this);
+}
 
-engine::Routine ScalabilityAdWrapper::ShowInterstitialRoutine(engine::Handle<ScalabilityAdWrapper> self) {
+engine::Routine ScalabilityAdWrapper::ShowInterstitialRoutine(
+    engine::Handle<ScalabilityAdWrapper> self) {
     self->EnsureStarted();
     if (!self->_showInterstitial) {
         throw engine::InvalidOperationError(
@@ -122,9 +132,12 @@ engine::Routine ScalabilityAdWrapper::ShowInterstitialRoutine(engine::Handle<Sca
     while (self->_playingInterstitial) co_await engine::NextFrame{};
 }
 
-void ScalabilityAdWrapper::OnMediationSdkInitialized() { _mediationSdkInitComplete = true; }
+void ScalabilityAdWrapper::OnMediationSdkInitialized() {
+    _mediationSdkInitComplete = true;
+}
 
-void ScalabilityAdWrapper::OnRevenuePaid(const std::string& adUnitId, const sdk::mediation::AdInfo& info) {
+void ScalabilityAdWrapper::OnRevenuePaid(const std::string& adUnitId,
+                                         const sdk::mediation::AdInfo& info) {
     (void)adUnitId;  // the ad information names the unit that earned it
     sdk::attribution::AdRevenue revenue;
     revenue.source = "mediation_sdk";
@@ -161,7 +174,9 @@ void ScalabilityAdWrapper::OnHiddenCommandMatch() {
     if (_mediationSdkInitComplete) mediation().ShowMediationDebugger();
 }
 
-void ScalabilityAdWrapper::OnFirstFrame() { EnsureStarted(); }
+void ScalabilityAdWrapper::OnFirstFrame() {
+    EnsureStarted();
+}
 
 void ScalabilityAdWrapper::OnFrame() {
     // A start sequence that failed (and said so once) leaves no keys: what needs them is skipped,

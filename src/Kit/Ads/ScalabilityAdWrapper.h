@@ -53,7 +53,9 @@ public:
     // --- Designer settings ---
     [[nodiscard]] HiddenCommand* hiddenCommand() const noexcept { return _hiddenCommand.get(); }
     void SetHiddenCommand(HiddenCommand* command) noexcept { _hiddenCommand = command; }
-    [[nodiscard]] float engagementEventInterval() const noexcept { return _engagementEventInterval; }
+    [[nodiscard]] float engagementEventInterval() const noexcept {
+        return _engagementEventInterval;
+    }
     void SetEngagementEventInterval(float seconds) noexcept { _engagementEventInterval = seconds; }
     [[nodiscard]] bool showInterstitial() const noexcept { return _showInterstitial; }
     void SetShowInterstitial(bool show) noexcept { _showInterstitial = show; }
@@ -62,7 +64,9 @@ public:
 
     // --- Run-time state ---
     [[nodiscard]] bool bannerInitComplete() const noexcept { return _bannerInitComplete; }
-    [[nodiscard]] bool mediationSdkInitComplete() const noexcept { return _mediationSdkInitComplete; }
+    [[nodiscard]] bool mediationSdkInitComplete() const noexcept {
+        return _mediationSdkInitComplete;
+    }
     // The game's key provider, made by the start sequence (nullptr before).
     [[nodiscard]] const AdKeys* adKeys() const noexcept { return _adKeys.get(); }
     // Scaled seconds accumulated towards the next engagement event.
@@ -86,7 +90,8 @@ private:
     void OnMediationSdkInitialized();
     void OnRevenuePaid(const std::string& adUnitId, const sdk::mediation::AdInfo& info);
     void OnInterstitialHidden(const std::string& adUnitId, const sdk::mediation::AdInfo& info);
-    void OnInterstitialDisplayFailed(const std::string& adUnitId, const sdk::mediation::ErrorInfo& error,
+    void OnInterstitialDisplayFailed(const std::string& adUnitId,
+                                     const sdk::mediation::ErrorInfo& error,
                                      const sdk::mediation::AdInfo& info);
     void OnInterstitialEnd();
     void OnHiddenCommandMatch();

@@ -13,8 +13,9 @@ void ScalabilityAdWrapperLauncher::OnFirstFrame() {
     engine::SceneObject* root = engine::Resources::LoadTemplate(kTemplatePath);
     ScalabilityAdWrapper* original = root ? root->GetComponent<ScalabilityAdWrapper>() : nullptr;
     if (!original) {
-        engine::LogError(engine::Str("ScalabilityAdWrapperLauncher: no ScalabilityAdWrapper template at '",
-                                     kTemplatePath, "'"));
+        engine::LogError(
+            engine::Str("ScalabilityAdWrapperLauncher: no ScalabilityAdWrapper template at '",
+                        kTemplatePath, "'"));
         return;
     }
     ScalabilityAdWrapper& wrapper = scene.Instantiate(*original);

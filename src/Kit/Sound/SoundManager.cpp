@@ -11,13 +11,17 @@ namespace {
 SoundManager* g_instance = nullptr;
 }  // namespace
 
-SoundManager* SoundManager::Instance() noexcept { return g_instance; }
+SoundManager* SoundManager::Instance() noexcept {
+    return g_instance;
+}
 
 float SoundManager::ToDecibel(float value) {
     return value > 0 ? 20.f * std::log10(value) : -3.4028235e38f;
 }
 
-float SoundManager::FromDecibel(float decibel) { return std::pow(10.f, decibel / 20.f); }
+float SoundManager::FromDecibel(float decibel) {
+    return std::pow(10.f, decibel / 20.f);
+}
 
 void SoundManager::VisitFields(engine::FieldVisitor& v) {
     v("seChannelCount", seChannelCount);
@@ -34,7 +38,8 @@ void SoundManager::VisitFields(engine::FieldVisitor& v) {
 void SoundManager::OnCreated() {
     bgmChannels.push_back(CreateChannel("BgmChannel0"));
     bgmChannels.push_back(CreateChannel("BgmChannel1"));
-    for (std::int32_t i = 0; i < seChannelCount; ++i) seChannels.push_back(CreateChannel("SeChannel" + std::to_string(i)));
+    for (std::int32_t i = 0; i < seChannelCount; ++i)
+        seChannels.push_back(CreateChannel("SeChannel" + std::to_string(i)));
     clipManager = std::make_unique<ClipManager>(assetRootPath, clipCacheSize);
     g_instance = this;
 }
@@ -81,7 +86,9 @@ std::string SoundManager::BgmName() const {
     return name ? *name : std::string();
 }
 
-bool SoundManager::IsClipLoading(std::string_view name) const { return !disposed() && clipManager->IsLoading(name); }
+bool SoundManager::IsClipLoading(std::string_view name) const {
+    return !disposed() && clipManager->IsLoading(name);
+}
 
 bool SoundManager::IsAnyClipLoading(std::span<const std::string> names) const {
     for (const std::string& name : names) {
@@ -93,8 +100,10 @@ bool SoundManager::IsAnyClipLoading(std::span<const std::string> names) const {
 void SoundManager::ManualUpdate(float deltaTime) {
     if (disposed()) return;
     clipManager->ManualUpdate(deltaTime);
-    for (auto& channel : seChannels) channel->ManualUpdate(deltaTime, masterVolume + seVolume, silenceDb);
-    for (auto& channel : bgmChannels) channel->ManualUpdate(deltaTime, masterVolume + bgmVolume, silenceDb);
+    for (auto& channel : seChannels)
+        channel->ManualUpdate(deltaTime, masterVolume + seVolume, silenceDb);
+    for (auto& channel : bgmChannels)
+        channel->ManualUpdate(deltaTime, masterVolume + bgmVolume, silenceDb);
     if (bgmReserved) {
         // The channel the reserved track waits for is the one the next request would use.
         const Channel& old = *bgmChannels[static_cast<std::size_t>(nextBgmChannelIndex)];
@@ -111,7 +120,8 @@ bool SoundManager::BgmAudible(float volume) const noexcept {
 
 void SoundManager::PlayBgm(std::string_view name, float volume, bool loop, float fadeOutDuration,
                            float fadeInDuration, float overlapDuration, bool ignoreSame) {
-    if (!disposed() && BgmAudible(volume)) SwitchBgm(name, volume, loop, fadeOutDuration, fadeInDuration, overlapDuration, ignoreSame);
+    if (!disposed() && BgmAudible(volume))
+        SwitchBgm(name, volume, loop, fadeOutDuration, fadeInDuration, overlapDuration, ignoreSame);
 }
 
 void SoundManager::SwitchBgm(std::string_view name, float volume, bool loop, float fadeOutDuration,
@@ -133,13 +143,14 @@ void SoundManager::SwitchBgm(std::string_view name, float volume, bool loop, flo
     }
     if (!name.empty()) {
         bgmChannels[static_cast<std::size_t>(nextBgmChannelIndex)]->RequestPlay(
-            clipManager->Load(name, false), volume, bgmVolume + masterVolume, loop, 1, fadeOutDuration - overlapDuration,
-            fadeInDuration, bgmReserved, silenceDb, false);
+            clipManager->Load(name, false), volume, bgmVolume + masterVolume, loop, 1,
+            fadeOutDuration - overlapDuration, fadeInDuration, bgmReserved, silenceDb, false);
     }
     nextBgmChannelIndex = 1 - nextBgmChannelIndex;
 }
 
-void SoundManager::ReserveBgm(std::string_view name, float volume, bool loop, float fadeInDuration, bool ignoreSame) {
+void SoundManager::ReserveBgm(std::string_view name, float volume, bool loop, float fadeInDuration,
+                              bool ignoreSame) {
     PlayBgm(name, volume, loop, 0, fadeInDuration, OverlapDurationUntilEnd, ignoreSame);
 }
 
@@ -148,8 +159,8 @@ void SoundManager::StopBgm(float fadeDuration) {
     if (!disposed()) SwitchBgm({}, 0, false, fadeDuration, 0, 0, false);
 }
 
-std::int32_t SoundManager::PlaySe(std::string_view name, float volume, bool loop, bool stopSame, float pitch,
-                                  float delay, bool useNativeAudio) {
+std::int32_t SoundManager::PlaySe(std::string_view name, float volume, bool loop, bool stopSame,
+                                  float pitch, float delay, bool useNativeAudio) {
     if (disposed() || muted || masterVolume + seVolume + volume <= silenceDb) return kNoChannel;
     std::int32_t free = kNoChannel;
     std::int32_t earliest = kNoChannel;
@@ -170,9 +181,9 @@ std::int32_t SoundManager::PlaySe(std::string_view name, float volume, bool loop
     }
     const std::int32_t chosen = same != kNoChannel ? same : free != kNoChannel ? free : earliest;
     if (chosen == kNoChannel) return kNoChannel;
-    seChannels[static_cast<std::size_t>(chosen)]->RequestPlay(clipManager->Load(name, useNativeAudio), volume,
-                                                              seVolume + masterVolume, loop, pitch, delay, 0, false,
-                                                              silenceDb, false);
+    seChannels[static_cast<std::size_t>(chosen)]->RequestPlay(
+        clipManager->Load(name, useNativeAudio), volume, seVolume + masterVolume, loop, pitch,
+        delay, 0, false, silenceDb, false);
     return chosen;
 }
 
@@ -182,20 +193,24 @@ bool SoundManager::ValidSeChannel(std::int32_t channelIndex) const noexcept {
 }
 
 void SoundManager::SetSePitch(std::int32_t channelIndex, float pitch) {
-    if (ValidSeChannel(channelIndex)) seChannels[static_cast<std::size_t>(channelIndex)]->SetPitch(pitch);
+    if (ValidSeChannel(channelIndex))
+        seChannels[static_cast<std::size_t>(channelIndex)]->SetPitch(pitch);
 }
 
 void SoundManager::SetSeVolume(std::int32_t channelIndex, float volume) {
-    if (ValidSeChannel(channelIndex)) seChannels[static_cast<std::size_t>(channelIndex)]->SetVolume(volume);
+    if (ValidSeChannel(channelIndex))
+        seChannels[static_cast<std::size_t>(channelIndex)]->SetVolume(volume);
 }
 
 void SoundManager::StopSe(std::int32_t channelIndex, float fadeDuration) {
-    if (ValidSeChannel(channelIndex)) seChannels[static_cast<std::size_t>(channelIndex)]->Stop(fadeDuration, silenceDb);
+    if (ValidSeChannel(channelIndex))
+        seChannels[static_cast<std::size_t>(channelIndex)]->Stop(fadeDuration, silenceDb);
 }
 
 void SoundManager::StopSe(std::string_view name, float fadeDuration) {
     for (auto& channel : seChannels) {
-        if (channel->ClipName() && *channel->ClipName() == name) channel->Stop(fadeDuration, silenceDb);
+        if (channel->ClipName() && *channel->ClipName() == name)
+            channel->Stop(fadeDuration, silenceDb);
     }
 }
 

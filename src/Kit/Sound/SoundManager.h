@@ -73,20 +73,22 @@ public:
     // a cross-fade; negative: a gap) and fades in from silence over `fadeInDuration` (0: at once).
     // An empty name only fades the current track out. Refused while muted, when the total level
     // is at or below silence, and (with ignoreSame) for the track already current.
-    void PlayBgm(std::string_view name, float volume = 0, bool loop = true, float fadeOutDuration = 0.5f,
-                 float fadeInDuration = 0, float overlapDuration = 0, bool ignoreSame = true);
+    void PlayBgm(std::string_view name, float volume = 0, bool loop = true,
+                 float fadeOutDuration = 0.5f, float fadeInDuration = 0, float overlapDuration = 0,
+                 bool ignoreSame = true);
     // Queues a track that starts once the current one has ended (by itself, faded out or
     // stopped); the same refusals as PlayBgm.
-    void ReserveBgm(std::string_view name, float volume = 0, bool loop = true, float fadeInDuration = 0,
-                    bool ignoreSame = true);
+    void ReserveBgm(std::string_view name, float volume = 0, bool loop = true,
+                    float fadeInDuration = 0, bool ignoreSame = true);
     // Fades the current music out (also while muted).
     void StopBgm(float fadeDuration = 0.5f);
 
     // Plays an effect on a free SE channel, else on the one holding the same clip (stopSame),
     // else on the one whose sound should end first; returns its index, or kNoChannel when muted,
     // too quiet to hear, or every channel loops. `delay` seconds pass before it starts.
-    std::int32_t PlaySe(std::string_view name, float volume = 0, bool loop = false, bool stopSame = true,
-                        float pitch = 1, float delay = 0, bool useNativeAudio = false);
+    std::int32_t PlaySe(std::string_view name, float volume = 0, bool loop = false,
+                        bool stopSame = true, float pitch = 1, float delay = 0,
+                        bool useNativeAudio = false);
     // The three below ignore an index outside [0, seChannelCount).
     void SetSePitch(std::int32_t channelIndex, float pitch);
     void SetSeVolume(std::int32_t channelIndex, float volume);
@@ -131,7 +133,8 @@ private:
     public:
         using ListNodeType = std::list<std::shared_ptr<Clip>>::iterator;
 
-        Clip(std::shared_ptr<engine::ResourceRequest> loadRequest, std::string name, bool useNativeAudio);
+        Clip(std::shared_ptr<engine::ResourceRequest> loadRequest, std::string name,
+             bool useNativeAudio);
         Clip(const Clip&) = delete;
         Clip& operator=(const Clip&) = delete;
 
@@ -146,7 +149,9 @@ private:
         // The error of a failed load, "" otherwise.
         [[nodiscard]] const std::string& Exception() const noexcept { return _exception; }
         [[nodiscard]] bool failed() const noexcept { return !_exception.empty(); }
-        [[nodiscard]] const std::shared_ptr<engine::AudioClipData>& AudioClip() const noexcept { return _audioClip; }
+        [[nodiscard]] const std::shared_ptr<engine::AudioClipData>& AudioClip() const noexcept {
+            return _audioClip;
+        }
         [[nodiscard]] float Length() const;
         [[nodiscard]] bool Loading() const noexcept { return !_audioClip && _exception.empty(); }
         [[nodiscard]] bool Referenced() const noexcept { return referenceCount > 0; }
@@ -206,12 +211,14 @@ private:
         Channel(const Channel&) = delete;
         Channel& operator=(const Channel&) = delete;
 
-        void RequestPlay(const std::shared_ptr<Clip>& clip, float baseVolume, float volumeModifier, bool loop,
-                         float pitch, float delay, float fadeDuration, bool startWithPaused, float silenceDb,
-                         bool useNativeAudio);
+        void RequestPlay(const std::shared_ptr<Clip>& clip, float baseVolume, float volumeModifier,
+                         bool loop, float pitch, float delay, float fadeDuration,
+                         bool startWithPaused, float silenceDb, bool useNativeAudio);
         void ManualUpdate(float deltaTime, float volumeModifier, float silenceDb);
         void StopImmediately();
-        void Stop(float fadeDuration, float silenceDb) noexcept { fadeSpeed = (silenceDb - BaseVolume) / fadeDuration; }
+        void Stop(float fadeDuration, float silenceDb) noexcept {
+            fadeSpeed = (silenceDb - BaseVolume) / fadeDuration;
+        }
         void EndPause() noexcept { paused = false; }
         void SetVolume(float volume) noexcept { fadedVolume = volume; }
         void SetPitch(float pitch);
@@ -220,10 +227,14 @@ private:
         [[nodiscard]] bool Playing() const noexcept { return _playing; }
         [[nodiscard]] const std::shared_ptr<Clip>& HeldClip() const noexcept { return _clip; }
         [[nodiscard]] float Volume() const noexcept { return _volume; }
-        [[nodiscard]] engine::WallClock::TimePoint EstimatedEndTime() const noexcept { return _estimatedEndTime; }
+        [[nodiscard]] engine::WallClock::TimePoint EstimatedEndTime() const noexcept {
+            return _estimatedEndTime;
+        }
         [[nodiscard]] bool Busy() const noexcept { return playRequested || _playing; }
         // The held clip's name, or nullptr when idle.
-        [[nodiscard]] const std::string* ClipName() const noexcept { return _clip ? &_clip->Name() : nullptr; }
+        [[nodiscard]] const std::string* ClipName() const noexcept {
+            return _clip ? &_clip->Name() : nullptr;
+        }
         [[nodiscard]] bool Looping() const;
 
         float BaseVolume = 0;
@@ -251,9 +262,11 @@ private:
     // Not muted, and the total BGM level of a request at `volume` is above silence.
     [[nodiscard]] bool BgmAudible(float volume) const noexcept;
     // PlayBgm past its refusals.
-    void SwitchBgm(std::string_view name, float volume, bool loop, float fadeOutDuration, float fadeInDuration,
-                   float overlapDuration, bool ignoreSame);
-    [[nodiscard]] Channel& CurrentBgmChannel() const { return *bgmChannels[static_cast<std::size_t>(1 - nextBgmChannelIndex)]; }
+    void SwitchBgm(std::string_view name, float volume, bool loop, float fadeOutDuration,
+                   float fadeInDuration, float overlapDuration, bool ignoreSame);
+    [[nodiscard]] Channel& CurrentBgmChannel() const {
+        return *bgmChannels[static_cast<std::size_t>(1 - nextBgmChannelIndex)];
+    }
     [[nodiscard]] bool disposed() const noexcept { return !clipManager; }
     [[nodiscard]] bool ValidSeChannel(std::int32_t channelIndex) const noexcept;
 

@@ -13,9 +13,10 @@ namespace Harlune {
 
 SoundManager::Channel::Channel(engine::AudioSource& audioSource) : source(audioSource) {}
 
-void SoundManager::Channel::RequestPlay(const std::shared_ptr<Clip>& clip, float baseVolume, float volumeModifier,
-                                        bool loop, float pitch, float startDelay, float fadeDuration,
-                                        bool startWithPaused, float silenceDb, bool /*useNativeAudio*/) {
+void SoundManager::Channel::RequestPlay(const std::shared_ptr<Clip>& clip, float baseVolume,
+                                        float volumeModifier, bool loop, float pitch,
+                                        float startDelay, float fadeDuration, bool startWithPaused,
+                                        float silenceDb, bool /*useNativeAudio*/) {
     if (clip->failed()) return;
     StopImmediately();
     BaseVolume = _volume = baseVolume;
@@ -36,10 +37,10 @@ void SoundManager::Channel::RequestPlay(const std::shared_ptr<Clip>& clip, float
     delay = startDelay;
     paused = startWithPaused;
     ManualUpdate(0, volumeModifier, silenceDb);
-    _estimatedEndTime =
-        loop ? engine::WallClock::TimePoint::max()
-             : engine::WallClock::Now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                              std::chrono::duration<double>(clip->Length()));
+    _estimatedEndTime = loop ? engine::WallClock::TimePoint::max()
+                             : engine::WallClock::Now() +
+                                   std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                       std::chrono::duration<double>(clip->Length()));
 }
 
 void SoundManager::Channel::ManualUpdate(float deltaTime, float volumeModifier, float silenceDb) {
@@ -89,9 +90,13 @@ void SoundManager::Channel::StopImmediately() {
     playRequested = actuallyStarted = _playing = false;
 }
 
-void SoundManager::Channel::SetPitch(float pitch) { source->SetPitch(pitch); }
+void SoundManager::Channel::SetPitch(float pitch) {
+    source->SetPitch(pitch);
+}
 
-bool SoundManager::Channel::Looping() const { return source->loop(); }
+bool SoundManager::Channel::Looping() const {
+    return source->loop();
+}
 
 void SoundManager::Channel::Dispose() {
     if (_clip) {

@@ -9,10 +9,13 @@
 
 namespace Harlune {
 
-SoundManager::Clip::Clip(std::shared_ptr<engine::ResourceRequest> request, std::string name, bool native)
+SoundManager::Clip::Clip(std::shared_ptr<engine::ResourceRequest> request, std::string name,
+                         bool native)
     : loadRequest(std::move(request)), useNativeAudio(native), _name(std::move(name)) {}
 
-float SoundManager::Clip::Length() const { return _audioClip ? _audioClip->lengthSeconds() : 0.f; }
+float SoundManager::Clip::Length() const {
+    return _audioClip ? _audioClip->lengthSeconds() : 0.f;
+}
 
 void SoundManager::Clip::ManualUpdate(float) {
     if (!Loading()) return;
@@ -41,7 +44,8 @@ void SoundManager::Clip::Dispose() {
 SoundManager::ClipManager::ClipManager(std::string root, std::int32_t size)
     : cacheSize(size), rootPath(root.empty() ? std::move(root) : std::move(root) + "/") {}
 
-std::shared_ptr<SoundManager::Clip> SoundManager::ClipManager::Load(std::string_view name, bool useNativeAudio) {
+std::shared_ptr<SoundManager::Clip> SoundManager::ClipManager::Load(std::string_view name,
+                                                                    bool useNativeAudio) {
     if (auto found = clips.find(name); found != clips.end()) {
         const std::shared_ptr<Clip>& clip = found->second;
         rankedClips.splice(rankedClips.begin(), rankedClips, clip->ListNode);
@@ -49,7 +53,8 @@ std::shared_ptr<SoundManager::Clip> SoundManager::ClipManager::Load(std::string_
     }
     std::string path = rootPath;
     path += name;
-    auto clip = std::make_shared<Clip>(engine::Resources::LoadAsync(path), std::string(name), useNativeAudio);
+    auto clip = std::make_shared<Clip>(engine::Resources::LoadAsync(path), std::string(name),
+                                       useNativeAudio);
     clips.emplace(std::string(name), clip);
     rankedClips.push_front(clip);
     clip->ListNode = rankedClips.begin();
@@ -90,7 +95,8 @@ void SoundManager::ClipManager::ManualUpdate(float deltaTime) {
     for (const std::shared_ptr<Clip>& clip : rankedClips) clip->ManualUpdate(deltaTime);
     // From the least recently requested end; clips in use or still loading are passed over.
     auto node = rankedClips.end();
-    while (node != rankedClips.begin() && rankedClips.size() > static_cast<std::size_t>(std::max(cacheSize, 0))) {
+    while (node != rankedClips.begin() &&
+           rankedClips.size() > static_cast<std::size_t>(std::max(cacheSize, 0))) {
         --node;
         const std::shared_ptr<Clip> clip = *node;
         if (!clip->Referenced() && !clip->Loading()) {

@@ -5,6 +5,8 @@
 
 namespace Harlune {
 
-void RegisterSoundTypes() { engine::ComponentTypes::Register<SoundManager>(); }
+void RegisterSoundTypes() {
+    engine::ComponentTypes::Register<SoundManager>();
+}
 
 }  // namespace Harlune

@@ -24,8 +24,12 @@ void ButtonPressAnimation::OnPointerDown(engine::PointerEventData&) {
     TweenRootTo(_pressY, kPressSeconds, engine::kDefaultEase);
 }
 
-void ButtonPressAnimation::OnPointerExit(engine::PointerEventData&) { Release(); }
-void ButtonPressAnimation::OnPointerUp(engine::PointerEventData&) { Release(); }
+void ButtonPressAnimation::OnPointerExit(engine::PointerEventData&) {
+    Release();
+}
+void ButtonPressAnimation::OnPointerUp(engine::PointerEventData&) {
+    Release();
+}
 
 void ButtonPressAnimation::Release() {
     KillTween();
@@ -39,9 +43,10 @@ void ButtonPressAnimation::KillTween() {
 }
 
 void ButtonPressAnimation::TweenRootTo(float y, float seconds, engine::Ease ease) {
-    _tweener = engine::DOAnchorPosY(*_root, y, seconds).SetEase(ease).SetSnapping(false).OnComplete([this] {
-        _tweener = {};
-    });
+    _tweener = engine::DOAnchorPosY(*_root, y, seconds)
+                   .SetEase(ease)
+                   .SetSnapping(false)
+                   .OnComplete([this] { _tweener = {}; });
 }
 
 }  // namespace Harlune::UI

@@ -5,9 +5,13 @@
 
 namespace Harlune::HyperCasual {
 
-void LevelComplete::Show() { image->SetEnabled(true); }
+void LevelComplete::Show() {
+    image->SetEnabled(true);
+}
 
-void LevelComplete::Hide() { image->SetEnabled(false); }
+void LevelComplete::Hide() {
+    image->SetEnabled(false);
+}
 
 void LevelComplete::VisitFields(engine::FieldVisitor& visitor) {
     Component::VisitFields(visitor);

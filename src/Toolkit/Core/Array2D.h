@@ -37,7 +37,9 @@ private:
 };
 
 inline int CheckedExtent(int extent, const char* where) {
-    if (extent < 0) throw engine::InvalidArgumentError(std::string(where) + ": negative size " + std::to_string(extent));
+    if (extent < 0)
+        throw engine::InvalidArgumentError(std::string(where) + ": negative size " +
+                                           std::to_string(extent));
     return extent;
 }
 }  // namespace detail
@@ -64,7 +66,8 @@ private:
     [[nodiscard]] std::size_t Index(int x, int y) const {
         engine::CheckIndex(x, _width, "Array2D x");
         engine::CheckIndex(y, _height, "Array2D y");
-        return static_cast<std::size_t>(x) * static_cast<std::size_t>(_height) + static_cast<std::size_t>(y);
+        return static_cast<std::size_t>(x) * static_cast<std::size_t>(_height) +
+               static_cast<std::size_t>(y);
     }
 
     int _width = 0;
@@ -96,7 +99,8 @@ private:
         engine::CheckIndex(x, _size.x, "Array3D x");
         engine::CheckIndex(y, _size.y, "Array3D y");
         engine::CheckIndex(z, _size.z, "Array3D z");
-        return (static_cast<std::size_t>(x) * static_cast<std::size_t>(_size.y) + static_cast<std::size_t>(y)) *
+        return (static_cast<std::size_t>(x) * static_cast<std::size_t>(_size.y) +
+                static_cast<std::size_t>(y)) *
                    static_cast<std::size_t>(_size.z) +
                static_cast<std::size_t>(z);
     }

@@ -7,9 +7,11 @@ namespace Olvarn {
 
 void CharSpriteBundle::NumberBundle() {
     Dictionary numbers;
-    for (char digit = '0'; digit <= '9'; ++digit) Utils::TryAdd(numbers, digit, std::shared_ptr<engine::Sprite>());
+    for (char digit = '0'; digit <= '9'; ++digit)
+        Utils::TryAdd(numbers, digit, std::shared_ptr<engine::Sprite>());
     for (const std::string_view suffix : kNumberSuffixes) {
-        if (!suffix.empty()) Utils::TryAdd(numbers, suffix.front(), std::shared_ptr<engine::Sprite>());
+        if (!suffix.empty())
+            Utils::TryAdd(numbers, suffix.front(), std::shared_ptr<engine::Sprite>());
     }
     _dict = std::move(numbers);
 }
@@ -32,7 +34,8 @@ void RegisterToolkitCoreTypes() {
 
 namespace Olvarn::Prototype {
 
-std::unordered_map<std::string, std::shared_ptr<engine::Texture>> Texture2048Bundle::BuildNameDictionary() const {
+std::unordered_map<std::string, std::shared_ptr<engine::Texture>>
+Texture2048Bundle::BuildNameDictionary() const {
     return BuildAssetNameDictionary(_textures);
 }
 

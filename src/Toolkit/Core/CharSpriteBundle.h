@@ -15,7 +15,8 @@ inline constexpr std::array<std::string_view, 7> kNumberSuffixes{"", "k", "M", "
 
 // Also the pictures of rich-text <sprite name="X"> tags: a one-character name is the sprite kept
 // under that character, a longer one the first sprite of that asset name.
-class CharSpriteBundle final : public ObjectBundle<char, engine::Sprite>, public engine::TextSpriteSource {
+class CharSpriteBundle final : public ObjectBundle<char, engine::Sprite>,
+                               public engine::TextSpriteSource {
 public:
     ENGINE_SETTINGS_ASSET(CharSpriteBundle)
 
@@ -29,7 +30,8 @@ public:
     // not added again).
     void NumberBundle();
 
-    [[nodiscard]] std::shared_ptr<engine::Sprite> FindTextSprite(std::string_view name) const override;
+    [[nodiscard]] std::shared_ptr<engine::Sprite> FindTextSprite(
+        std::string_view name) const override;
     void ListCommands(engine::CommandList& commands) override {
         commands(kNumberBundleLabel, [this] { NumberBundle(); });
     }

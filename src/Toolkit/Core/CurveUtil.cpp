@@ -22,18 +22,23 @@ float CalculateBasisWeight2(float basisT, float t) noexcept {
 
 float CalculateBasisWeight(float basisT, float t, int degree) noexcept {
     switch (degree) {
-        case 1: return CalculateBasisWeight1(basisT, t);
-        case 2: return CalculateBasisWeight2(basisT, t);
-        default: return 0.f;
+        case 1:
+            return CalculateBasisWeight1(basisT, t);
+        case 2:
+            return CalculateBasisWeight2(basisT, t);
+        default:
+            return 0.f;
     }
 }
 
-engine::Vec3 EvaluateSpline(std::span<const engine::Vec3> points, float t, int degree, bool cyclic) {
+engine::Vec3 EvaluateSpline(std::span<const engine::Vec3> points, float t, int degree,
+                            bool cyclic) {
     const long long n = static_cast<long long>(points.size());
     engine::CheckIndex(0, n, "CurveUtil::EvaluateSpline");
     // Also refuses NaN; far beyond any knot the knot index would not fit an integer.
     if (!(std::fabs(t) <= 1e15f)) {
-        throw engine::InvalidArgumentError("CurveUtil::EvaluateSpline: t " + std::to_string(t) + " is no curve parameter");
+        throw engine::InvalidArgumentError("CurveUtil::EvaluateSpline: t " + std::to_string(t) +
+                                           " is no curve parameter");
     }
     const auto first = static_cast<long long>(std::ceil(t - static_cast<float>(degree + 1) * 0.5f));
     engine::Vec3 sum{0, 0, 0};
@@ -52,9 +57,11 @@ engine::Vec3 EvaluateSpline(std::span<const engine::Vec3> points, float t, int d
     return sum;
 }
 
-std::vector<engine::Vec3> GenerateBSpline(std::span<const engine::Vec3> points, int div, int degree, bool cyclic) {
+std::vector<engine::Vec3> GenerateBSpline(std::span<const engine::Vec3> points, int div, int degree,
+                                          bool cyclic) {
     if (div < 1) {
-        throw engine::InvalidArgumentError("CurveUtil::GenerateBSpline: div " + std::to_string(div) + " is below 1");
+        throw engine::InvalidArgumentError("CurveUtil::GenerateBSpline: div " +
+                                           std::to_string(div) + " is below 1");
     }
     engine::CheckIndex(0, static_cast<long long>(points.size()), "CurveUtil::GenerateBSpline");
     const float origin = cyclic ? 0.f : -0.5f;
@@ -62,7 +69,8 @@ std::vector<engine::Vec3> GenerateBSpline(std::span<const engine::Vec3> points, 
     std::vector<engine::Vec3> curve;
     curve.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        curve.push_back(EvaluateSpline(points, origin + static_cast<float>(i) / static_cast<float>(div), degree, cyclic));
+        curve.push_back(EvaluateSpline(
+            points, origin + static_cast<float>(i) / static_cast<float>(div), degree, cyclic));
     }
     return curve;
 }

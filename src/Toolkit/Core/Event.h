@@ -50,6 +50,7 @@ public:
             if (_subscribers[i].call) std::function<void(Args...)>(_subscribers[i].call)(args...);
         }
     }
+
 private:
     struct Entry {
         Token token;

@@ -18,9 +18,12 @@ void IMGrid::Foreach(const ForeachDelegate& callback) const {
     }
 }
 
-void IMGrid::Button(int x, int y, std::string_view label, const std::function<void()>& onClick) const {
+void IMGrid::Button(int x, int y, std::string_view label,
+                    const std::function<void()>& onClick) const {
     const float width = _gridWidth(), height = _gridHeight();
-    if (engine::ImmediateGui::Button({width * static_cast<float>(x), height * static_cast<float>(y), width, height}, label) &&
+    if (engine::ImmediateGui::Button(
+            {width * static_cast<float>(x), height * static_cast<float>(y), width, height},
+            label) &&
         onClick) {
         onClick();
     }

@@ -38,7 +38,7 @@ template <class... Types>
 class ObjectBundle;
 
 template <class T>
-    requires std::is_base_of_v<engine::Asset, T>
+requires std::is_base_of_v<engine::Asset, T>
 class ObjectBundle<T> : public engine::SettingsAsset {
 public:
     [[nodiscard]] std::unordered_map<std::string, std::shared_ptr<T>> BuildNameDictionary() const {
@@ -55,7 +55,7 @@ protected:
 // Assets by key, saved as a SerializableDictionary. Enumerating the bundle gives its values in
 // the dictionary's order.
 template <class K, class V>
-    requires std::is_base_of_v<engine::Asset, V>
+requires std::is_base_of_v<engine::Asset, V>
 class ObjectBundle<K, V> : public engine::SettingsAsset {
 public:
     using Dictionary = SerializableDictionary<K, std::shared_ptr<V>>;

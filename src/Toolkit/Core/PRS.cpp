@@ -12,8 +12,8 @@ engine::Quat NormalisedLerp(engine::Quat a, engine::Quat b, float u) {
 
 // A pose tween: the whole pose is recomputed from the two records at every update, so one tween
 // moves position, rotation and scale together.
-engine::Tween PoseTween(engine::Transform& transform, const PRS& from, const PRS& to, float duration,
-                        bool world) {
+engine::Tween PoseTween(engine::Transform& transform, const PRS& from, const PRS& to,
+                        float duration, bool world) {
     const engine::Handle<engine::Transform> handle(transform);
     auto apply = [handle, from, to, world](float fraction) {
         const PRS pose = PRS::Lerp(from, to, fraction);
@@ -23,7 +23,8 @@ engine::Tween PoseTween(engine::Transform& transform, const PRS& from, const PRS
             pose.SetLocal(*handle);
         }
     };
-    static_assert(engine::TweenSetter::kFitsInline<decltype(apply)>, "a pose tween must not allocate");
+    static_assert(engine::TweenSetter::kFitsInline<decltype(apply)>,
+                  "a pose tween must not allocate");
     return engine::To([] { return 0.f; }, std::move(apply), 1.f, duration);
 }
 
@@ -82,11 +83,13 @@ PRS PRSExtensions::GetWorldPRS(const engine::Transform& transform) {
     return {transform.position(), transform.rotation(), transform.localScale()};
 }
 
-engine::Tween PRSExtensions::DOLocalPRS(engine::Transform& transform, const PRS& to, float duration) {
+engine::Tween PRSExtensions::DOLocalPRS(engine::Transform& transform, const PRS& to,
+                                        float duration) {
     return PoseTween(transform, GetLocalPRS(transform), to, duration, false);
 }
 
-engine::Tween PRSExtensions::DOWorldPRS(engine::Transform& transform, const PRS& to, float duration) {
+engine::Tween PRSExtensions::DOWorldPRS(engine::Transform& transform, const PRS& to,
+                                        float duration) {
     return PoseTween(transform, GetWorldPRS(transform), to, duration, true);
 }
 

@@ -62,8 +62,12 @@ struct PRSExtensions {
     [[nodiscard]] static PRS GetLocalPRS(const engine::Transform& transform);
     // (world position, world rotation, local scale).
     [[nodiscard]] static PRS GetWorldPRS(const engine::Transform& transform);
-    static void SetLocal(engine::Transform& transform, const PRS& record) { record.SetLocal(transform); }
-    static void SetWorld(engine::Transform& transform, const PRS& record) { record.SetWorld(transform); }
+    static void SetLocal(engine::Transform& transform, const PRS& record) {
+        record.SetLocal(transform);
+    }
+    static void SetWorld(engine::Transform& transform, const PRS& record) {
+        record.SetWorld(transform);
+    }
 
     // A running tween of a fraction from 0 to 1 over `duration` seconds that moves the
     // transform's local pose from the one it has now (sampled in this call, whatever delay the

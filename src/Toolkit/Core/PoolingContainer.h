@@ -45,7 +45,9 @@ public:
                 return *this;
             }
             void operator++(int) { ++*this; }
-            friend bool operator==(const iterator& at, std::default_sentinel_t) noexcept { return at._index >= at._size; }
+            friend bool operator==(const iterator& at, std::default_sentinel_t) noexcept {
+                return at._index >= at._size;
+            }
 
         private:
             friend class Sequence;
@@ -143,7 +145,8 @@ protected:
         engine::Transform& container = *_container;
         T& copy = container.world().Instantiate(original, &container);
         copy.sceneObject().SetActive(false);
-        copy.sceneObject().SetName(original.sceneObject().name() + "_" + std::to_string(_pooledList.size()));
+        copy.sceneObject().SetName(original.sceneObject().name() + "_" +
+                                   std::to_string(_pooledList.size()));
         copy.transform().SetLocalPosition({0, 0, 0});
         copy.transform().SetLocalScale(original.transform().localScale());
         _pooledList.emplace_back(copy);
@@ -160,9 +163,11 @@ private:
     // The list only grows, so a changed size means it was modified under a walk.
     void CheckUnchanged(std::size_t size) const {
         if (_pooledList.size() != size) {
-            throw engine::InvalidOperationError(engine::Str(
-                "PoolingContainer: the pool of '", _prefab.IsAlive() ? _prefab->sceneObject().name() : std::string("?"),
-                "' grew from ", size, " to ", _pooledList.size(), " copies while they were being walked"));
+            throw engine::InvalidOperationError(
+                engine::Str("PoolingContainer: the pool of '",
+                            _prefab.IsAlive() ? _prefab->sceneObject().name() : std::string("?"),
+                            "' grew from ", size, " to ", _pooledList.size(),
+                            " copies while they were being walked"));
         }
     }
 };

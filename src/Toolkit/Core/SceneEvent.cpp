@@ -7,7 +7,8 @@ namespace Olvarn {
 void SceneEventCall::Send(const engine::MessageArgument& argument) const {
     engine::SceneObject& object = *target;
     if (object.SendMessage(message, argument) == 0) {
-        engine::LogWarning(engine::Str("scene event: no component of '", object.name(), "' handles '", message, "'"));
+        engine::LogWarning(engine::Str("scene event: no component of '", object.name(),
+                                       "' handles '", message, "'"));
     }
 }
 

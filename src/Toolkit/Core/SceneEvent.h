@@ -40,7 +40,9 @@ public:
     using Token = typename Event<Args...>::Token;
 
     // Code's subscribers, called after the saved calls.
-    Token Subscribe(std::function<void(Args...)> subscriber) { return _subscribers.Subscribe(std::move(subscriber)); }
+    Token Subscribe(std::function<void(Args...)> subscriber) {
+        return _subscribers.Subscribe(std::move(subscriber));
+    }
     bool Unsubscribe(Token token) { return _subscribers.Unsubscribe(token); }
 
     void Raise(Args... args) {

@@ -2,8 +2,8 @@
 // A dictionary that designers fill in saved settings: it is saved as the list of its key/value
 // pairs ("_list", in insertion order) and looked up through a hash index built from that list on
 // first use. The index is an open-addressing table of list positions: a lookup reads one slot and
-// then the pair itself, about what a plain hash map's node costs. One implementation for every key and value type a saved field can hold (the key
-// also needs std::hash and ==).
+// then the pair itself, about what a plain hash map's node costs. One implementation for every key
+// and value type a saved field can hold (the key also needs std::hash and ==).
 //
 // Limits callers must respect (the toolkit reports nothing itself):
 // - a missing key read with operator[] throws engine::KeyNotFoundError (TryGetValue does not);
@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <glm/gtx/hash.hpp>  // vector keys
 #include <ranges>
 #include <span>
 #include <string>
@@ -23,8 +24,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <glm/gtx/hash.hpp>  // vector keys
 
 #include "engine/core/Errors.h"
 #include "engine/core/Fields.h"
@@ -64,7 +63,8 @@ public:
 
     // Keys in list order; a live view that follows later changes.
     [[nodiscard]] auto Keys() const {
-        return _list | std::views::transform([](const SdKeyValuePair& pair) -> const K& { return pair.key(); });
+        return _list | std::views::transform(
+                           [](const SdKeyValuePair& pair) -> const K& { return pair.key(); });
     }
     // A new list of the values in list order.
     [[nodiscard]] std::vector<V> Values() const {
@@ -122,9 +122,10 @@ public:
     // do not fit.
     void CopyTo(std::span<std::pair<K, V>> array, std::size_t arrayIndex) const {
         if (arrayIndex > array.size() || array.size() - arrayIndex < _list.size()) {
-            throw engine::IndexOutOfRangeError("SerializableDictionary::CopyTo: " + std::to_string(_list.size()) +
-                                               " pairs do not fit from index " + std::to_string(arrayIndex) +
-                                               " of " + std::to_string(array.size()));
+            throw engine::IndexOutOfRangeError(
+                "SerializableDictionary::CopyTo: " + std::to_string(_list.size()) +
+                " pairs do not fit from index " + std::to_string(arrayIndex) + " of " +
+                std::to_string(array.size()));
         }
         for (const SdKeyValuePair& pair : _list) array[arrayIndex++] = {pair.key(), pair.value()};
     }
@@ -163,11 +164,12 @@ private:
     static constexpr std::size_t kMissing = SIZE_MAX;
 
     [[noreturn]] static void Unsupported(const char* what) {
-        throw engine::NotImplementedError(std::string("SerializableDictionary::") + what + " is not supported");
+        throw engine::NotImplementedError(std::string("SerializableDictionary::") + what +
+                                          " is not supported");
     }
 
     // Spreads the key's hash over all bits (std::hash of an integer is often the integer).
-    static std::uint64_t Mix(const K& key) { return std::hash<K>{}(key) * 0x9E3779B97F4A7C15ull; }
+    static std::uint64_t Mix(const K& key) { return std::hash<K>{}(key)*0x9E3779B97F4A7C15ull; }
     std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> _shift); }
 
     // The list position of the key's first pair, or kMissing; builds the index on first use.
@@ -184,7 +186,8 @@ private:
     }
     std::size_t Position(const K& key) const {
         const std::size_t at = Find(key);
-        if (at == kMissing) throw engine::KeyNotFoundError("SerializableDictionary: the key is not present");
+        if (at == kMissing)
+            throw engine::KeyNotFoundError("SerializableDictionary: the key is not present");
         return at;
     }
     // Puts list position `at` into the index unless an earlier pair holds its key.
@@ -232,7 +235,7 @@ namespace SerializableDictionaryExtensions {
 
 // Whether some key has every bit of `flag` set.
 template <class K, class V>
-    requires std::is_enum_v<K>
+requires std::is_enum_v<K>
 [[nodiscard]] bool HasFlag(const SerializableDictionary<K, V>& dictionary, K flag) {
     const auto bits = static_cast<std::underlying_type_t<K>>(flag);
     for (const K& key : dictionary.Keys()) {
@@ -242,7 +245,7 @@ template <class K, class V>
 }
 // Whether `flag` has every bit of some key set.
 template <class K, class V>
-    requires std::is_enum_v<K>
+requires std::is_enum_v<K>
 [[nodiscard]] bool HasFlag(K flag, const SerializableDictionary<K, V>& dictionary) {
     const auto bits = static_cast<std::underlying_type_t<K>>(flag);
     for (const K& key : dictionary.Keys()) {

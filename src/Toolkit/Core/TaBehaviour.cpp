@@ -6,10 +6,16 @@
 
 namespace Olvarn {
 
-engine::Handle<engine::RigidBody> TaBehaviour::_rigidbody() { return ReturnOrGet(_rigidbodyInternal); }
+engine::Handle<engine::RigidBody> TaBehaviour::_rigidbody() {
+    return ReturnOrGet(_rigidbodyInternal);
+}
 
-engine::Handle<engine::Collider> TaBehaviour::_collider() { return ReturnOrGet(_colliderInternal); }
+engine::Handle<engine::Collider> TaBehaviour::_collider() {
+    return ReturnOrGet(_colliderInternal);
+}
 
-engine::Handle<engine::Animator> TaBehaviour::_animator() { return ReturnOrGetChildren(_animatorInternal); }
+engine::Handle<engine::Animator> TaBehaviour::_animator() {
+    return ReturnOrGetChildren(_animatorInternal);
+}
 
 }  // namespace Olvarn

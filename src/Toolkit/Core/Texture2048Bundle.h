@@ -20,8 +20,11 @@ public:
 
     // Texture name -> texture over _textures in order: the first of two that share a name wins;
     // empty slots are left out.
-    [[nodiscard]] std::unordered_map<std::string, std::shared_ptr<engine::Texture>> BuildNameDictionary() const;
-    [[nodiscard]] const std::vector<std::shared_ptr<engine::Texture>>& textures() const noexcept { return _textures; }
+    [[nodiscard]] std::unordered_map<std::string, std::shared_ptr<engine::Texture>>
+    BuildNameDictionary() const;
+    [[nodiscard]] const std::vector<std::shared_ptr<engine::Texture>>& textures() const noexcept {
+        return _textures;
+    }
 
     void VisitFields(engine::FieldVisitor& visitor) override { visitor("_textures", _textures); }
 

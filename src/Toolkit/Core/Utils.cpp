@@ -31,8 +31,10 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
 namespace detail {
 std::int32_t ToInt32(double value, const char* where) {
     // NaN fails both comparisons.
-    if (!(value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())) {
-        throw engine::InvalidArgumentError(engine::Str(where, ": ", value, " does not fit a 32-bit integer"));
+    if (!(value >= std::numeric_limits<std::int32_t>::min() &&
+          value <= std::numeric_limits<std::int32_t>::max())) {
+        throw engine::InvalidArgumentError(
+            engine::Str(where, ": ", value, " does not fit a 32-bit integer"));
     }
     return static_cast<std::int32_t>(value);
 }
@@ -49,7 +51,8 @@ Array2D<std::optional<std::string>> Get2dMap(std::string_view text, std::string_
         cells.push_back(Split(row, columnSeparete));
         width = std::max(width, cells.back().size());
     }
-    Array2D<std::optional<std::string>> map(static_cast<int>(width), static_cast<int>(cells.size()));
+    Array2D<std::optional<std::string>> map(static_cast<int>(width),
+                                            static_cast<int>(cells.size()));
     for (std::size_t y = 0; y < cells.size(); ++y) {
         for (std::size_t x = 0; x < cells[y].size(); ++x) {
             map(static_cast<int>(x), static_cast<int>(y)) = std::string(cells[y][x]);
@@ -69,12 +72,12 @@ bool IsInBounds(engine::IVec2 size, engine::IVec2 point) noexcept {
 }
 
 bool Include(engine::IVec3 size, engine::IVec3 target) noexcept {
-    return target.x >= 0 && target.x < size.x && target.y >= 0 && target.y < size.y && target.z >= 0 &&
-           target.z < size.z;
+    return target.x >= 0 && target.x < size.x && target.y >= 0 && target.y < size.y &&
+           target.z >= 0 && target.z < size.z;
 }
 
-std::unordered_map<engine::IVec2, std::vector<engine::IVec2>> Get4DirectionFromPoint(engine::IVec2 size,
-                                                                                      engine::IVec2 point) {
+std::unordered_map<engine::IVec2, std::vector<engine::IVec2>> Get4DirectionFromPoint(
+    engine::IVec2 size, engine::IVec2 point) {
     std::unordered_map<engine::IVec2, std::vector<engine::IVec2>> seen;
     for (const engine::IVec2 direction : Vector2Directions) {
         // A zero direction would never leave the grid.
@@ -86,11 +89,14 @@ std::unordered_map<engine::IVec2, std::vector<engine::IVec2>> Get4DirectionFromP
     return seen;
 }
 
-void Foreach(const BoundsInt& box, const std::function<void(engine::IVec3)>& callback, bool includeMax) {
+void Foreach(const BoundsInt& box, const std::function<void(engine::IVec3)>& callback,
+             bool includeMax) {
     if (!callback) return;
     const engine::IVec3 min = box.min();
     const engine::IVec3 max = box.max();
-    const auto inside = [includeMax](int value, int limit) { return includeMax ? value <= limit : value < limit; };
+    const auto inside = [includeMax](int value, int limit) {
+        return includeMax ? value <= limit : value < limit;
+    };
     for (int x = min.x; inside(x, max.x); ++x) {
         for (int y = min.y; inside(y, max.y); ++y) {
             for (int z = min.z; inside(z, max.z); ++z) callback(engine::IVec3{x, y, z});
@@ -98,22 +104,26 @@ void Foreach(const BoundsInt& box, const std::function<void(engine::IVec3)>& cal
     }
 }
 
-engine::Vec3 GetPositionOnGrid(engine::IVec3 gridSize, engine::IVec3 gridPosition, engine::Vec3 unitPerGrid) noexcept {
+engine::Vec3 GetPositionOnGrid(engine::IVec3 gridSize, engine::IVec3 gridPosition,
+                               engine::Vec3 unitPerGrid) noexcept {
     engine::Vec3 result;
     for (int a = 0; a < 3; ++a) {
         const float cellsBeyondFirst = static_cast<float>(std::max(gridSize[a] - 1, 0));
-        result[a] = unitPerGrid[a] * static_cast<float>(gridPosition[a]) + (unitPerGrid[a] * -0.5f) * cellsBeyondFirst;
+        result[a] = unitPerGrid[a] * static_cast<float>(gridPosition[a]) +
+                    (unitPerGrid[a] * -0.5f) * cellsBeyondFirst;
     }
     return result;
 }
 
-engine::Vec2 GetPositionOnGrid(engine::IVec2 gridSize, engine::IVec2 gridPosition, engine::Vec2 unitPerGrid) noexcept {
-    const engine::Vec3 p = GetPositionOnGrid(engine::IVec3{gridSize, 0}, engine::IVec3{gridPosition, 0},
-                                             engine::Vec3{unitPerGrid, 0});
+engine::Vec2 GetPositionOnGrid(engine::IVec2 gridSize, engine::IVec2 gridPosition,
+                               engine::Vec2 unitPerGrid) noexcept {
+    const engine::Vec3 p = GetPositionOnGrid(
+        engine::IVec3{gridSize, 0}, engine::IVec3{gridPosition, 0}, engine::Vec3{unitPerGrid, 0});
     return {p.x, p.y};
 }
 
-engine::IVec3 GetGridPosition(engine::IVec3 gridSize, engine::Vec3 unitPerGrid, engine::Vec3 position) {
+engine::IVec3 GetGridPosition(engine::IVec3 gridSize, engine::Vec3 unitPerGrid,
+                              engine::Vec3 position) {
     engine::IVec3 cell;
     for (int a = 0; a < 3; ++a) {
         const float shifted = position[a] + unitPerGrid[a] * static_cast<float>(gridSize[a]) * 0.5f;
@@ -132,18 +142,33 @@ engine::IVec3 ToRound(engine::Vec3 p, engine::Vec3 unitPerGrid) {
     return cell;
 }
 
-engine::IVec3 ToRound(engine::Vec3 p) { return ToRound(p, engine::Vec3{1, 1, 1}); }
+engine::IVec3 ToRound(engine::Vec3 p) {
+    return ToRound(p, engine::Vec3{1, 1, 1});
+}
 
-void ToX(engine::Transform& transform, float x) { transform.SetPosition(ToX(transform.position(), x)); }
-void ToY(engine::Transform& transform, float y) { transform.SetPosition(ToY(transform.position(), y)); }
-void ToZ(engine::Transform& transform, float z) { transform.SetPosition(ToZ(transform.position(), z)); }
-void ToLocalX(engine::Transform& transform, float x) { transform.SetLocalPosition(ToX(transform.localPosition(), x)); }
-void ToLocalY(engine::Transform& transform, float y) { transform.SetLocalPosition(ToY(transform.localPosition(), y)); }
-void ToLocalZ(engine::Transform& transform, float z) { transform.SetLocalPosition(ToZ(transform.localPosition(), z)); }
+void ToX(engine::Transform& transform, float x) {
+    transform.SetPosition(ToX(transform.position(), x));
+}
+void ToY(engine::Transform& transform, float y) {
+    transform.SetPosition(ToY(transform.position(), y));
+}
+void ToZ(engine::Transform& transform, float z) {
+    transform.SetPosition(ToZ(transform.position(), z));
+}
+void ToLocalX(engine::Transform& transform, float x) {
+    transform.SetLocalPosition(ToX(transform.localPosition(), x));
+}
+void ToLocalY(engine::Transform& transform, float y) {
+    transform.SetLocalPosition(ToY(transform.localPosition(), y));
+}
+void ToLocalZ(engine::Transform& transform, float z) {
+    transform.SetLocalPosition(ToZ(transform.localPosition(), z));
+}
 
 engine::Bounds GetBounds(const engine::Rect& rectangle) noexcept {
     const engine::Vec2 center = rectangle.center();
-    return {engine::Vec3{center, 0}, engine::Vec3{rectangle.width * 0.5f, rectangle.height * 0.5f, 0}};
+    return {engine::Vec3{center, 0},
+            engine::Vec3{rectangle.width * 0.5f, rectangle.height * 0.5f, 0}};
 }
 
 engine::Bounds Transform(const engine::Bounds& box, const engine::Transform& transform) {

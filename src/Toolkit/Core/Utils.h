@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <glm/gtx/hash.hpp>
 #include <iterator>
 #include <optional>
 #include <ranges>
@@ -18,8 +19,6 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
-
-#include <glm/gtx/hash.hpp>
 
 #include "engine/core/Bounds.h"
 #include "engine/core/Errors.h"
@@ -35,8 +34,8 @@ class Transform;
 namespace Olvarn::Utils {
 
 // The four grid directions: up, right, down, left. Mutable, but nothing in the system writes it.
-inline std::array<engine::IVec2, 4> Vector2Directions{
-    engine::IVec2{0, 1}, engine::IVec2{1, 0}, engine::IVec2{0, -1}, engine::IVec2{-1, 0}};
+inline std::array<engine::IVec2, 4> Vector2Directions{engine::IVec2{0, 1}, engine::IVec2{1, 0},
+                                                      engine::IVec2{0, -1}, engine::IVec2{-1, 0}};
 
 // ---- Text maps and 2D arrays ----
 
@@ -49,14 +48,14 @@ inline std::array<engine::IVec2, 4> Vector2Directions{
 
 // Every cell, rows outer and columns inner: (0,0), (1,0), ..., (0,1), ...
 template <class T, class F>
-    requires std::invocable<F&, int, int, const T&>
+requires std::invocable<F&, int, int, const T&>
 void Foreach(const Array2D<T>& array, F&& callback) {
     for (int y = 0; y < array.height(); ++y) {
         for (int x = 0; x < array.width(); ++x) callback(x, y, array(x, y));
     }
 }
 template <class T, class F>
-    requires std::invocable<F&, engine::IVec2, const T&>
+requires std::invocable<F&, engine::IVec2, const T&>
 void Foreach(const Array2D<T>& array, F&& callback) {
     for (int y = 0; y < array.height(); ++y) {
         for (int x = 0; x < array.width(); ++x) callback(engine::IVec2{x, y}, array(x, y));
@@ -80,8 +79,9 @@ template <class T>
     const long long count = static_cast<long long>(size.x) * size.y * size.z;
     return std::views::iota(0LL, count) |
            std::views::transform([&array, size](long long i) -> std::pair<engine::IVec3, const T&> {
-               const engine::IVec3 p{static_cast<int>(i / (static_cast<long long>(size.y) * size.z)),
-                                     static_cast<int>(i / size.z % size.y), static_cast<int>(i % size.z)};
+               const engine::IVec3 p{
+                   static_cast<int>(i / (static_cast<long long>(size.y) * size.z)),
+                   static_cast<int>(i / size.z % size.y), static_cast<int>(i % size.z)};
                return {p, array(p)};
            });
 }
@@ -106,20 +106,20 @@ template <class T>
 
 // x from 0 to size.x - 1 (outer), y from 0 to size.y - 1 (inner).
 template <class F>
-    requires std::invocable<F&, int, int>
+requires std::invocable<F&, int, int>
 void Foreach(engine::IVec2 size, F&& callback) {
     for (int x = 0; x < size.x; ++x) {
         for (int y = 0; y < size.y; ++y) callback(x, y);
     }
 }
 template <class F>
-    requires std::invocable<F&, engine::IVec2>
+requires std::invocable<F&, engine::IVec2>
 void Foreach(engine::IVec2 size, F&& callback) {
     Foreach(size, [&callback](int x, int y) { callback(engine::IVec2{x, y}); });
 }
 // x outer, then y, z inner.
 template <class F>
-    requires std::invocable<F&, int, int, int>
+requires std::invocable<F&, int, int, int>
 void Foreach(engine::IVec3 size, F&& callback) {
     for (int x = 0; x < size.x; ++x) {
         for (int y = 0; y < size.y; ++y) {
@@ -128,7 +128,7 @@ void Foreach(engine::IVec3 size, F&& callback) {
     }
 }
 template <class F>
-    requires std::invocable<F&, engine::IVec3>
+requires std::invocable<F&, engine::IVec3>
 void Foreach(engine::IVec3 size, F&& callback) {
     Foreach(size, [&callback](int x, int y, int z) { callback(engine::IVec3{x, y, z}); });
 }
@@ -148,7 +148,8 @@ void Foreach(engine::IVec3 size, F&& callback) {
 
 // Cells of the box, x outer, then y, z inner, from the minimum to the maximum corner, the maximum
 // itself included only with `includeMax`. An empty callback is skipped.
-void Foreach(const BoundsInt& box, const std::function<void(engine::IVec3)>& callback, bool includeMax);
+void Foreach(const BoundsInt& box, const std::function<void(engine::IVec3)>& callback,
+             bool includeMax);
 // The same cells lazily, in the same order.
 [[nodiscard]] inline auto GetV3Ints(const BoundsInt& box, bool includeMax) {
     const engine::IVec3 min = box.min();
@@ -157,15 +158,15 @@ void Foreach(const BoundsInt& box, const std::function<void(engine::IVec3)>& cal
     const long long ny = std::max(0, box.size.y + extra);
     const long long nz = std::max(0, box.size.z + extra);
     return std::views::iota(0LL, nx * ny * nz) | std::views::transform([min, ny, nz](long long i) {
-               return min + engine::IVec3{static_cast<int>(i / (ny * nz)), static_cast<int>(i / nz % ny),
-                                          static_cast<int>(i % nz)};
+               return min + engine::IVec3{static_cast<int>(i / (ny * nz)),
+                                          static_cast<int>(i / nz % ny), static_cast<int>(i % nz)};
            });
 }
 
 // Cells that touch the given cells and are not among them: edge neighbours, plus the corner
 // ones with `diagonalCorner`.
 template <std::ranges::input_range R>
-    requires std::convertible_to<std::ranges::range_reference_t<R>, engine::IVec2>
+requires std::convertible_to<std::ranges::range_reference_t<R>, engine::IVec2>
 [[nodiscard]] std::unordered_set<engine::IVec2> GetBorder(R&& points, bool diagonalCorner) {
     std::unordered_set<engine::IVec2> given;
     std::vector<engine::IVec2> order;
@@ -207,9 +208,15 @@ template <std::ranges::input_range R>
 
 // ---- Vector and transform shortcuts ----
 
-[[nodiscard]] constexpr engine::Vec3 ToX(engine::Vec3 v, float x) noexcept { return {x, v.y, v.z}; }
-[[nodiscard]] constexpr engine::Vec3 ToY(engine::Vec3 v, float y) noexcept { return {v.x, y, v.z}; }
-[[nodiscard]] constexpr engine::Vec3 ToZ(engine::Vec3 v, float z) noexcept { return {v.x, v.y, z}; }
+[[nodiscard]] constexpr engine::Vec3 ToX(engine::Vec3 v, float x) noexcept {
+    return {x, v.y, v.z};
+}
+[[nodiscard]] constexpr engine::Vec3 ToY(engine::Vec3 v, float y) noexcept {
+    return {v.x, y, v.z};
+}
+[[nodiscard]] constexpr engine::Vec3 ToZ(engine::Vec3 v, float z) noexcept {
+    return {v.x, v.y, z};
+}
 // Replace one component of the transform's world position.
 void ToX(engine::Transform& transform, float x);
 void ToY(engine::Transform& transform, float y);
@@ -218,13 +225,25 @@ void ToZ(engine::Transform& transform, float z);
 void ToLocalX(engine::Transform& transform, float x);
 void ToLocalY(engine::Transform& transform, float y);
 void ToLocalZ(engine::Transform& transform, float z);
-[[nodiscard]] constexpr engine::IVec3 ToV3Int(engine::IVec2 v) noexcept { return {v.x, v.y, 0}; }
-[[nodiscard]] constexpr engine::IVec3 ToV3IntXZ(engine::IVec2 v) noexcept { return {v.x, 0, v.y}; }
-[[nodiscard]] constexpr engine::IVec2 XZtoV2Int(engine::IVec3 v) noexcept { return {v.x, v.z}; }
-[[nodiscard]] constexpr engine::Vec3 ToV3XZ(engine::Vec2 v) noexcept { return {v.x, 0, v.y}; }
-[[nodiscard]] constexpr engine::Vec2 XZtoV2(engine::Vec3 v) noexcept { return {v.x, v.z}; }
+[[nodiscard]] constexpr engine::IVec3 ToV3Int(engine::IVec2 v) noexcept {
+    return {v.x, v.y, 0};
+}
+[[nodiscard]] constexpr engine::IVec3 ToV3IntXZ(engine::IVec2 v) noexcept {
+    return {v.x, 0, v.y};
+}
+[[nodiscard]] constexpr engine::IVec2 XZtoV2Int(engine::IVec3 v) noexcept {
+    return {v.x, v.z};
+}
+[[nodiscard]] constexpr engine::Vec3 ToV3XZ(engine::Vec2 v) noexcept {
+    return {v.x, 0, v.y};
+}
+[[nodiscard]] constexpr engine::Vec2 XZtoV2(engine::Vec3 v) noexcept {
+    return {v.x, v.z};
+}
 // (x, 0, y): y moves to z and z is dropped.
-[[nodiscard]] constexpr engine::Vec3 ToXZ(engine::Vec3 v) noexcept { return {v.x, 0, v.y}; }
+[[nodiscard]] constexpr engine::Vec3 ToXZ(engine::Vec3 v) noexcept {
+    return {v.x, 0, v.y};
+}
 
 // ---- Boxes ----
 
@@ -254,7 +273,7 @@ private:
 
 // The smallest box holding every point.
 template <std::ranges::input_range R>
-    requires std::same_as<std::ranges::range_value_t<R>, engine::Vec3>
+requires std::same_as<std::ranges::range_value_t<R>, engine::Vec3>
 [[nodiscard]] engine::Bounds GetBounds(R&& points) {
     detail::BoundsMerger merger;
     for (const engine::Vec3 p : points) merger.Add(p, p);
@@ -262,7 +281,7 @@ template <std::ranges::input_range R>
 }
 // The smallest box holding the corners of every rectangle, taken as (x, y, 0).
 template <std::ranges::input_range R>
-    requires std::same_as<std::ranges::range_value_t<R>, engine::Rect>
+requires std::same_as<std::ranges::range_value_t<R>, engine::Rect>
 [[nodiscard]] engine::Bounds GetBounds(R&& rectangles) {
     detail::BoundsMerger merger;
     for (const engine::Rect& r : rectangles) {
@@ -275,7 +294,7 @@ template <std::ranges::input_range R>
 }
 // The smallest box holding every box.
 template <std::ranges::input_range R>
-    requires std::same_as<std::ranges::range_value_t<R>, engine::Bounds>
+requires std::same_as<std::ranges::range_value_t<R>, engine::Bounds>
 [[nodiscard]] engine::Bounds GetBounds(R&& boxes) {
     detail::BoundsMerger merger;
     for (const engine::Bounds& b : boxes) merger.Add(b.min(), b.max());
@@ -286,7 +305,8 @@ template <std::ranges::input_range R>
 
 // The box carried into the transform's space: the centre mapped as a point (position, rotation,
 // scale), the size multiplied per axis by the world scale. Rotation does not turn the size.
-[[nodiscard]] engine::Bounds Transform(const engine::Bounds& box, const engine::Transform& transform);
+[[nodiscard]] engine::Bounds Transform(const engine::Bounds& box,
+                                       const engine::Transform& transform);
 
 // ---- Lists ----
 

@@ -138,8 +138,9 @@ void NewAndAddList(Map& dictionary, const K& key, V&& value) {
 }
 // Calls the action for each entry in order; an empty action is skipped.
 template <class Map, class F>
-void Foreach(const Map& dictionary, const F& action)
-    requires requires(const Map& m) { std::begin(m)->first; }
+void Foreach(const Map& dictionary, const F& action) requires requires(const Map& m) {
+    std::begin(m)->first;
+}
 {
     if constexpr (std::is_constructible_v<bool, const F&>) {
         if (!static_cast<bool>(action)) return;
@@ -184,7 +185,9 @@ template <engine::NamedEnum T>
 [[nodiscard]] std::vector<T> ToArray() {
     std::vector<T> values;
     for (const auto& entry : engine::EnumNames<T>::entries) values.push_back(entry.value);
-    std::ranges::sort(values, {}, [](T v) { return static_cast<std::make_unsigned_t<std::underlying_type_t<T>>>(v); });
+    std::ranges::sort(values, {}, [](T v) {
+        return static_cast<std::make_unsigned_t<std::underlying_type_t<T>>>(v);
+    });
     values.erase(std::unique(values.begin(), values.end()), values.end());
     return values;
 }
@@ -200,7 +203,8 @@ template <engine::NamedEnum T>
     std::vector<T> found;
     for (const T candidate : ToArray<T>()) {
         const auto bits = static_cast<Bits>(candidate);
-        if (bits == 0 ? includeZero : (static_cast<Bits>(value) & bits) == bits) found.push_back(candidate);
+        if (bits == 0 ? includeZero : (static_cast<Bits>(value) & bits) == bits)
+            found.push_back(candidate);
     }
     return found;
 }

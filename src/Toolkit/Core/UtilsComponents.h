@@ -66,19 +66,21 @@ void SetActiveIfNot(engine::SceneObject& object, bool active);
 // The colliders overlapping a box at the collider object's world position, with half the
 // collider's size as half extents (neither its centre offset nor the object's scale counts) and
 // the object's world rotation.
-[[nodiscard]] std::vector<engine::Collider*> Overlap(const engine::BoxCollider& collider, engine::LayerMask mask,
+[[nodiscard]] std::vector<engine::Collider*> Overlap(const engine::BoxCollider& collider,
+                                                     engine::LayerMask mask,
                                                      engine::TriggerHandling triggers);
 namespace detail {
 // The colliders, other than `collider` itself, overlapping its world box raised by `height`.
-[[nodiscard]] std::vector<engine::Collider*> CollidersAbove(const engine::Collider& collider, float height,
-                                                            engine::LayerMask mask, engine::TriggerHandling triggers);
+[[nodiscard]] std::vector<engine::Collider*> CollidersAbove(const engine::Collider& collider,
+                                                            float height, engine::LayerMask mask,
+                                                            engine::TriggerHandling triggers);
 }  // namespace detail
 // The T of each collider resting on `collider`: a probe of the collider's world box (its extents
 // and the object's rotation) raised straight up by `height` (the collider's own height probes
 // just on top of it). Colliders without a T give nullptr entries; the collider itself is left out.
 template <class T>
-[[nodiscard]] std::vector<T*> FindAbove(const engine::Collider& collider, float height, engine::LayerMask mask,
-                                        engine::TriggerHandling triggers) {
+[[nodiscard]] std::vector<T*> FindAbove(const engine::Collider& collider, float height,
+                                        engine::LayerMask mask, engine::TriggerHandling triggers) {
     std::vector<T*> found;
     for (engine::Collider* above : detail::CollidersAbove(collider, height, mask, triggers)) {
         found.push_back(above->sceneObject().GetComponent<T>());
@@ -99,14 +101,18 @@ template <class T>
 // ---- Animators ----
 
 // Plays the state on every layer at the normalised time (`layer` is not used).
-void PlayAllLayer(engine::Animator& animator, std::string_view stateName, int layer, float normalizedTime);
+void PlayAllLayer(engine::Animator& animator, std::string_view stateName, int layer,
+                  float normalizedTime);
 // Cross-fades to the state on every layer.
-void CrossFadeAllLayer(engine::Animator& animator, std::string_view stateName, float normalizedTransitionDuration,
-                       float normalizedTimeOffset, float normalizedTransitionTime);
+void CrossFadeAllLayer(engine::Animator& animator, std::string_view stateName,
+                       float normalizedTransitionDuration, float normalizedTimeOffset,
+                       float normalizedTransitionTime);
 // True while the information is of the named state and its normalised time is below 1.
-[[nodiscard]] bool IsCompleteWaiting(const engine::AnimatorStateInfo& info, std::string_view stateName) noexcept;
+[[nodiscard]] bool IsCompleteWaiting(const engine::AnimatorStateInfo& info,
+                                     std::string_view stateName) noexcept;
 // The descendant named like the rig bone the avatar maps the human bone to; nullptr when unmapped
 // or absent.
-[[nodiscard]] engine::Transform* GetHumanTransform(const engine::Animator& animator, std::string_view humanBoneName);
+[[nodiscard]] engine::Transform* GetHumanTransform(const engine::Animator& animator,
+                                                   std::string_view humanBoneName);
 
 }  // namespace Olvarn::Utils

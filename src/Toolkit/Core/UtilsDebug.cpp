@@ -14,7 +14,9 @@ void Polyline(std::span<const Point> points, bool closed, Line line) {
     if (closed && points.size() > 1) line(points.back(), points.front());
 }
 
-void GizmoLine(engine::Vec3 from, engine::Vec3 to) { engine::Gizmos::DrawLine(from, to); }
+void GizmoLine(engine::Vec3 from, engine::Vec3 to) {
+    engine::Gizmos::DrawLine(from, to);
+}
 
 }  // namespace
 
@@ -25,7 +27,9 @@ void DrawGizmosWireCubeWithRotate(engine::Vec3 center, engine::Quat rotation, en
     engine::Gizmos::SetMatrix(previous);
 }
 
-void DrawWireFrame(std::span<const engine::Vec3> points) { Polyline(points, true, GizmoLine); }
+void DrawWireFrame(std::span<const engine::Vec3> points) {
+    Polyline(points, true, GizmoLine);
+}
 
 void DrawGizmosCross(const engine::Bounds& box) {
     const engine::Vec3 min = box.min(), max = box.max();
@@ -44,12 +48,16 @@ void DrawGizmosPoint(engine::Vec3 point, float extents) {
 void DrawLineGizmos(std::span<const engine::Vec2> points) {
     Polyline(points, false, [](engine::Vec2 a, engine::Vec2 b) { GizmoLine({a, 0}, {b, 0}); });
 }
-void DrawLineGizmos(std::span<const engine::Vec3> points) { Polyline(points, false, GizmoLine); }
+void DrawLineGizmos(std::span<const engine::Vec3> points) {
+    Polyline(points, false, GizmoLine);
+}
 
 namespace Debug {
 
 void DrawLines(engine::Color color, float duration, std::span<const engine::Vec3> points) {
-    Polyline(points, true, [&](engine::Vec3 a, engine::Vec3 b) { engine::DebugDraw::Line(a, b, color, duration); });
+    Polyline(points, true, [&](engine::Vec3 a, engine::Vec3 b) {
+        engine::DebugDraw::Line(a, b, color, duration);
+    });
 }
 
 void DrawCross(engine::Vec3 center, engine::Vec3 size, engine::Color color, float duration) {

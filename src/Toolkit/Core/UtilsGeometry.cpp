@@ -27,7 +27,8 @@ template <class T>
 T WrappingPow(T value, int pow) noexcept {
     using Unsigned = std::make_unsigned_t<T>;
     Unsigned result = static_cast<Unsigned>(value);
-    for (int i = 1; i < pow; ++i) result = static_cast<Unsigned>(result * static_cast<Unsigned>(value));
+    for (int i = 1; i < pow; ++i)
+        result = static_cast<Unsigned>(result * static_cast<Unsigned>(value));
     return static_cast<T>(result);
 }
 
@@ -45,15 +46,21 @@ float GetAngle(engine::Vec2 start, engine::Vec2 target) noexcept {
     return Heading(target.x - start.x, target.y - start.y);
 }
 
-std::int32_t Pow(std::int32_t value, int pow) noexcept { return WrappingPow(value, pow); }
-std::uint64_t Pow(std::uint64_t value, int pow) noexcept { return WrappingPow(value, pow); }
+std::int32_t Pow(std::int32_t value, int pow) noexcept {
+    return WrappingPow(value, pow);
+}
+std::uint64_t Pow(std::uint64_t value, int pow) noexcept {
+    return WrappingPow(value, pow);
+}
 
 int Lerp(int min, int max, float t) {
     // The difference wraps like the integers it comes from.
-    const auto span = static_cast<std::int32_t>(static_cast<std::uint32_t>(max) - static_cast<std::uint32_t>(min));
+    const auto span = static_cast<std::int32_t>(static_cast<std::uint32_t>(max) -
+                                                static_cast<std::uint32_t>(min));
     const float clamped = std::clamp(t, 0.f, 1.f);
     // nearbyint follows the default rounding mode: halves to even.
-    return detail::ToInt32(std::nearbyint(clamped / (1.f / static_cast<float>(span))), "Utils::Lerp");
+    return detail::ToInt32(std::nearbyint(clamped / (1.f / static_cast<float>(span))),
+                           "Utils::Lerp");
 }
 
 bool LineSegmentsIntersection(engine::Vec2 p1, engine::Vec2 p2, engine::Vec2 p3, engine::Vec2 p4,
@@ -112,7 +119,8 @@ engine::Vec3 GetPointOfProgress(std::span<const engine::Vec3> path, float normal
     return path.back();
 }
 
-engine::Vec3 GetPathPointByDistance(std::span<const engine::Vec2> path, float distance, int& index) {
+engine::Vec3 GetPathPointByDistance(std::span<const engine::Vec2> path, float distance,
+                                    int& index) {
     engine::CheckIndex(0, static_cast<long long>(path.size()), "Utils::GetPathPointByDistance");
     float walked = 0;
     for (std::size_t i = 1; i < path.size(); ++i) {
@@ -171,13 +179,13 @@ std::vector<engine::Vec2> GetPositionOnCircle(int pointCount, float start, float
 
 namespace TrajectoryCalculate {
 
-engine::Vec3 Velocity(engine::Vec3 start, engine::Vec3 velocity, engine::Vec3 gravity, float gravityScale,
-                      float time) noexcept {
+engine::Vec3 Velocity(engine::Vec3 start, engine::Vec3 velocity, engine::Vec3 gravity,
+                      float gravityScale, float time) noexcept {
     return start + velocity * time + gravity * 0.5f * gravityScale * time * time;
 }
 
-engine::Vec3 Force(engine::Vec3 start, engine::Vec3 force, float mass, engine::Vec3 gravity, float gravityScale,
-                   float time) noexcept {
+engine::Vec3 Force(engine::Vec3 start, engine::Vec3 force, float mass, engine::Vec3 gravity,
+                   float gravityScale, float time) noexcept {
     const engine::World* world = engine::World::CurrentOrNull();
     const float step = world ? world->time().fixedDeltaTime : engine::Time{}.fixedDeltaTime;
     return Velocity(start, force / mass * step, gravity, gravityScale, time);
@@ -185,22 +193,27 @@ engine::Vec3 Force(engine::Vec3 start, engine::Vec3 force, float mass, engine::V
 
 }  // namespace TrajectoryCalculate
 
-bool TryGetDirectionFromTouch(const engine::Camera& camera, engine::Vec2 fromScreenPoint, engine::Vec2 toScreenPoint,
-                              engine::Vec3& direction, engine::LayerMask layerMask, float distance) {
+bool TryGetDirectionFromTouch(const engine::Camera& camera, engine::Vec2 fromScreenPoint,
+                              engine::Vec2 toScreenPoint, engine::Vec3& direction,
+                              engine::LayerMask layerMask, float distance) {
     direction = {0, 0, 0};
     engine::RaycastHit from, to;
-    if (!engine::Physics::Raycast(camera.ScreenPointToRay(fromScreenPoint), from, distance, layerMask)) return false;
-    if (!engine::Physics::Raycast(camera.ScreenPointToRay(toScreenPoint), to, distance, layerMask)) return false;
+    if (!engine::Physics::Raycast(camera.ScreenPointToRay(fromScreenPoint), from, distance,
+                                  layerMask))
+        return false;
+    if (!engine::Physics::Raycast(camera.ScreenPointToRay(toScreenPoint), to, distance, layerMask))
+        return false;
     const engine::Vec3 between = to.point - from.point;
     const float length = glm::length(between);
     if (length > kNearZero) direction = between / length;
     return true;
 }
 
-bool TryGetDirectionFromTouch(const engine::Camera& camera, engine::Vec2 fromScreenPoint, engine::Vec2 toScreenPoint,
-                              engine::Vec3& direction, float distance, std::span<const std::string> layerNames) {
-    return TryGetDirectionFromTouch(camera, fromScreenPoint, toScreenPoint, direction, engine::Layers::Mask(layerNames),
-                                    distance);
+bool TryGetDirectionFromTouch(const engine::Camera& camera, engine::Vec2 fromScreenPoint,
+                              engine::Vec2 toScreenPoint, engine::Vec3& direction, float distance,
+                              std::span<const std::string> layerNames) {
+    return TryGetDirectionFromTouch(camera, fromScreenPoint, toScreenPoint, direction,
+                                    engine::Layers::Mask(layerNames), distance);
 }
 
 engine::Vec3 RandomVector3(engine::Vec3 min, engine::Vec3 max) noexcept {
@@ -210,8 +223,12 @@ engine::Vec3 RandomVector3(engine::Vec3 min, engine::Vec3 max) noexcept {
     const float z = engine::Random::Range(min.z, max.z);
     return {x, y, z};
 }
-engine::Vec3 RandomVector3(float min, float max) noexcept { return RandomVector3(engine::Vec3(min), engine::Vec3(max)); }
-engine::Vec2 RandomVector2(float min, float max) noexcept { return engine::Vec2(RandomVector3(min, max)); }
+engine::Vec3 RandomVector3(float min, float max) noexcept {
+    return RandomVector3(engine::Vec3(min), engine::Vec3(max));
+}
+engine::Vec2 RandomVector2(float min, float max) noexcept {
+    return engine::Vec2(RandomVector3(min, max));
+}
 
 engine::Vec2 RandomVector2(engine::Vec2 center, float radius) noexcept {
     const float x = engine::Random::Range(-100.f, 100.f);
@@ -231,10 +248,16 @@ engine::IVec3 RandomVector3Int(engine::IVec3 min, engine::IVec3 max) noexcept {
 engine::IVec2 RandomVector2Int(engine::IVec2 min, engine::IVec2 max) noexcept {
     return engine::IVec2(RandomVector3Int({min, 0}, {max, 0}));
 }
-engine::IVec2 GetRandom(engine::IVec2 max) noexcept { return RandomVector2Int({0, 0}, max); }
-engine::IVec3 GetRandom(engine::IVec3 max) noexcept { return RandomVector3Int({0, 0, 0}, max); }
+engine::IVec2 GetRandom(engine::IVec2 max) noexcept {
+    return RandomVector2Int({0, 0}, max);
+}
+engine::IVec3 GetRandom(engine::IVec3 max) noexcept {
+    return RandomVector3Int({0, 0, 0}, max);
+}
 
-engine::Quat RandomRotation() noexcept { return RandomRotation(0.f, 360.f); }
+engine::Quat RandomRotation() noexcept {
+    return RandomRotation(0.f, 360.f);
+}
 engine::Quat RandomRotation(float min, float max) noexcept {
     return engine::QuatFromEulerDegrees(RandomVector3(min, max));
 }
@@ -242,9 +265,12 @@ engine::Quat RandomRotation(float min, float max) noexcept {
 engine::Vec3 RandomPoint(const engine::Bounds& box, engine::Vec3 excludeFromEdge) noexcept {
     return RandomVector3(box.min() + excludeFromEdge, box.max() - excludeFromEdge);
 }
-engine::Vec3 RandomPoint(const engine::Bounds& box) noexcept { return RandomPoint(box, {0, 0, 0}); }
+engine::Vec3 RandomPoint(const engine::Bounds& box) noexcept {
+    return RandomPoint(box, {0, 0, 0});
+}
 
-engine::Transform* GetClosest(engine::Vec3 worldPoint, std::span<engine::Transform* const> transforms) {
+engine::Transform* GetClosest(engine::Vec3 worldPoint,
+                              std::span<engine::Transform* const> transforms) {
     engine::Transform* closest = nullptr;
     float best = std::numeric_limits<float>::infinity();
     for (engine::Transform* transform : transforms) {

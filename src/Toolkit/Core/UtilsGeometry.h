@@ -48,38 +48,44 @@ bool LineSegmentsIntersectionXZ(engine::Vec3 p1, engine::Vec3 p2, engine::Vec3 p
                                 engine::Vec2& intersection) noexcept;
 // Foot of the perpendicular from p on the infinite line through a and b; the zero vector when
 // a and b coincide.
-[[nodiscard]] engine::Vec3 PerpendicularFootPoint(engine::Vec3 a, engine::Vec3 b, engine::Vec3 p) noexcept;
+[[nodiscard]] engine::Vec3 PerpendicularFootPoint(engine::Vec3 a, engine::Vec3 b,
+                                                  engine::Vec3 p) noexcept;
 // The point of segment a-b nearest to p (a itself when the segment is shorter than 0.00001).
-[[nodiscard]] engine::Vec3 NearestPointOnLineSegment(engine::Vec3 a, engine::Vec3 b, engine::Vec3 p) noexcept;
+[[nodiscard]] engine::Vec3 NearestPointOnLineSegment(engine::Vec3 a, engine::Vec3 b,
+                                                     engine::Vec3 p) noexcept;
 // Sum of the distances between consecutive points; 0 for fewer than two.
 [[nodiscard]] float GetTotalLength(std::span<const engine::Vec3> path) noexcept;
 // The point at the fraction clamp(normalized, 0, 1) of the path's length.
 [[nodiscard]] engine::Vec3 GetPointOfProgress(std::span<const engine::Vec3> path, float normalized);
 // The vertex that starts the segment in which `distance` along the path falls, as (x, y, 0), and
 // its index; the last vertex when the path is shorter. A distance of 0 or less gives vertex 0.
-[[nodiscard]] engine::Vec3 GetPathPointByDistance(std::span<const engine::Vec2> path, float distance, int& index);
+[[nodiscard]] engine::Vec3 GetPathPointByDistance(std::span<const engine::Vec2> path,
+                                                  float distance, int& index);
 // The perpendicular foot on the path's segment lines nearest to `point`, and its fraction of the
 // path's length in `ratio` (a foot before a segment's start counts its distance from the start,
 // so the ratio can leave [0, 1]). `point` itself for a path without segments.
-[[nodiscard]] engine::Vec3 GetPointOnPath(std::span<const engine::Vec3> path, engine::Vec3 point, float& ratio);
+[[nodiscard]] engine::Vec3 GetPointOnPath(std::span<const engine::Vec3> path, engine::Vec3 point,
+                                          float& ratio);
 // Whether the polyline through the points winds around the target (signed crossings not 0). The
 // last point is not joined to the first: a closed outline repeats its first point at the end.
-[[nodiscard]] bool IsSurrounding(std::span<const engine::Vec2> points, engine::Vec2 target) noexcept;
+[[nodiscard]] bool IsSurrounding(std::span<const engine::Vec2> points,
+                                 engine::Vec2 target) noexcept;
 // `pointCount` points on the unit circle, clockwise from `start` turns, the first and last
 // `cycle` turns apart: angle start * 2pi + cycle * 2pi / (pointCount - 1) * i, point (cos, -sin).
 // One point lies at `start`; none for a count of 0 or less.
-[[nodiscard]] std::vector<engine::Vec2> GetPositionOnCircle(int pointCount, float start, float cycle);
+[[nodiscard]] std::vector<engine::Vec2> GetPositionOnCircle(int pointCount, float start,
+                                                            float cycle);
 
 // ---- Ballistic trajectories ----
 
 namespace TrajectoryCalculate {
 // start + velocity * time + gravity / 2 * gravityScale * time^2.
-[[nodiscard]] engine::Vec3 Velocity(engine::Vec3 start, engine::Vec3 velocity, engine::Vec3 gravity, float gravityScale,
-                                    float time) noexcept;
+[[nodiscard]] engine::Vec3 Velocity(engine::Vec3 start, engine::Vec3 velocity, engine::Vec3 gravity,
+                                    float gravityScale, float time) noexcept;
 // A force acting for one fixed physics step, then free flight: start + force / mass * step *
 // time + gravity / 2 * gravityScale * time^2. The step is the current world's fixed delta time.
-[[nodiscard]] engine::Vec3 Force(engine::Vec3 start, engine::Vec3 force, float mass, engine::Vec3 gravity,
-                                 float gravityScale, float time) noexcept;
+[[nodiscard]] engine::Vec3 Force(engine::Vec3 start, engine::Vec3 force, float mass,
+                                 engine::Vec3 gravity, float gravityScale, float time) noexcept;
 }  // namespace TrajectoryCalculate
 
 // ---- Touch direction ----
@@ -87,11 +93,13 @@ namespace TrajectoryCalculate {
 // Casts a ray through each screen point (pixels) up to `distance` against the mask's layers;
 // when both hit, the unit vector from the first hit to the second (zero when they are 0.00001 or
 // less apart) and true; otherwise zero and false.
-bool TryGetDirectionFromTouch(const engine::Camera& camera, engine::Vec2 fromScreenPoint, engine::Vec2 toScreenPoint,
-                              engine::Vec3& direction, engine::LayerMask layerMask, float distance);
+bool TryGetDirectionFromTouch(const engine::Camera& camera, engine::Vec2 fromScreenPoint,
+                              engine::Vec2 toScreenPoint, engine::Vec3& direction,
+                              engine::LayerMask layerMask, float distance);
 // The same with the mask of the named layers (InvalidArgumentError for an unknown name).
-bool TryGetDirectionFromTouch(const engine::Camera& camera, engine::Vec2 fromScreenPoint, engine::Vec2 toScreenPoint,
-                              engine::Vec3& direction, float distance, std::span<const std::string> layerNames);
+bool TryGetDirectionFromTouch(const engine::Camera& camera, engine::Vec2 fromScreenPoint,
+                              engine::Vec2 toScreenPoint, engine::Vec3& direction, float distance,
+                              std::span<const std::string> layerNames);
 
 // ---- Random geometry ----
 
@@ -112,10 +120,12 @@ bool TryGetDirectionFromTouch(const engine::Camera& camera, engine::Vec2 fromScr
 [[nodiscard]] engine::Quat RandomRotation() noexcept;
 [[nodiscard]] engine::Quat RandomRotation(float min, float max) noexcept;
 // Per axis a random float in [min + exclude, max - exclude], x, y, z in that order.
-[[nodiscard]] engine::Vec3 RandomPoint(const engine::Bounds& box, engine::Vec3 excludeFromEdge) noexcept;
+[[nodiscard]] engine::Vec3 RandomPoint(const engine::Bounds& box,
+                                       engine::Vec3 excludeFromEdge) noexcept;
 [[nodiscard]] engine::Vec3 RandomPoint(const engine::Bounds& box) noexcept;
 // The transform nearest to the point (the earliest among equal distances; empty slots are
 // skipped); nullptr when there is none.
-[[nodiscard]] engine::Transform* GetClosest(engine::Vec3 worldPoint, std::span<engine::Transform* const> transforms);
+[[nodiscard]] engine::Transform* GetClosest(engine::Vec3 worldPoint,
+                                            std::span<engine::Transform* const> transforms);
 
 }  // namespace Olvarn::Utils

@@ -23,8 +23,12 @@ constexpr std::string_view kEmissionColor = "emissionColor";
 constexpr std::string_view kEmissionKeyword = "EMISSION";
 constexpr std::string_view kBaseColor = "baseColor";
 
-bool IsLower(char c) noexcept { return c >= 'a' && c <= 'z'; }
-bool IsUpper(char c) noexcept { return c >= 'A' && c <= 'Z'; }
+bool IsLower(char c) noexcept {
+    return c >= 'a' && c <= 'z';
+}
+bool IsUpper(char c) noexcept {
+    return c >= 'A' && c <= 'Z';
+}
 
 std::uint8_t ToByte(float channel) noexcept {
     // NaN counts as 0; nearbyint rounds halves to even.
@@ -84,7 +88,9 @@ std::string ColorToHex(engine::Color32 color, bool withAlpha) {
 }
 
 std::string ColorToHex(engine::Color color, bool withAlpha) {
-    return ColorToHex(engine::Color32{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)}, withAlpha);
+    return ColorToHex(
+        engine::Color32{ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)},
+        withAlpha);
 }
 
 engine::Color GetRandomColor() noexcept {
@@ -94,26 +100,41 @@ engine::Color GetRandomColor() noexcept {
     return {r, g, b, 1};
 }
 
-void SetAlpha(engine::Graphic& graphic, float alpha) { graphic.SetColor(SetAlpha(graphic.color(), alpha)); }
-void SetAlpha(engine::SpriteRenderer& renderer, float alpha) { renderer.SetColor(SetAlpha(renderer.color(), alpha)); }
-void SetAlpha(engine::Material& material, float alpha) { material.SetColor(SetAlpha(material.color(), alpha)); }
+void SetAlpha(engine::Graphic& graphic, float alpha) {
+    graphic.SetColor(SetAlpha(graphic.color(), alpha));
+}
+void SetAlpha(engine::SpriteRenderer& renderer, float alpha) {
+    renderer.SetColor(SetAlpha(renderer.color(), alpha));
+}
+void SetAlpha(engine::Material& material, float alpha) {
+    material.SetColor(SetAlpha(material.color(), alpha));
+}
 
-engine::Color GetEmmisionColor(const engine::Material& material) { return material.GetColor(kEmissionColor); }
+engine::Color GetEmmisionColor(const engine::Material& material) {
+    return material.GetColor(kEmissionColor);
+}
 void SetEmmisionColor(engine::Material& material, engine::Color color) {
     material.EnableKeyword(kEmissionKeyword);
     material.SetColor(kEmissionColor, color);
 }
-engine::Color GetBaseColor(const engine::Material& material) { return material.GetColor(kBaseColor); }
-void SetBaseColor(engine::Material& material, engine::Color color) { material.SetColor(kBaseColor, color); }
+engine::Color GetBaseColor(const engine::Material& material) {
+    return material.GetColor(kBaseColor);
+}
+void SetBaseColor(engine::Material& material, engine::Color color) {
+    material.SetColor(kBaseColor, color);
+}
 
-engine::Tween DOEmmison(std::shared_ptr<engine::Material> material, engine::Color color, float duration) {
+engine::Tween DOEmmison(std::shared_ptr<engine::Material> material, engine::Color color,
+                        float duration) {
     engine::Material& target = *material;
     return engine::To([material] { return GetEmmisionColor(*material); },
-                      [material](engine::Color c) { SetEmmisionColor(*material, c); }, color, duration)
+                      [material](engine::Color c) { SetEmmisionColor(*material, c); }, color,
+                      duration)
         .SetTarget(&target);
 }
 
-engine::Tween DOBaseColor(std::shared_ptr<engine::Material> material, engine::Color color, float duration) {
+engine::Tween DOBaseColor(std::shared_ptr<engine::Material> material, engine::Color color,
+                          float duration) {
     engine::Material& target = *material;
     return engine::To([material] { return GetBaseColor(*material); },
                       [material](engine::Color c) { SetBaseColor(*material, c); }, color, duration)
@@ -134,13 +155,14 @@ engine::Tween DOForward(engine::Transform& transform, engine::Vec3 forward, floa
 namespace {
 // A factor from 1 to `end`, each step writing centre + (point - centre) * factor through `write`.
 template <class Write>
-engine::Tween ScalePoints(std::vector<engine::Vec3> captured, engine::Vec3 centre, float end, float duration,
-                          Write write) {
+engine::Tween ScalePoints(std::vector<engine::Vec3> captured, engine::Vec3 centre, float end,
+                          float duration, Write write) {
     auto points = std::make_shared<const std::vector<engine::Vec3>>(std::move(captured));
     float factor = 1;
     return engine::To([factor] { return factor; },
                       [points, centre, write](float f) mutable {
-                          for (std::size_t i = 0; i < points->size(); ++i) write(i, centre + ((*points)[i] - centre) * f);
+                          for (std::size_t i = 0; i < points->size(); ++i)
+                              write(i, centre + ((*points)[i] - centre) * f);
                       },
                       end, duration);
 }
@@ -151,11 +173,14 @@ engine::Tween DOScale(engine::LineRenderer& line, engine::Vec3 centre, float end
     for (int i = 0; i < line.positionCount(); ++i) captured.push_back(line.GetPosition(i));
     engine::Handle<engine::LineRenderer> handle(&line);
     return ScalePoints(std::move(captured), centre, end, duration,
-                       [handle](std::size_t i, engine::Vec3 p) { handle->SetPosition(static_cast<int>(i), p); })
+                       [handle](std::size_t i, engine::Vec3 p) {
+                           handle->SetPosition(static_cast<int>(i), p);
+                       })
         .SetTarget(line);
 }
 
-engine::Tween DOScale(std::vector<engine::Vec3>& points, engine::Vec3 centre, float end, float duration) {
+engine::Tween DOScale(std::vector<engine::Vec3>& points, engine::Vec3 centre, float end,
+                      float duration) {
     std::vector<engine::Vec3>* list = &points;
     return ScalePoints(points, centre, end, duration,
                        [list](std::size_t i, engine::Vec3 p) { list->at(i) = p; })
@@ -183,23 +208,31 @@ void SimpleHorizontalGauge(engine::RectTransform& bar, float normalizedX) {
     const float left = bar.offsetMin().x;
     const float right = bar.offsetMax().x;
     const float pivot = std::clamp(bar.pivot().x, 0.f, 1.f);
-    bar.SetSizeWithCurrentAnchors(engine::RectAxis::Horizontal, (width - (left + (right - left) * pivot) * 2) * normalizedX);
+    bar.SetSizeWithCurrentAnchors(engine::RectAxis::Horizontal,
+                                  (width - (left + (right - left) * pivot) * 2) * normalizedX);
 }
 
 void AttachOnCanvas(engine::Transform& transform, engine::Vec3 worldPosition) {
     const engine::Camera* camera = engine::Camera::Main();
     if (!camera) throw engine::NullReferenceError("Utils::AttachOnCanvas: there is no main camera");
     const engine::Transform* parent = transform.parent();
-    const engine::RectTransform* parentRect = parent ? parent->sceneObject().GetComponent<engine::RectTransform>() : nullptr;
+    const engine::RectTransform* parentRect =
+        parent ? parent->sceneObject().GetComponent<engine::RectTransform>() : nullptr;
     if (!parentRect) {
-        throw engine::NullReferenceError("Utils::AttachOnCanvas: '" + transform.sceneObject().name() +
+        throw engine::NullReferenceError("Utils::AttachOnCanvas: '" +
+                                         transform.sceneObject().name() +
                                          "' has no parent rectangle");
     }
-    const engine::Vec2 local = parentRect->ScreenPointToLocal(engine::Vec2(camera->WorldToScreenPoint(worldPosition)));
+    const engine::Vec2 local =
+        parentRect->ScreenPointToLocal(engine::Vec2(camera->WorldToScreenPoint(worldPosition)));
     transform.SetLocalPosition({local, 0});
 }
 
-bool IsDevelopmentBuild() { return engine::Application::identifier().find("dev") != std::string::npos; }
-bool IsDevelopmentBuildOrEditor() { return IsDevelopmentBuild(); }
+bool IsDevelopmentBuild() {
+    return engine::Application::identifier().find("dev") != std::string::npos;
+}
+bool IsDevelopmentBuildOrEditor() {
+    return IsDevelopmentBuild();
+}
 
 }  // namespace Olvarn::Utils

@@ -102,15 +102,18 @@ void SetBaseColor(engine::Material& material, engine::Color color);
 // ---- Tweens ----
 
 // Emission colour and base colour of a material; the tween keeps the material alive.
-engine::Tween DOEmmison(std::shared_ptr<engine::Material> material, engine::Color color, float duration);
-engine::Tween DOBaseColor(std::shared_ptr<engine::Material> material, engine::Color color, float duration);
+engine::Tween DOEmmison(std::shared_ptr<engine::Material> material, engine::Color color,
+                        float duration);
+engine::Tween DOBaseColor(std::shared_ptr<engine::Material> material, engine::Color color,
+                          float duration);
 // Turns the transform's forward axis from where it points to `forward`, along the normalised
 // blend of the two directions (a blend through zero leaves the rotation as it is).
 engine::Tween DOForward(engine::Transform& transform, engine::Vec3 forward, float duration);
 // Scales the line's points (captured now) about `centre` by a factor going from 1 to `end`.
 engine::Tween DOScale(engine::LineRenderer& line, engine::Vec3 centre, float end, float duration);
 // The same on a list of points, written back into it; the list must outlive the tween.
-engine::Tween DOScale(std::vector<engine::Vec3>& points, engine::Vec3 centre, float end, float duration);
+engine::Tween DOScale(std::vector<engine::Vec3>& points, engine::Vec3 centre, float end,
+                      float duration);
 // Kills the held tween (without completing it) when it is playing; a paused one keeps running
 // its course once played again. The variable is emptied in every case.
 void Kill(engine::Tween& tween);

@@ -5,8 +5,9 @@
 namespace Olvarn {
 
 const std::array<engine::Color, VividColor::kCount>& VividColor::colors() noexcept {
-    static constexpr std::array<engine::Color, kCount> kPalette{blue(),       green(), red(),    yellow(), pink(),
-                                                                lightGreen(), navy(),  orange(), purple(), lightBlue()};
+    static constexpr std::array<engine::Color, kCount> kPalette{
+        blue(),       green(), red(),    yellow(), pink(),
+        lightGreen(), navy(),  orange(), purple(), lightBlue()};
     return kPalette;
 }
 

@@ -11,7 +11,8 @@ class VividColor {
 public:
     static constexpr int kCount = 10;
 
-    // In palette order: blue, green, red, yellow, pink, lightGreen, navy, orange, purple, lightBlue.
+    // In palette order: blue, green, red, yellow, pink, lightGreen, navy, orange, purple,
+    // lightBlue.
     [[nodiscard]] static const std::array<engine::Color, kCount>& colors() noexcept;
     // The colour at (index + 10) mod 10, the remainder taking the sign of the dividend: indices
     // from -10 up map into the palette (-1 is lightBlue); lower ones throw IndexOutOfRangeError.
@@ -30,7 +31,8 @@ public:
 
 private:
     static constexpr engine::Color C(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept {
-        return {static_cast<float>(r) / 255.f, static_cast<float>(g) / 255.f, static_cast<float>(b) / 255.f, 1.f};
+        return {static_cast<float>(r) / 255.f, static_cast<float>(g) / 255.f,
+                static_cast<float>(b) / 255.f, 1.f};
     }
 };
 

@@ -9,25 +9,35 @@ namespace {
 using Delegate = TouchController::PointerEventDelegate;
 
 // One connection: the handler interface, the controller's event it listens to, its handler.
-template <class Handler, Delegate TouchController::*event, void (Handler::*handle)(engine::PointerEventData&)>
+template <class Handler, Delegate TouchController::*event,
+          void (Handler::*handle)(engine::PointerEventData&)>
 struct Route {
-    static std::optional<Delegate::Token> Connect(engine::SceneObject& object, TouchController& controller) {
+    static std::optional<Delegate::Token> Connect(engine::SceneObject& object,
+                                                  TouchController& controller) {
         Handler* handler = object.GetComponent<Handler>();
         if (!handler) return std::nullopt;
         // A handle, so a handler destroyed before the listener fails as a destroyed object.
-        return (controller.*event).Subscribe(
-            [target = engine::Handle<Handler>(handler)](engine::PointerEventData& e) { ((*target).*handle)(e); });
+        return (controller.*event)
+            .Subscribe([target = engine::Handle<Handler>(handler)](engine::PointerEventData& e) {
+                ((*target).*handle)(e);
+            });
     }
-    static void Disconnect(TouchController& controller, const std::optional<Delegate::Token>& token) {
+    static void Disconnect(TouchController& controller,
+                           const std::optional<Delegate::Token>& token) {
         if (token) (controller.*event).Unsubscribe(*token);
     }
 };
 
-using Down = Route<engine::PointerDownHandler, &TouchController::onPointerDownEvent, &engine::PointerDownHandler::OnPointerDown>;
-using Begin = Route<engine::BeginDragHandler, &TouchController::onBeginDragEvent, &engine::BeginDragHandler::OnBeginDrag>;
-using Drag = Route<engine::DragHandler, &TouchController::onDragEvent, &engine::DragHandler::OnDrag>;
-using End = Route<engine::EndDragHandler, &TouchController::onEndDragEvent, &engine::EndDragHandler::OnEndDrag>;
-using Up = Route<engine::PointerUpHandler, &TouchController::onPointerUpEvent, &engine::PointerUpHandler::OnPointerUp>;
+using Down = Route<engine::PointerDownHandler, &TouchController::onPointerDownEvent,
+                   &engine::PointerDownHandler::OnPointerDown>;
+using Begin = Route<engine::BeginDragHandler, &TouchController::onBeginDragEvent,
+                    &engine::BeginDragHandler::OnBeginDrag>;
+using Drag =
+    Route<engine::DragHandler, &TouchController::onDragEvent, &engine::DragHandler::OnDrag>;
+using End = Route<engine::EndDragHandler, &TouchController::onEndDragEvent,
+                  &engine::EndDragHandler::OnEndDrag>;
+using Up = Route<engine::PointerUpHandler, &TouchController::onPointerUpEvent,
+                 &engine::PointerUpHandler::OnPointerUp>;
 
 }  // namespace
 
@@ -36,8 +46,8 @@ void TouchControlListener::OnFirstFrame() {
     if (!_controller) return;
     TouchController& c = *_controller;
     engine::SceneObject& self = sceneObject();
-    _tokens = {Down::Connect(self, c), Begin::Connect(self, c), Drag::Connect(self, c), End::Connect(self, c),
-               Up::Connect(self, c)};
+    _tokens = {Down::Connect(self, c), Begin::Connect(self, c), Drag::Connect(self, c),
+               End::Connect(self, c), Up::Connect(self, c)};
 }
 
 void TouchControlListener::OnDestroyed() {

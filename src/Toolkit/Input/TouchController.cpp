@@ -39,11 +39,14 @@ void TouchController::VisitFields(engine::FieldVisitor& v) {
 }
 
 bool TouchController::RemovePointerEvent(int pointerId) {
-    return std::erase_if(_pointerEvents, [pointerId](const TrackedPointer& p) { return p.pointerId() == pointerId; }) > 0;
+    return std::erase_if(_pointerEvents, [pointerId](const TrackedPointer& p) {
+               return p.pointerId() == pointerId;
+           }) > 0;
 }
 
 void TouchController::RemovePinchPointer(int pointerId) {
-    std::erase_if(_pinchPointers, [pointerId](const TrackedPointer& p) { return p.pointerId() == pointerId; });
+    std::erase_if(_pinchPointers,
+                  [pointerId](const TrackedPointer& p) { return p.pointerId() == pointerId; });
 }
 
 bool TouchController::IsPinchPointer(int pointerId) const noexcept {
@@ -88,7 +91,9 @@ void TouchController::OnDrag(engine::PointerEventData& record) {
 }
 
 // The pointer stays down until its release.
-void TouchController::OnEndDrag(engine::PointerEventData& record) { RaiseIfHeard(onEndDragEvent, record); }
+void TouchController::OnEndDrag(engine::PointerEventData& record) {
+    RaiseIfHeard(onEndDragEvent, record);
+}
 
 void TouchController::OnPointerUp(engine::PointerEventData& record) {
     const int id = record.pointerId();
@@ -105,8 +110,10 @@ void TouchController::OnFrame() {
         const TrackedPointer a = _pointerEvents[0];
         const TrackedPointer b = _pointerEvents[1];
         if (IsPinchPointer(a.pointerId()) && IsPinchPointer(b.pointerId())) {
-            const float distance = glm::distance(Utils::CalcNormalizedPosition(a), Utils::CalcNormalizedPosition(b));
-            if (_pinchDistance != 0 && std::abs(_pinchDistance) > _pinchClearance && !onPinchEvent.empty()) {
+            const float distance =
+                glm::distance(Utils::CalcNormalizedPosition(a), Utils::CalcNormalizedPosition(b));
+            if (_pinchDistance != 0 && std::abs(_pinchDistance) > _pinchClearance &&
+                !onPinchEvent.empty()) {
                 onPinchEvent.Raise(distance - _pinchDistance);
             }
             _pinchDistance = distance;

@@ -66,13 +66,19 @@ public:
     PinchEvent onPinchEvent;
 
     // The pointers down, oldest latest event first; virtual ones right after their real one.
-    [[nodiscard]] const std::vector<TrackedPointer>& pointerEvents() const noexcept { return _pointerEvents; }
+    [[nodiscard]] const std::vector<TrackedPointer>& pointerEvents() const noexcept {
+        return _pointerEvents;
+    }
     // The pair being tracked for a pinch (none, or two).
-    [[nodiscard]] const std::vector<TrackedPointer>& pinchPointers() const noexcept { return _pinchPointers; }
+    [[nodiscard]] const std::vector<TrackedPointer>& pinchPointers() const noexcept {
+        return _pinchPointers;
+    }
     // The distance measured on the previous frame; 0 before any measurement.
     [[nodiscard]] float pinchDistance() const noexcept { return _pinchDistance; }
     [[nodiscard]] bool virtualMultiTouch() const noexcept { return _virtualMultiTouch; }
-    [[nodiscard]] engine::Key virtualMultiTouchKeyCode() const noexcept { return _virtualMultiTouchKeyCode; }
+    [[nodiscard]] engine::Key virtualMultiTouchKeyCode() const noexcept {
+        return _virtualMultiTouchKeyCode;
+    }
     [[nodiscard]] float pinchClearance() const noexcept { return _pinchClearance; }
 
     // Puts the pointer at the end of the list (replacing its older entry), then, while virtual
@@ -90,7 +96,8 @@ public:
 
 private:
     bool RemovePointerEvent(int pointerId);
-    [[nodiscard]] static TrackedPointer CreateVirtualPointer(const engine::PointerEventData& record);
+    [[nodiscard]] static TrackedPointer CreateVirtualPointer(
+        const engine::PointerEventData& record);
     [[nodiscard]] static int GenerateVirtualPointerId(int pointerId) noexcept {
         return pointerId - kVirtualPointerIdOffset;
     }

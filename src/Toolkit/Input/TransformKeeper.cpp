@@ -7,14 +7,17 @@ namespace Olvarn {
 TransformKeeper::Record::Record(engine::Transform& transform)
     : Record(transform, PRSExtensions::GetLocalPRS(transform)) {}
 
-TransformKeeper::Record::Record(engine::Transform& transform, const PRS& pose) : _transform(transform), _prs(pose) {}
+TransformKeeper::Record::Record(engine::Transform& transform, const PRS& pose)
+    : _transform(transform), _prs(pose) {}
 
 void TransformKeeper::Record::VisitFields(engine::FieldVisitor& v) {
     v("_transform", _transform);
     v("_prs", _prs);
 }
 
-void TransformKeeper::VisitFields(engine::FieldVisitor& v) { v("_records", _records); }
+void TransformKeeper::VisitFields(engine::FieldVisitor& v) {
+    v("_records", _records);
+}
 
 void TransformKeeper::ListCommands(engine::CommandList& commands) {
     commands("子改装を保存", [this] { SaveChildren(); });
@@ -32,7 +35,8 @@ std::vector<engine::Tween> TransformKeeper::Back(float duration, engine::Ease ea
     std::vector<engine::Tween> tweens;
     tweens.reserve(_records.size());
     for (const Record& record : _records) {
-        tweens.push_back(PRSExtensions::DOLocalPRS(record.transform(), record.prs(), duration).SetEase(ease));
+        tweens.push_back(
+            PRSExtensions::DOLocalPRS(record.transform(), record.prs(), duration).SetEase(ease));
     }
     return tweens;
 }

@@ -40,7 +40,8 @@ public:
     void SaveChildren();
     // The kept transforms, lazily, in record order.
     [[nodiscard]] auto GetTransforms() const {
-        return _records | std::views::transform([](const Record& r) -> engine::Transform& { return r.transform(); });
+        return _records | std::views::transform(
+                              [](const Record& r) -> engine::Transform& { return r.transform(); });
     }
     // Starts one pose tween per record, in order, moving the child's local pose to the kept one
     // over `duration` seconds with `ease`; an overshooting ease stops at the pose. Returns the

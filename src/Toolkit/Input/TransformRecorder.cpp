@@ -12,9 +12,11 @@
 
 namespace Olvarn {
 
-TransformRecorder::Param TransformRecorder::Param::Lerp(const Param& from, const Param& to, float normalized) {
+TransformRecorder::Param TransformRecorder::Param::Lerp(const Param& from, const Param& to,
+                                                        float normalized) {
     const float u = std::clamp(normalized, 0.f, 1.f);
-    const PRS pose = PRS::Lerp({from.position, from.rotation, from.scale}, {to.position, to.rotation, to.scale}, u);
+    const PRS pose = PRS::Lerp({from.position, from.rotation, from.scale},
+                               {to.position, to.rotation, to.scale}, u);
     return {from.time + (to.time - from.time) * u, pose.position, pose.rotation, pose.scale};
 }
 
@@ -97,9 +99,11 @@ bool TransformRecorder::TryGetParam(float time, int index, Param& result, int& n
     return false;
 }
 
-std::vector<TransformRecorder*> TransformRecorder::AddRecorderSelfAndChildren(engine::Transform& transform) {
+std::vector<TransformRecorder*> TransformRecorder::AddRecorderSelfAndChildren(
+    engine::Transform& transform) {
     std::vector<TransformRecorder*> added;
-    for (engine::Transform* t : transform.sceneObject().GetComponentsInChildren<engine::Transform>()) {
+    for (engine::Transform* t :
+         transform.sceneObject().GetComponentsInChildren<engine::Transform>()) {
         added.push_back(&t->sceneObject().AddComponent<TransformRecorder>());
     }
     return added;
@@ -108,15 +112,18 @@ std::vector<TransformRecorder*> TransformRecorder::AddRecorderSelfAndChildren(en
 // ---- Manager ----
 
 bool TransformRecorder::Manager::AddRecorder(TransformRecorder& recorder) {
-    const std::uint64_t key = (static_cast<std::uint64_t>(recorder.slotIndex()) << 32) | recorder.slotGeneration();
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(recorder.slotIndex()) << 32) | recorder.slotGeneration();
     if (!_known.insert(key).second) return false;
     _recorders.emplace_back(recorder);
     return true;
 }
 
-int TransformRecorder::Manager::FindRecorders(const engine::SceneObject& root, bool includeInactive) {
+int TransformRecorder::Manager::FindRecorders(const engine::SceneObject& root,
+                                              bool includeInactive) {
     int added = 0;
-    for (TransformRecorder* recorder : root.GetComponentsInChildren<TransformRecorder>(includeInactive)) {
+    for (TransformRecorder* recorder :
+         root.GetComponentsInChildren<TransformRecorder>(includeInactive)) {
         if (AddRecorder(*recorder)) ++added;
     }
     return added;

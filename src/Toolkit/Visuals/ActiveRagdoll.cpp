@@ -17,9 +17,11 @@ void DestroyFirst(engine::SceneObject& object) {
 
 }  // namespace
 
-ActiveRagdoll& ActiveRagdoll::GenerateActiveRagdoll(engine::Animator& origin, bool withMovePosition) {
+ActiveRagdoll& ActiveRagdoll::GenerateActiveRagdoll(engine::Animator& origin,
+                                                    bool withMovePosition) {
     engine::World& world = origin.world();
-    engine::SceneObject& copy = world.Instantiate(origin.sceneObject(), origin.transform().parent());
+    engine::SceneObject& copy =
+        world.Instantiate(origin.sceneObject(), origin.transform().parent());
     std::vector<engine::Transform*> parts = copy.GetComponentsInChildren<engine::Transform>();
     for (engine::Transform* part : parts) {
         engine::SceneObject& object = part->sceneObject();
@@ -34,7 +36,8 @@ ActiveRagdoll& ActiveRagdoll::GenerateActiveRagdoll(engine::Animator& origin, bo
     return ragdoll;
 }
 
-void ActiveRagdoll::Init(engine::Animator& origin, engine::Animator& copied, bool withMovePosition) {
+void ActiveRagdoll::Init(engine::Animator& origin, engine::Animator& copied,
+                         bool withMovePosition) {
     _origin = engine::Handle<engine::Animator>(&origin);
     _animator = engine::Handle<engine::Animator>(&copied);
     _withMovePosition = withMovePosition;

@@ -36,7 +36,9 @@ public:
     void SetBoneActive(engine::HumanBone bone, bool active);
     void SetAllBoneActive(bool active);
 
-    [[nodiscard]] bool IsPaired(engine::HumanBone bone) const noexcept { return Find(bone) != nullptr; }
+    [[nodiscard]] bool IsPaired(engine::HumanBone bone) const noexcept {
+        return Find(bone) != nullptr;
+    }
     // False for unpaired bones.
     [[nodiscard]] bool IsBoneActive(engine::HumanBone bone) const noexcept;
     // The driving copy's animator.

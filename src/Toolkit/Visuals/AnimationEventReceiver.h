@@ -39,7 +39,8 @@ T ParameterOf(const engine::AnimationEvent& event) {
     } else if constexpr (std::is_same_v<T, float>) {
         return event.floatParameter;
     } else {
-        static_assert(std::is_same_v<T, std::shared_ptr<engine::Asset>>, "an animation event carries no such parameter");
+        static_assert(std::is_same_v<T, std::shared_ptr<engine::Asset>>,
+                      "an animation event carries no such parameter");
         return event.objectReferenceParameter;
     }
 }
@@ -58,7 +59,8 @@ public:
         onEvent.Raise(arg);
     }
 
-    bool HandleMessageWithArgument(std::string_view message, const engine::MessageArgument& argument) override {
+    bool HandleMessageWithArgument(std::string_view message,
+                                   const engine::MessageArgument& argument) override {
         if (message != kAnimationEventMessage) return false;
         if (const T* given = std::get_if<T>(&argument)) {
             OnEvent(*given);
@@ -90,7 +92,8 @@ public:
     }
 
     // Any argument is ignored.
-    bool HandleMessageWithArgument(std::string_view message, const engine::MessageArgument& argument) override {
+    bool HandleMessageWithArgument(std::string_view message,
+                                   const engine::MessageArgument& argument) override {
         (void)argument;
         if (message != kAnimationEventMessage) return false;
         OnEvent();

@@ -35,13 +35,18 @@ public:
 // name, say), else its number or its streamed form; nothing for an empty optional or pointer.
 template <class T>
 [[nodiscard]] std::string ParticleTypeText(const T& kind) {
-    if constexpr (requires { { ToString(kind) } -> std::convertible_to<std::string>; }) {
+    if constexpr (requires {
+                      { ToString(kind) } -> std::convertible_to<std::string>;
+                  }) {
         return ToString(kind);
     } else if constexpr (std::is_enum_v<T>) {
         return std::to_string(static_cast<long long>(kind));
     } else if constexpr (std::is_pointer_v<T>) {
         return kind ? engine::Str(*kind) : std::string();
-    } else if constexpr (requires { kind.has_value(); *kind; }) {
+    } else if constexpr (requires {
+                             kind.has_value();
+                             *kind;
+                         }) {
         return kind ? ParticleTypeText(*kind) : std::string();
     } else {
         return engine::Str(kind);
@@ -57,9 +62,12 @@ public:
     class Bundle {
     public:
         Bundle() = default;
-        Bundle(T particleType, engine::ParticleSystem* particle) : _particleType(particleType), _particle(particle) {}
+        Bundle(T particleType, engine::ParticleSystem* particle)
+            : _particleType(particleType), _particle(particle) {}
         [[nodiscard]] const T& particleType() const noexcept { return _particleType; }
-        [[nodiscard]] const engine::Handle<engine::ParticleSystem>& particle() const noexcept { return _particle; }
+        [[nodiscard]] const engine::Handle<engine::ParticleSystem>& particle() const noexcept {
+            return _particle;
+        }
         void VisitFields(engine::FieldVisitor& v) {
             v("_particleType", _particleType);
             v("_particle", _particle);
@@ -90,13 +98,16 @@ public:
     }
 
     // Queue a request for `particleType`. A kind that is not registered (never listed, listed
-    // in an invalid bundle, or Init not run yet) is reported with "設定されていないParticleTypeです:"
-    // and the kind, and nothing is queued.
-    void Play(const T& particleType, engine::Vec3 position) { Queue(particleType, NullablePRS(position)); }
+    // in an invalid bundle, or Init not run yet) is reported with
+    // "設定されていないParticleTypeです:" and the kind, and nothing is queued.
+    void Play(const T& particleType, engine::Vec3 position) {
+        Queue(particleType, NullablePRS(position));
+    }
     void Play(const T& particleType, engine::Vec3 position, engine::Quat rotation) {
         Queue(particleType, NullablePRS(position, rotation));
     }
-    void Play(const T& particleType, engine::Vec3 position, engine::Quat rotation, engine::Vec3 scale) {
+    void Play(const T& particleType, engine::Vec3 position, engine::Quat rotation,
+              engine::Vec3 scale) {
         Queue(particleType, NullablePRS(position, rotation, scale));
     }
 

@@ -49,8 +49,8 @@ void DoodleCollider2DMaker::EndPoint(int pointerId) {
 engine::LineRenderer& DoodleCollider2DMaker::GetDrawingLine(int pointerId) const {
     auto it = _drawingMeshes.find(pointerId);
     if (it == _drawingMeshes.end()) {
-        throw engine::KeyNotFoundError(engine::Str("DoodleCollider2DMaker::GetDrawingLine: pointer ", pointerId,
-                                                   " does not draw"));
+        throw engine::KeyNotFoundError(engine::Str(
+            "DoodleCollider2DMaker::GetDrawingLine: pointer ", pointerId, " does not draw"));
     }
     return it->second->line();
 }
@@ -67,7 +67,9 @@ void DoodleCollider2DMaker::OnBeginDrag(engine::PointerEventData& pointer) {
     AddCurrentHit(pointer);
 }
 
-void DoodleCollider2DMaker::OnDrag(engine::PointerEventData& pointer) { AddCurrentHit(pointer); }
+void DoodleCollider2DMaker::OnDrag(engine::PointerEventData& pointer) {
+    AddCurrentHit(pointer);
+}
 
 void DoodleCollider2DMaker::OnEndDrag(engine::PointerEventData& pointer) {
     AddCurrentHit(pointer);
@@ -75,7 +77,8 @@ void DoodleCollider2DMaker::OnEndDrag(engine::PointerEventData& pointer) {
 }
 
 void DoodleCollider2DMaker::VisitFields(engine::FieldVisitor& v) {
-    v("_linePrefab", _linePrefab, {.heading = "The line template (a line renderer) that each drawn line copies"});
+    v("_linePrefab", _linePrefab,
+      {.heading = "The line template (a line renderer) that each drawn line copies"});
     v("_lineParent", _lineParent);
     v("_lineColliderEdgeRadius", _lineColliderEdgeRadius, {.heading = "コライダーの線の太さ"});
 }

@@ -37,12 +37,15 @@ public:
 
         [[nodiscard]] engine::LineRenderer& line() const { return *_line; }
         [[nodiscard]] engine::EdgeCollider2D& collider() const { return *_collider; }
-        [[nodiscard]] const std::shared_ptr<std::vector<engine::Vec2>>& points() const noexcept { return _points; }
+        [[nodiscard]] const std::shared_ptr<std::vector<engine::Vec2>>& points() const noexcept {
+            return _points;
+        }
 
     private:
         engine::Handle<engine::LineRenderer> _line;
         engine::Handle<engine::EdgeCollider2D> _collider;
-        std::shared_ptr<std::vector<engine::Vec2>> _points = std::make_shared<std::vector<engine::Vec2>>();
+        std::shared_ptr<std::vector<engine::Vec2>> _points =
+            std::make_shared<std::vector<engine::Vec2>>();
     };
 
     // False when the pointer already draws; otherwise starts its line (a copy of the template
@@ -56,9 +59,13 @@ public:
     // The line of a pointer that draws; KeyNotFoundError otherwise.
     [[nodiscard]] engine::LineRenderer& GetDrawingLine(int pointerId) const;
 
-    [[nodiscard]] const std::vector<std::unique_ptr<DrawnMesh>>& drawnMeshes() const noexcept { return _drawnMeshes; }
+    [[nodiscard]] const std::vector<std::unique_ptr<DrawnMesh>>& drawnMeshes() const noexcept {
+        return _drawnMeshes;
+    }
     // The point list of the last finished line (the line's own list, not a copy); empty before.
-    [[nodiscard]] const std::vector<engine::Vec2>& lastDrawPoints() const noexcept { return *_lastDrawPoints; }
+    [[nodiscard]] const std::vector<engine::Vec2>& lastDrawPoints() const noexcept {
+        return *_lastDrawPoints;
+    }
 
     void OnBeginDrag(engine::PointerEventData& pointer) override;
     void OnDrag(engine::PointerEventData& pointer) override;
@@ -74,7 +81,8 @@ private:
     float _lineColliderEdgeRadius = 0.1f;
     std::vector<std::unique_ptr<DrawnMesh>> _drawnMeshes;
     std::map<int, std::unique_ptr<DrawnMesh>> _drawingMeshes;
-    std::shared_ptr<std::vector<engine::Vec2>> _lastDrawPoints = std::make_shared<std::vector<engine::Vec2>>();
+    std::shared_ptr<std::vector<engine::Vec2>> _lastDrawPoints =
+        std::make_shared<std::vector<engine::Vec2>>();
 };
 
 }  // namespace Olvarn

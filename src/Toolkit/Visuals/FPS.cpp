@@ -45,9 +45,12 @@ void FPS::Reset() noexcept {
 }
 
 FPSWatcher::FPSWatcher(int count)
-    : _count(count), _subscription(FPS::onUpdateFPS.Subscribe([this](int fps) { OnUpdateFPS(fps); })) {}
+    : _count(count),
+      _subscription(FPS::onUpdateFPS.Subscribe([this](int fps) { OnUpdateFPS(fps); })) {}
 
-FPSWatcher::~FPSWatcher() { FPS::onUpdateFPS.Unsubscribe(_subscription); }
+FPSWatcher::~FPSWatcher() {
+    FPS::onUpdateFPS.Unsubscribe(_subscription);
+}
 
 void FPSWatcher::OnUpdateFPS(int fps) {
     _fpsList.push_back(fps);

@@ -22,7 +22,9 @@ engine::Tween Gauge::Appear(float duration) {
     return engine::DOScale(transform(), 1.f, duration);
 }
 
-void Gauge::Hide() { sceneObject().SetActive(false); }
+void Gauge::Hide() {
+    sceneObject().SetActive(false);
+}
 
 void Gauge::Hide(float duration) {
     engine::KillTweensOf(transform());
@@ -47,12 +49,15 @@ engine::Tween Gauge::PlayBar(int from, int to, float max, float duration) {
                           to, duration)
                    .SetTarget(*this)
                    .OnUpdate([self, max] {
-                       if (Gauge* gauge = self.get()) gauge->UpdateBar(static_cast<float>(gauge->_counterInternal), max);
+                       if (Gauge* gauge = self.get())
+                           gauge->UpdateBar(static_cast<float>(gauge->_counterInternal), max);
                    });
     return _tweener;
 }
 
-void Gauge::SetColor(engine::Color color) { _bar->SetColor(color); }
+void Gauge::SetColor(engine::Color color) {
+    _bar->SetColor(color);
+}
 
 engine::Tween Gauge::PlayColor(engine::Color from, engine::Color to, float duration) {
     engine::Image& bar = *_bar;

@@ -15,9 +15,13 @@ engine::Transform& Heaper::GetHeapedRoot() const {
     return _headpedRoot.IsSet() ? *_headpedRoot : transform();
 }
 
-engine::Bounds Heaper::GetBounds() const { return Utils::Transform(_heapBounds, GetHeapedRoot()); }
+engine::Bounds Heaper::GetBounds() const {
+    return Utils::Transform(_heapBounds, GetHeapedRoot());
+}
 
-void Heaper::Heap() { Heap(*_object, _amount); }
+void Heaper::Heap() {
+    Heap(*_object, _amount);
+}
 
 void Heaper::OnDrawGizmos() {
     const engine::Bounds box = GetBounds();
@@ -50,8 +54,8 @@ void Heaper::Heap(const engine::SceneObject& obj, int amount) {
         const engine::Vec3 p = Utils::RandomPoint(spread);
         copy->transform().SetPosition({p.x, box.min().y + h * (box.max().y - box.min().y), p.z});
         const float r = _rotationCurve.Evaluate(h);
-        copy->transform().SetRotation(
-            engine::QuatFromEulerDegrees(Utils::RandomVector3(r * _randomRotationMin, r * _randomRotationMax)));
+        copy->transform().SetRotation(engine::QuatFromEulerDegrees(
+            Utils::RandomVector3(r * _randomRotationMin, r * _randomRotationMax)));
         _heaped.emplace_back(copy);
     }
 }
@@ -59,7 +63,8 @@ void Heaper::Heap(const engine::SceneObject& obj, int amount) {
 void Heaper::VisitFields(engine::FieldVisitor& v) {
     v("_object", _object,
       {.heading = "オブジェクトを山盛りにするコンポーネント",
-       .note = "A template object from the project's assets (Resources), not an object of this scene."});
+       .note = "A template object from the project's assets (Resources), not an object of this "
+               "scene."});
     v("_headpedRoot", _headpedRoot, {.heading = "未指定ならこのコンポーネント以下に配置する"});
     v("_heapBounds", _heapBounds, {.heading = "山盛りにしたいオブジェクトの原点の範囲"});
     v("_heapBoundsCurve", _heapBoundsCurve);

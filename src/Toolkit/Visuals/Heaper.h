@@ -25,7 +25,9 @@ public:
     // "トラブルが発生しました。" and skipped.
     void Heap(const engine::SceneObject& obj, int amount);
 
-    [[nodiscard]] const std::vector<engine::Handle<engine::SceneObject>>& heaped() const noexcept { return _heaped; }
+    [[nodiscard]] const std::vector<engine::Handle<engine::SceneObject>>& heaped() const noexcept {
+        return _heaped;
+    }
     // The box in world space: `_heapBounds` carried into the world by the root.
     [[nodiscard]] engine::Bounds GetBounds() const;
 

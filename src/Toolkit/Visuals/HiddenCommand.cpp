@@ -18,7 +18,8 @@ void HiddenCommand::OnFrame() {
 }
 
 void HiddenCommand::VisitFields(engine::FieldVisitor& v) {
-    v("_waitDuration", _waitDuration, {.heading = "この秒数の間、画面の4隅を長押しし続けると隠しコマンドが発動する。"});
+    v("_waitDuration", _waitDuration,
+      {.heading = "この秒数の間、画面の4隅を長押しし続けると隠しコマンドが発動する。"});
     v("_onOpen", _onOpen, {.heading = "隠しコマンドが実行された際に呼ばれるコールバック"});
 }
 

@@ -8,7 +8,9 @@ namespace Olvarn {
 engine::Renderer& OutOfScreen::_renderer() {
     if (!_rendererInternal.IsSet()) {
         engine::Renderer* own = sceneObject().GetComponent<engine::Renderer>();
-        if (!own) throw engine::NullReferenceError("OutOfScreen '" + sceneObject().name() + "': no renderer on its object");
+        if (!own)
+            throw engine::NullReferenceError("OutOfScreen '" + sceneObject().name() +
+                                             "': no renderer on its object");
         _rendererInternal = engine::Handle<engine::Renderer>(own);
     }
     return *_rendererInternal;

@@ -9,7 +9,9 @@
 
 namespace Olvarn {
 
-engine::Bounds PlacementGrid::GetBounds() const { return Utils::Transform(_bounds, *_root); }
+engine::Bounds PlacementGrid::GetBounds() const {
+    return Utils::Transform(_bounds, *_root);
+}
 
 engine::Vec3 PlacementGrid::UnitPerCell() const {
     const engine::Vec3 size = _bounds.size();
@@ -25,7 +27,8 @@ engine::Vec3 PlacementGrid::CellPosition(engine::IVec3 cell) const {
 }
 
 engine::Transform& PlacementGrid::PlaceCopy(engine::IVec3 cell, const std::string& suffix) const {
-    const engine::Transform& prefab = *_prefabs.at(static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(_prefabs.size()))));
+    const engine::Transform& prefab = *_prefabs.at(
+        static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(_prefabs.size()))));
     engine::Transform& root = *_root;
     engine::SceneObject& copy = root.world().Instantiate(prefab.sceneObject(), &root);
     copy.SetName(prefab.sceneObject().name() + suffix);
@@ -36,7 +39,8 @@ engine::Transform& PlacementGrid::PlaceCopy(engine::IVec3 cell, const std::strin
 void PlacementGrid::DrawGizmos() const {
     if (!_root.IsSet()) return;
     const engine::Vec3 unit = UnitPerCell();
-    Utils::Foreach(_grid, [&](engine::IVec3 cell) { engine::Gizmos::DrawWireCube(CellPosition(cell), unit); });
+    Utils::Foreach(
+        _grid, [&](engine::IVec3 cell) { engine::Gizmos::DrawWireCube(CellPosition(cell), unit); });
 }
 
 void PlacementGrid::VisitFields(engine::FieldVisitor& v) {

@@ -94,7 +94,9 @@ public:
     };
 
     void OnCreated() override;
-    [[nodiscard]] const std::vector<engine::Handle<engine::Transform>>& placed() const noexcept { return _placed; }
+    [[nodiscard]] const std::vector<engine::Handle<engine::Transform>>& placed() const noexcept {
+        return _placed;
+    }
     [[nodiscard]] std::vector<Param>& paramList() noexcept { return _paramList; }
     void VisitFields(engine::FieldVisitor& v) override { v("_paramList", _paramList); }
     void OnDrawGizmos() override { DrawPlacementGizmos(_paramList); }

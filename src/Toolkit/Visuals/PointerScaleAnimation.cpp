@@ -6,9 +6,13 @@
 
 namespace Olvarn {
 
-void PointerScaleAnimation::OnCreated() { _defaultScale = transform().localScale(); }
+void PointerScaleAnimation::OnCreated() {
+    _defaultScale = transform().localScale();
+}
 
-void PointerScaleAnimation::OnDestroyed() { Utils::Kill(_tween); }
+void PointerScaleAnimation::OnDestroyed() {
+    Utils::Kill(_tween);
+}
 
 void PointerScaleAnimation::OnPointerDown(engine::PointerEventData& pointer) {
     (void)pointer;

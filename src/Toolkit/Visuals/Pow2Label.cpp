@@ -7,9 +7,12 @@
 
 namespace Olvarn {
 
-void Pow2Label::UpdateLabel() { _spriteLabel->UpdateImages(PowerOf2::ToPowerOf2Str(_number)); }
+void Pow2Label::UpdateLabel() {
+    _spriteLabel->UpdateImages(PowerOf2::ToPowerOf2Str(_number));
+}
 
-bool Pow2Label::HandleMessageWithArgument(std::string_view message, const engine::MessageArgument& argument) {
+bool Pow2Label::HandleMessageWithArgument(std::string_view message,
+                                          const engine::MessageArgument& argument) {
     const auto* count = std::get_if<std::int32_t>(&argument);
     if (message != "UpdateLabelBySendMessage" || !count) return false;
     UpdateLabelBySendMessage(*count);

@@ -18,7 +18,8 @@ public:
     // "UpdateLabelBySendMessage" with an int exponent (SceneObject::SendMessage(name, count)):
     // shows 2^count (1 for a count of 0 or less, 0 from 64 on, as doubling wraps), and names the
     // label's object by the short form.
-    bool HandleMessageWithArgument(std::string_view message, const engine::MessageArgument& argument) override;
+    bool HandleMessageWithArgument(std::string_view message,
+                                   const engine::MessageArgument& argument) override;
     void VisitFields(engine::FieldVisitor& v) override;
     void ListCommands(engine::CommandList& commands) override;
 

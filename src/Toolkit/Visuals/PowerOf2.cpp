@@ -7,14 +7,16 @@ namespace Olvarn {
 namespace {
 
 constexpr engine::Color Bytes(int r, int g, int b) {
-    return {static_cast<float>(r) / 255.f, static_cast<float>(g) / 255.f, static_cast<float>(b) / 255.f, 1.f};
+    return {static_cast<float>(r) / 255.f, static_cast<float>(g) / 255.f,
+            static_cast<float>(b) / 255.f, 1.f};
 }
 
 }  // namespace
 
 const std::array<engine::Color, 10> PowerOf2::colors{
-    Bytes(255, 232, 18), Bytes(15, 184, 217), Bytes(159, 202, 0), Bytes(200, 14, 104), Bytes(38, 96, 172),
-    Bytes(234, 84, 25),  Bytes(0, 132, 66),   Bytes(240, 138, 55), Bytes(0, 145, 248), Bytes(103, 0, 204)};
+    Bytes(255, 232, 18), Bytes(15, 184, 217), Bytes(159, 202, 0), Bytes(200, 14, 104),
+    Bytes(38, 96, 172),  Bytes(234, 84, 25),  Bytes(0, 132, 66),  Bytes(240, 138, 55),
+    Bytes(0, 145, 248),  Bytes(103, 0, 204)};
 
 std::string PowerOf2::ToPowerOf2Str(std::uint64_t num) {
     std::string digits = std::to_string(num);
@@ -27,7 +29,8 @@ std::string PowerOf2::ToPowerOf2Str(std::uint64_t num) {
 engine::Color PowerOf2::GetColor(int exponent) {
     const int index = (exponent + 9) % 10;  // truncating, so below -9 it is negative
     if (index < 0) {
-        throw engine::IndexOutOfRangeError(engine::Str("PowerOf2::GetColor: exponent ", exponent, " is below -9"));
+        throw engine::IndexOutOfRangeError(
+            engine::Str("PowerOf2::GetColor: exponent ", exponent, " is below -9"));
     }
     return colors[static_cast<std::size_t>(index)];
 }

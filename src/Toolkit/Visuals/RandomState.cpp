@@ -5,9 +5,11 @@
 
 namespace Olvarn {
 
-void RandomState::OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo& state, int layer) {
+void RandomState::OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo& state,
+                               int layer) {
     (void)state, (void)layer;
-    animator.SetInteger(engine::Animator::StringToHash(_toHashString), engine::Random::Range(_min, _max));
+    animator.SetInteger(engine::Animator::StringToHash(_toHashString),
+                        engine::Random::Range(_min, _max));
 }
 
 void RandomState::VisitFields(engine::FieldVisitor& v) {

@@ -14,7 +14,8 @@ public:
     ENGINE_COMPONENT(RandomState)
 
     // A missing parameter, or one not an integer, is the animator's warning and changes nothing.
-    void OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo& state, int layer) override;
+    void OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo& state,
+                      int layer) override;
     void VisitFields(engine::FieldVisitor& v) override;
 
 private:

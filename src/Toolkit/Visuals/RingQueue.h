@@ -24,7 +24,8 @@ public:
     }
     // The oldest element, removed; InvalidOperationError when empty.
     T Dequeue() {
-        if (_count == 0) throw engine::InvalidOperationError("RingQueue::Dequeue: the queue is empty");
+        if (_count == 0)
+            throw engine::InvalidOperationError("RingQueue::Dequeue: the queue is empty");
         T value = std::move(*_slots[_head]);
         _slots[_head].reset();
         _head = (_head + 1) % _slots.size();
@@ -40,7 +41,8 @@ public:
 private:
     void Grow() {
         std::vector<std::optional<T>> bigger(_slots.empty() ? 8 : _slots.size() * 2);
-        for (std::size_t i = 0; i < _count; ++i) bigger[i] = std::move(_slots[(_head + i) % _slots.size()]);
+        for (std::size_t i = 0; i < _count; ++i)
+            bigger[i] = std::move(_slots[(_head + i) % _slots.size()]);
         _slots = std::move(bigger);
         _head = 0;
     }

@@ -13,7 +13,8 @@ void SiblingSetter::UpdateIndex() {
 }
 
 void SiblingSetter::VisitFields(engine::FieldVisitor& v) {
-    v("_index", _index, {.heading = "Hierarchy内での順番を固定するコンポーネント。負数を設定すると最後になる。"});
+    v("_index", _index,
+      {.heading = "Hierarchy内での順番を固定するコンポーネント。負数を設定すると最後になる。"});
     v("_runInEditMode", _runInEditMode);
 }
 

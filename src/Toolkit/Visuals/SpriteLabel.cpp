@@ -13,7 +13,9 @@ void SpriteLabel::UpdateImages(std::string text) {
 
 const std::unordered_map<char, std::shared_ptr<engine::Sprite>>& SpriteLabel::_dict() {
     if (!_dictInternal) {
-        if (!_bundle) throw engine::NullReferenceError("SpriteLabel '" + sceneObject().name() + "': no bundle");
+        if (!_bundle)
+            throw engine::NullReferenceError("SpriteLabel '" + sceneObject().name() +
+                                             "': no bundle");
         _dictInternal = _bundle->BuildDictionary();
     }
     return *_dictInternal;

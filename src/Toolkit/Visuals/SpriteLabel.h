@@ -30,7 +30,9 @@ public:
     void UpdateImages();
 
     [[nodiscard]] const std::string& text() const noexcept { return _text; }
-    [[nodiscard]] const std::vector<engine::Handle<engine::Image>>& images() const noexcept { return _images; }
+    [[nodiscard]] const std::vector<engine::Handle<engine::Image>>& images() const noexcept {
+        return _images;
+    }
 
     void VisitFields(engine::FieldVisitor& v) override;
     void ListCommands(engine::CommandList& commands) override;

@@ -34,7 +34,8 @@ void TwoPointArrow::OnAfterFrame() {
 void TwoPointArrow::VisitFields(engine::FieldVisitor& v) {
     v("_lookTransform", _lookTransform);
     v("_renderer", _renderer);
-    v("_animationSpeed", _animationSpeed, {.heading = "負数を選択するとアニメーション方向を逆にできる"});
+    v("_animationSpeed", _animationSpeed,
+      {.heading = "負数を選択するとアニメーション方向を逆にできる"});
     v("_to", _to);
     v("_runOnUpdate", _runOnUpdate);
     v("_runOnLateUpdate", _runOnLateUpdate);

@@ -16,15 +16,17 @@ TEST(AdKeysWithoutSubclass, LogsTheMissingSubclassAndReturnsKeysThatAreAllNone) 
     EXPECT_EQ(log.lines()[0].level, engine::LogLevel::Error);
     EXPECT_EQ(log.lines()[0].message, "AdKeys の派生クラスが見当たりません。");
     for (const auto& value :
-         {keys->MediationSdkKey(), keys->MediationInterstitialAdUnitId(), keys->MediationRewardedAdUnitId(),
-          keys->MediationBannerAdUnitId(), keys->AttributionAppToken(), keys->AttributionEngagementEventToken(),
+         {keys->MediationSdkKey(), keys->MediationInterstitialAdUnitId(),
+          keys->MediationRewardedAdUnitId(), keys->MediationBannerAdUnitId(),
+          keys->AttributionAppToken(), keys->AttributionEngagementEventToken(),
           keys->AttributionLevelStartEventToken(), keys->AttributionLevelEndEventToken(),
           keys->AttributionLevelLoopEventToken(), keys->AttributionSessionStartEventToken()}) {
         EXPECT_FALSE(value.has_value());
     }
 
     (void)AdKeys::Instantiate();
-    EXPECT_EQ(log.Count(engine::LogLevel::Error, "の派生クラスが見当たりません。"), 2) << "once per call";
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "の派生クラスが見当たりません。"), 2)
+        << "once per call";
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ TEST(AdWrapperAllocations, SteadyFramesAllocateNothing) {
     engine::StoredSettings::SetDataDirectory(directory.path());
     {
         engine::World world;
-        auto* script = static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
-            std::make_unique<engine::ScriptedInputSource>()));
+        auto* script =
+            static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
+                std::make_unique<engine::ScriptedInputSource>()));
         engine::SceneObject& object = world.CreateObject("ScalabilityAdWrapper");
         object.SetActive(false);
         auto& wrapper = object.AddComponent<ScalabilityAdWrapper>();

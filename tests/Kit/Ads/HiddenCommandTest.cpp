@@ -1,6 +1,4 @@
 // The tap-pattern unlock, driven through the real pointer system by scripted touches.
-#include "src/Kit/Ads/HiddenCommand.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +10,7 @@
 #include "engine/input/PointerSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInputSource.h"
+#include "src/Kit/Ads/HiddenCommand.h"
 
 namespace Harlune {
 namespace {
@@ -23,15 +22,17 @@ Vec2 RegionCentre(char digit) {
     const int index = digit - '1';
     const float w = static_cast<float>(engine::Screen::width());
     const float h = static_cast<float>(engine::Screen::height());
-    return {(static_cast<float>(index % 3) + 0.5f) * w / 3, (static_cast<float>(index / 3) + 0.5f) * h / 3};
+    return {(static_cast<float>(index % 3) + 0.5f) * w / 3,
+            (static_cast<float>(index / 3) + 0.5f) * h / 3};
 }
 
 class HiddenCommandTest : public testing::Test {
 protected:
     HiddenCommandTest() {
         engine::Screen::Reset();
-        script = static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
-            std::make_unique<engine::ScriptedInputSource>()));
+        script =
+            static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
+                std::make_unique<engine::ScriptedInputSource>()));
     }
 
     HiddenCommand& Make(std::string password) {
@@ -63,10 +64,13 @@ struct PatternCase {
     const char* password;
     const char* taps;
     int matches;
-    friend std::ostream& operator<<(std::ostream& out, const PatternCase& c) { return out << c.name; }
+    friend std::ostream& operator<<(std::ostream& out, const PatternCase& c) {
+        return out << c.name;
+    }
 };
 
-class HiddenCommandPattern : public HiddenCommandTest, public testing::WithParamInterface<PatternCase> {};
+class HiddenCommandPattern : public HiddenCommandTest,
+                             public testing::WithParamInterface<PatternCase> {};
 
 TEST_P(HiddenCommandPattern, MatchesWhenTheLastPressesSpellThePattern) {
     const PatternCase& c = GetParam();
@@ -124,7 +128,12 @@ TEST_F(HiddenCommandTest, HeldPressAndSimultaneousPressesAddOneDigit) {
     RunScript();
     EXPECT_EQ(command.word(), "   1");
 
-    script->Press(0, RegionCentre('1')).Press(1, RegionCentre('9')).Wait(5).Release(0).Release(1).Wait(1);
+    script->Press(0, RegionCentre('1'))
+        .Press(1, RegionCentre('9'))
+        .Wait(5)
+        .Release(0)
+        .Release(1)
+        .Wait(1);
     RunScript();
     EXPECT_EQ(command.word(), "  11") << "two fingers at once count as one press";
 }
@@ -153,7 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HoldCase{"FingerHeldWhileTheMouseHovers",
                  [](engine::ScriptedInputSource& s) {
-                     s.MoveTo(kMouse, RegionCentre('5')).Wait(1).Press(0, RegionCentre('1')).Wait(6).Release(0).Wait(1);
+                     s.MoveTo(kMouse, RegionCentre('5'))
+                         .Wait(1)
+                         .Press(0, RegionCentre('1'))
+                         .Wait(6)
+                         .Release(0)
+                         .Wait(1);
                  },
                  "   1"},
         HoldCase{"FingerHeldWhileTheMouseMovesAbout",
@@ -170,13 +184,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "   1"},
         HoldCase{"TheFirstFingerLiftsWhileTheSecondStillHolds",
                  [](engine::ScriptedInputSource& s) {
-                     s.Press(0, RegionCentre('1')).Wait(1).Press(1, RegionCentre('9')).Wait(1).Release(0).Wait(4);
+                     s.Press(0, RegionCentre('1'))
+                         .Wait(1)
+                         .Press(1, RegionCentre('9'))
+                         .Wait(1)
+                         .Release(0)
+                         .Wait(4);
                      s.Release(1).Wait(1);
                  },
                  "   1"},
         HoldCase{"TwoHoldsOneAfterTheOtherWithTheMouseAround",
                  [](engine::ScriptedInputSource& s) {
-                     s.MoveTo(kMouse, RegionCentre('5')).Press(0, RegionCentre('1')).Wait(5).Release(0).Wait(2);
+                     s.MoveTo(kMouse, RegionCentre('5'))
+                         .Press(0, RegionCentre('1'))
+                         .Wait(5)
+                         .Release(0)
+                         .Wait(2);
                      s.Press(0, RegionCentre('1')).Wait(5).Release(0).Wait(1);
                  },
                  "  11"}),
@@ -186,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
 class ScreenButtonRaycaster final : public engine::Raycaster {
 public:
     ENGINE_COMPONENT(ScreenButtonRaycaster)
-    void Raycast(const engine::PointerEventData&, std::vector<engine::RaycastResult>& results) override {
+    void Raycast(const engine::PointerEventData&,
+                 std::vector<engine::RaycastResult>& results) override {
         engine::RaycastResult hit;
         hit.object = engine::Handle<engine::SceneObject>(&sceneObject());
         results.push_back(hit);

@@ -1,7 +1,5 @@
 // The ad and attribution wrapper against the real stand-ins: the local ad network stepped by the
 // world's frames, the attribution store on disk, scripted touches through the input system.
-#include "src/Kit/Ads/ScalabilityAdWrapper.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,6 +18,7 @@
 #include "src/Kit/Ads/AdKeysXXX.h"
 #include "src/Kit/Ads/AdsTypes.h"
 #include "src/Kit/Ads/HiddenCommand.h"
+#include "src/Kit/Ads/ScalabilityAdWrapper.h"
 #include "src/Kit/Ads/ScalabilityAdWrapperLauncher.h"
 #include "tests/support/TempDirectory.h"
 
@@ -61,8 +60,9 @@ protected:
         engine::StoredSettings::SetDataDirectory(directory.path());
         engine::Screen::Reset();
         world.time().maximumDeltaTime = 100;  // long frames count in full
-        script = static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
-            std::make_unique<engine::ScriptedInputSource>()));
+        script =
+            static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
+                std::make_unique<engine::ScriptedInputSource>()));
         sdk::mediation::NetworkSettings network;
         network.initializeSeconds = 1.0f;
         network.loadSecondsMin = network.loadSecondsMax = 0.5f;
@@ -94,7 +94,8 @@ protected:
         engine::SceneObject& object = world.CreateObject("ScalabilityAdWrapper");
         object.SetActive(false);
         auto& wrapper = object.AddComponent<ScalabilityAdWrapper>();
-        auto& command = world.CreateObject("HiddenCommand", &object.transform()).AddComponent<HiddenCommand>();
+        auto& command =
+            world.CreateObject("HiddenCommand", &object.transform()).AddComponent<HiddenCommand>();
         command.SetPassword("7931");
         wrapper.SetHiddenCommand(&command);
         wrapper.SetShowInterstitial(showInterstitial);
@@ -107,7 +108,8 @@ protected:
     }
 
     [[nodiscard]] std::vector<Record> Stored() const {
-        return sdk::attribution::AttributionStore(directory.path() / sdk::attribution::AttributionStore::kFileName)
+        return sdk::attribution::AttributionStore(directory.path() /
+                                                  sdk::attribution::AttributionStore::kFileName)
             .Read();
     }
     [[nodiscard]] std::vector<std::string> EventTokens() const {
@@ -164,7 +166,8 @@ TEST_F(ScalabilityAdWrapperTest, WithoutAnSdkKeyTheAdSdkIsSkippedButAttributionS
     engine::LogCapture log;
     ScalabilityAdWrapper& wrapper = MakeWrapper(keys);
     Frames(1);
-    EXPECT_EQ(log.Count(engine::LogLevel::Error, "No Mediation SDK Key. Iniialization Skipped."), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "No Mediation SDK Key. Iniialization Skipped."),
+              1);
     EXPECT_TRUE(wrapper.mediationSdkInitComplete());
     EXPECT_EQ(ads.state(), sdk::mediation::SdkState::NotInitialized);
     EXPECT_EQ(ads.maskedSdkKey(), "");
@@ -272,10 +275,12 @@ TEST_F(ScalabilityAdWrapperTest, GameKeysSendNoEngagementEventThoughTheTimerRuns
 TEST_F(ScalabilityAdWrapperTest, InterstitialRoutineWithTheFlagOffFailsAndEndsOnlyItself) {
     ScalabilityAdWrapper& wrapper = MakeWrapper({}, false);
     engine::LogCapture log;
-    const engine::RoutineHandle routine = engine::StartRoutine(*owner, wrapper.CoShowInterstitial());
+    const engine::RoutineHandle routine =
+        engine::StartRoutine(*owner, wrapper.CoShowInterstitial());
     EXPECT_FALSE(routine.IsRunning());
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Exception,
-                             "ScalabiliryAdWrapper.CoShowInterstitial: enable 'showInterstitial' flag."));
+    EXPECT_TRUE(
+        log.Contains(engine::LogLevel::Exception,
+                     "ScalabiliryAdWrapper.CoShowInterstitial: enable 'showInterstitial' flag."));
     EXPECT_TRUE(wrapper.startCalled());
     EXPECT_TRUE(ads.interstitialUnits().empty()) << "no interstitial subscriptions or loads";
     Frames(3);
@@ -284,7 +289,8 @@ TEST_F(ScalabilityAdWrapperTest, InterstitialRoutineWithTheFlagOffFailsAndEndsOn
 
 TEST_F(ScalabilityAdWrapperTest, InterstitialRoutineEndsAtOnceWhenNoneIsReady) {
     ScalabilityAdWrapper& wrapper = MakeWrapper();
-    const engine::RoutineHandle routine = engine::StartRoutine(*owner, wrapper.CoShowInterstitial());
+    const engine::RoutineHandle routine =
+        engine::StartRoutine(*owner, wrapper.CoShowInterstitial());
     EXPECT_FALSE(routine.IsRunning()) << "the SDK is still initialising";
     EXPECT_FALSE(wrapper.playingInterstitial());
     EXPECT_FALSE(ads.isShowingInterstitial());
@@ -342,7 +348,8 @@ TEST_F(ScalabilityAdWrapperTest, DisplayFailureEndsTheRoutineLikeAClose) {
     ScalabilityAdWrapper& wrapper = MakeWrapper();
     Frames(16);
     ASSERT_TRUE(ads.IsInterstitialReady(kUnit));
-    const engine::RoutineHandle routine = engine::StartRoutine(*owner, wrapper.CoShowInterstitial());
+    const engine::RoutineHandle routine =
+        engine::StartRoutine(*owner, wrapper.CoShowInterstitial());
     EXPECT_TRUE(wrapper.playingInterstitial());
     Frames(1);
     EXPECT_FALSE(wrapper.playingInterstitial());
@@ -376,10 +383,11 @@ protected:
     static constexpr float kFrame = 0.25f;  // 40 frames make exactly 10 s
 
     void PressCorners() {
-        script->Press(0, {135, 720})  // upper left, on the zone's inner edges
-            .Press(1, {539, 959})     // upper right
-            .Press(2, {0, 0})         // lower left
-            .Press(3, {405, 240});    // lower right, on the inner edges
+        script
+            ->Press(0, {135, 720})  // upper left, on the zone's inner edges
+            .Press(1, {539, 959})   // upper right
+            .Press(2, {0, 0})       // lower left
+            .Press(3, {405, 240});  // lower right, on the inner edges
     }
 };
 
@@ -446,7 +454,8 @@ TEST_F(ScalabilityAdWrapperCorners, AfterAFailedStartTheHoldStillOpensTheDebugge
     Frames(41, kFrame);  // past 10 s of hold and the 30 s engagement period
     EXPECT_EQ(ads.debuggerOpenCount(), 1);
     EXPECT_FLOAT_EQ(wrapper.debuggerTime(), 0.0f);
-    EXPECT_EQ(log.Count(engine::LogLevel::Exception), 1) << "the frames after the failed start raise nothing";
+    EXPECT_EQ(log.Count(engine::LogLevel::Exception), 1)
+        << "the frames after the failed start raise nothing";
     EXPECT_TRUE(EventTokens().empty()) << "without keys no event is sent";
 }
 
@@ -477,7 +486,8 @@ TEST_F(ScalabilityAdWrapperTest, LauncherMakesTheWrapperFromItsTemplateOnceAndKe
     world.CreateObject("Launcher").AddComponent<HyperCasual::ScalabilityAdWrapperLauncher>();
     world.CreateObject("Launcher 2").AddComponent<HyperCasual::ScalabilityAdWrapperLauncher>();
     Frames(1);
-    const std::vector<ScalabilityAdWrapper*> wrappers = world.FindObjectsOfType<ScalabilityAdWrapper>();
+    const std::vector<ScalabilityAdWrapper*> wrappers =
+        world.FindObjectsOfType<ScalabilityAdWrapper>();
     ASSERT_EQ(wrappers.size(), 1u) << "the second launcher finds the first one's wrapper";
     ScalabilityAdWrapper& wrapper = *wrappers[0];
     EXPECT_EQ(wrapper.sceneObject().scene(), &world.persistentScene()) << "it survives scene loads";
@@ -485,7 +495,8 @@ TEST_F(ScalabilityAdWrapperTest, LauncherMakesTheWrapperFromItsTemplateOnceAndKe
     EXPECT_FLOAT_EQ(wrapper.engagementEventInterval(), 30.0f);
     EXPECT_TRUE(wrapper.openMediationDebugger());
     ASSERT_NE(wrapper.hiddenCommand(), nullptr);
-    EXPECT_EQ(&wrapper.hiddenCommand()->sceneObject().transform().parent()->sceneObject(), &wrapper.sceneObject())
+    EXPECT_EQ(&wrapper.hiddenCommand()->sceneObject().transform().parent()->sceneObject(),
+              &wrapper.sceneObject())
         << "the copy's own unlock, not the template's";
     EXPECT_FALSE(wrapper.hiddenCommand()->password().empty());
     Frames(1);
@@ -500,7 +511,8 @@ TEST_F(ScalabilityAdWrapperTest, LauncherInASceneThatHoldsAWrapperCreatesNothing
     ScalabilityAdWrapper& existing = MakeWrapper();
     world.CreateObject("Launcher").AddComponent<HyperCasual::ScalabilityAdWrapperLauncher>();
     Frames(2);
-    const std::vector<ScalabilityAdWrapper*> wrappers = world.FindObjectsOfType<ScalabilityAdWrapper>();
+    const std::vector<ScalabilityAdWrapper*> wrappers =
+        world.FindObjectsOfType<ScalabilityAdWrapper>();
     ASSERT_EQ(wrappers.size(), 1u);
     EXPECT_EQ(wrappers[0], &existing);
 }

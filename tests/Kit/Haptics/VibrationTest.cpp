@@ -1,5 +1,3 @@
-#include "src/Kit/Haptics/Vibration.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/tween/Tween.h"
 #include "sdk/haptics/HapticsLibrary.h"
+#include "src/Kit/Haptics/Vibration.h"
 
 namespace {
 
@@ -81,7 +80,8 @@ TEST_F(VibrationTest, VibrateWithATypePlaysItAtOnceAndAValueOutsideTheSevenDoesN
 TEST_F(VibrationTest, ARepeatedTypePlaysCountTimesAtTheIntervalAndNothingElse) {
     const float delta = 0.025f;
     Vibrate(Vibration::Type::LightImpact, 3, 0.1f);
-    EXPECT_TRUE(library.calls().empty()) << "the first plays when the sequence first runs, not in the call";
+    EXPECT_TRUE(library.calls().empty())
+        << "the first plays when the sequence first runs, not in the call";
     RunFrames(20, delta);
     ASSERT_EQ(Played(), std::vector<HapticType>(3, HapticType::LightImpact));
     EXPECT_NEAR(library.calls()[0].time, delta, 1e-6) << "at the first tween update";
@@ -101,18 +101,21 @@ TEST_F(VibrationTest, AListPlaysItsTypesInOrderAtTheIntervalFromCopiedValues) {
     Vibrate(vibs, 0.2f);
     vibs.assign(4, Vibration::Type::Failure);  // too late to change the schedule
     RunFrames(60, 0.02f);
-    ASSERT_EQ(Played(), (std::vector<HapticType>{HapticType::Success, HapticType::Warning, HapticType::HeavyImpact,
-                                                  HapticType::Success}));
+    ASSERT_EQ(Played(), (std::vector<HapticType>{HapticType::Success, HapticType::Warning,
+                                                 HapticType::HeavyImpact, HapticType::Success}));
     for (std::size_t k = 1; k < 4; ++k) {
-        EXPECT_EQ(library.calls()[k].frame - library.calls()[k - 1].frame, 10) << "0.2 s at 0.02 s a frame, " << k;
+        EXPECT_EQ(library.calls()[k].frame - library.calls()[k - 1].frame, 10)
+            << "0.2 s at 0.02 s a frame, " << k;
     }
 }
 
 TEST_F(VibrationTest, ZeroIntervalPlaysTheWholeListInOneFrameInOrder) {
-    const Vibration::Type vibs[] = {Vibration::Type::HeavyImpact, Vibration::Type::Selection, Vibration::Type::Failure};
+    const Vibration::Type vibs[] = {Vibration::Type::HeavyImpact, Vibration::Type::Selection,
+                                    Vibration::Type::Failure};
     Vibrate(vibs, 0.f);
     RunFrames(1);
-    EXPECT_EQ(Played(), (std::vector<HapticType>{HapticType::HeavyImpact, HapticType::Selection, HapticType::Failure}));
+    EXPECT_EQ(Played(), (std::vector<HapticType>{HapticType::HeavyImpact, HapticType::Selection,
+                                                 HapticType::Failure}));
     EXPECT_EQ(library.calls().front().frame, library.calls().back().frame);
 }
 
@@ -123,8 +126,8 @@ TEST_F(VibrationTest, SchedulesAreIndependentAndFollowScaledGameTime) {
     RunFrames(7, 0.025f);  // 0.0875 s of scaled time: the second of each is not yet due
     EXPECT_EQ(Played(), (std::vector<HapticType>{HapticType::Success, HapticType::Failure}));
     RunFrames(1, 0.025f);
-    EXPECT_EQ(Played(), (std::vector<HapticType>{HapticType::Success, HapticType::Failure, HapticType::Success,
-                                                  HapticType::Failure}));
+    EXPECT_EQ(Played(), (std::vector<HapticType>{HapticType::Success, HapticType::Failure,
+                                                 HapticType::Success, HapticType::Failure}));
 }
 
 TEST_F(VibrationTest, AnEmptyListOrACountOfZeroSchedulesNothing) {

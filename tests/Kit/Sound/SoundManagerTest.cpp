@@ -1,6 +1,4 @@
 // The sound manager against the real mixer: what the memory mix holds is what would be heard.
-#include "src/Kit/Sound/SoundManager.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "src/Kit/Sound/SoundManager.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -30,7 +29,9 @@ std::vector<std::int16_t> Square(float seconds, float amplitude = 0.5f, int peri
     const auto frames = static_cast<std::size_t>(seconds * kRate);
     std::vector<std::int16_t> samples(frames * 2);
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto value = static_cast<std::int16_t>(std::lround((i / static_cast<std::size_t>(period / 2)) % 2 ? amplitude * 32767 : -amplitude * 32767));
+        const auto value = static_cast<std::int16_t>(
+            std::lround((i / static_cast<std::size_t>(period / 2)) % 2 ? amplitude * 32767
+                                                                       : -amplitude * 32767));
         samples[2 * i] = samples[2 * i + 1] = value;
     }
     return samples;
@@ -47,7 +48,9 @@ protected:
         WriteClip("blip", Square(0.5f));
         for (const char* name : {"a", "b", "c"}) WriteClip(name, Square(0.5f));
         Write("Sounds/note.txt", "not a sound");
-        std::ifstream damaged(std::string(MORVANE_SOURCE_DIR) + "/tests/assets/fixtures/damaged/setup-codebooks-garbled.ogg", std::ios::binary);
+        std::ifstream damaged(std::string(MORVANE_SOURCE_DIR) +
+                                  "/tests/assets/fixtures/damaged/setup-codebooks-garbled.ogg",
+                              std::ios::binary);
         Write("Sounds/damaged.ogg", std::string(std::istreambuf_iterator<char>(damaged), {}));
     }
     void TearDown() override {
@@ -112,7 +115,8 @@ TEST_F(SoundManagerTest, DecibelConversionsAreTheStatedFormulas) {
 
 TEST_F(SoundManagerTest, SetUpMakesNamedChannelsUnderTheManagerAndBecomesTheInstance) {
     SoundManager& first = Make([](SoundManager& m) { m.seChannelCount = 3; });
-    for (const char* name : {"BgmChannel0", "BgmChannel1", "SeChannel0", "SeChannel1", "SeChannel2"}) {
+    for (const char* name :
+         {"BgmChannel0", "BgmChannel1", "SeChannel0", "SeChannel1", "SeChannel2"}) {
         EXPECT_NO_THROW((void)Source(first, name)) << name;
     }
     EXPECT_EQ(first.transform().childCount(), 5);
@@ -131,9 +135,12 @@ struct LevelCase {
     float volume, masterVolume, seVolume, expectedDb;
 };
 
-void PrintTo(const LevelCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const LevelCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
-class SoundManagerLevelTest : public SoundManagerTest, public ::testing::WithParamInterface<LevelCase> {};
+class SoundManagerLevelTest : public SoundManagerTest,
+                              public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(SoundManagerLevelTest, AnEffectIsHeardAtTheLevelAsked) {
     const LevelCase& row = GetParam();
@@ -153,7 +160,8 @@ TEST_P(SoundManagerLevelTest, AnEffectIsHeardAtTheLevelAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SoundManagerLevelTest,
-                         ::testing::Values(LevelCase{"Full", 0, 0, 0, 0}, LevelCase{"Minus6", -6, 0, 0, -6},
+                         ::testing::Values(LevelCase{"Full", 0, 0, 0, 0},
+                                           LevelCase{"Minus6", -6, 0, 0, -6},
                                            LevelCase{"Minus20", -20, 0, 0, -20},
                                            LevelCase{"Minus40", -40, 0, 0, -40},
                                            LevelCase{"GroupLevelsAdd", -5, -10, -5, -20}),
@@ -192,7 +200,8 @@ TEST_F(SoundManagerTest, AFadeInRisesPastTheRequestLevelToFullScale) {
 
     // -10 dB over 2 s from -80 dB: 35 dB/s once it starts.
     manager.PlayBgm("long", -10, true, 0.5f, 2.f);
-    ASSERT_TRUE(Source(manager, "BgmChannel0").isPlaying()) << "the clip is cached, so it starts in the call";
+    ASSERT_TRUE(Source(manager, "BgmChannel0").isPlaying())
+        << "the clip is cached, so it starts in the call";
     Frames(60);
     EXPECT_NEAR(Db(Rms(), reference), -80 + 35 * 1.0f, 1.f);
     Frames(60);
@@ -275,7 +284,10 @@ TEST_F(SoundManagerTest, AnEffectTakesAFreeChannelThenTheSameClipsThenTheOneEndi
     ManualWallClock clock;
     SoundManager& manager = Make();
     manager.Preload(std::vector<std::string>{"long", "short", "mid", "blip", "tone"}, false);
-    RunUntil([&] { return !manager.IsAnyClipLoading(std::vector<std::string>{"long", "short", "mid", "blip", "tone"}); });
+    RunUntil([&] {
+        return !manager.IsAnyClipLoading(
+            std::vector<std::string>{"long", "short", "mid", "blip", "tone"});
+    });
 
     EXPECT_EQ(manager.PlaySe("long"), 0);
     EXPECT_EQ(manager.PlaySe("mid"), 1);
@@ -302,7 +314,8 @@ TEST_F(SoundManagerTest, AnEffectTakesAFreeChannelThenTheSameClipsThenTheOneEndi
 TEST_F(SoundManagerTest, RequestsTooQuietToHearAndChannelIndicesOutOfRangeAreIgnored) {
     SoundManager& manager = Make();
     EXPECT_EQ(manager.PlaySe("tone", -100), SoundManager::kNoChannel);
-    EXPECT_EQ(manager.PlaySe("tone", -80), SoundManager::kNoChannel) << "at the silence level counts as silent";
+    EXPECT_EQ(manager.PlaySe("tone", -80), SoundManager::kNoChannel)
+        << "at the silence level counts as silent";
     manager.PlayBgm("tone", -80);
     EXPECT_EQ(manager.BgmName(), "");
     EXPECT_FALSE(manager.IsClipLoading("tone")) << "nothing was even loaded";
@@ -391,9 +404,12 @@ struct FailureCase {
     const char* message;
 };
 
-void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const FailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
-class SoundManagerFailureTest : public SoundManagerTest, public ::testing::WithParamInterface<FailureCase> {};
+class SoundManagerFailureTest : public SoundManagerTest,
+                                public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SoundManagerFailureTest, AFailedLoadIsReportedOnceAndNeverRetried) {
     const FailureCase& row = GetParam();

@@ -1,7 +1,5 @@
 // The press animation of a UI button, pressed through scripted pointer input at the button's
 // screen position on a real canvas with the UI raycaster, as a finger would.
-#include "src/Kit/UI/ButtonPressAnimation.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiRaycaster.h"
+#include "src/Kit/UI/ButtonPressAnimation.h"
 
 namespace {
 
@@ -45,8 +44,9 @@ protected:
 
     // A 200 x 100 button in the middle of the screen whose face rests at `authoredY`.
     void Build(float authoredY = 0, float pressY = -15) {
-        script = static_cast<engine::ScriptedInputSource*>(
-            world.System<engine::InputSystem>().SetSource(std::make_unique<engine::ScriptedInputSource>()));
+        script =
+            static_cast<engine::ScriptedInputSource*>(world.System<engine::InputSystem>().SetSource(
+                std::make_unique<engine::ScriptedInputSource>()));
         engine::SceneObject& canvas = world.CreateObject("Canvas");
         canvas.AddComponent<engine::Canvas>();
         canvas.AddComponent<engine::UiRaycaster>();
@@ -101,10 +101,12 @@ TEST_F(ButtonPress, TheFaceSinksWhilePressedAndSpringsBackWithABounceOnRelease) 
     const std::vector<float> rising = Frames(16);  // 0.25 s and a frame
     EXPECT_FLOAT_EQ(rising.back(), 0.f);
     EXPECT_FLOAT_EQ(rising[rising.size() - 2], 0.f) << "done after 0.25 s";
-    EXPECT_LE(*std::max_element(rising.begin(), rising.end()), 0.f) << "a bounce never overshoots the rest height";
+    EXPECT_LE(*std::max_element(rising.begin(), rising.end()), 0.f)
+        << "a bounce never overshoots the rest height";
     bool fellBack = false;
     for (std::size_t i = 1; i < rising.size(); ++i) fellBack |= rising[i] < rising[i - 1] - 0.1f;
-    EXPECT_TRUE(fellBack) << "it bounces: the face comes up, drops back a little, and comes up again";
+    EXPECT_TRUE(fellBack)
+        << "it bounces: the face comes up, drops back a little, and comes up again";
 }
 
 TEST_F(ButtonPress, SlidingOffTheButtonSpringsItBackAtTheExitBeforeTheRelease) {
@@ -115,7 +117,8 @@ TEST_F(ButtonPress, SlidingOffTheButtonSpringsItBackAtTheExitBeforeTheRelease) {
     Frames(20);
     EXPECT_FLOAT_EQ(FaceY(), 0.f) << "back up while the finger is still down, off the button";
     script->Release(0);
-    for (float y : Frames(20)) EXPECT_FLOAT_EQ(y, 0.f) << "the later release starts from 0 and stays there";
+    for (float y : Frames(20))
+        EXPECT_FLOAT_EQ(y, 0.f) << "the later release starts from 0 and stays there";
 }
 
 TEST_F(ButtonPress, APressDuringTheBounceSinksFromWhereTheFaceIs) {

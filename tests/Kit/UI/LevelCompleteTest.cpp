@@ -1,5 +1,3 @@
-#include "src/Kit/UI/LevelComplete.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/core/Errors.h"
@@ -8,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Image.h"
 #include "src/Kit/UI/KitUITypes.h"
+#include "src/Kit/UI/LevelComplete.h"
 
 namespace {
 
@@ -29,7 +28,8 @@ private:
 TEST(LevelComplete, StartsHiddenAndShowsAndHidesOnlyTheImage) {
     engine::World world;
     engine::SceneObject& banner = world.CreateObject("Banner");
-    engine::Image& image = world.CreateObject("Image", &banner.transform()).AddComponent<engine::Image>();
+    engine::Image& image =
+        world.CreateObject("Image", &banner.transform()).AddComponent<engine::Image>();
     LevelComplete& levelComplete = banner.AddComponent<LevelComplete>();
     ImageSetter setter(&image);
     levelComplete.VisitFields(setter);

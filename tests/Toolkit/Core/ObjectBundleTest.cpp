@@ -1,8 +1,5 @@
-#include "src/Toolkit/Core/ObjectBundle.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <stb_image_write.h>
 
 #include <filesystem>
@@ -12,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
 #include "src/Toolkit/Core/CharSpriteBundle.h"
+#include "src/Toolkit/Core/ObjectBundle.h"
 #include "src/Toolkit/Core/Texture2048Bundle.h"
 #include "src/Toolkit/Core/ToolkitCoreTypes.h"
 #include "src/Toolkit/Core/UtilsCollections.h"
@@ -40,7 +38,8 @@ protected:
     }
     void SetUp() override {
         std::filesystem::create_directories(_root.path() / "Sprites");
-        for (const char* name : {"coin", "gem", "digit_1", "digit_2"}) WriteImage(std::string("Sprites/") + name);
+        for (const char* name : {"coin", "gem", "digit_1", "digit_2"})
+            WriteImage(std::string("Sprites/") + name);
         std::filesystem::create_directories(_root.path() / "Other");
         WriteImage("Other/coin");
         engine::Resources::SetRoot(_root.path());
@@ -51,11 +50,13 @@ protected:
     }
     void WriteImage(const std::string& path) {
         const std::uint8_t pixels[4] = {255, 255, 255, 255};
-        ASSERT_TRUE(stbi_write_png((_root.path() / (path + ".png")).string().c_str(), 1, 1, 4, pixels, 4));
+        ASSERT_TRUE(
+            stbi_write_png((_root.path() / (path + ".png")).string().c_str(), 1, 1, 4, pixels, 4));
     }
     template <class T>
     std::shared_ptr<T> Read(const std::string& text) {
-        return std::dynamic_pointer_cast<T>(engine::DataFile::ReadSettingsAsset(text, "Bundle.json"));
+        return std::dynamic_pointer_cast<T>(
+            engine::DataFile::ReadSettingsAsset(text, "Bundle.json"));
     }
 
     testing_support::TempDirectory _root;
@@ -84,7 +85,8 @@ TEST_F(BundleFiles, ANameBundleFindsSpritesByNameAndTheFirstOfASharedNameWins) {
 }
 
 TEST_F(BundleFiles, ACharBundleGivesItsSpritesByCharacter) {
-    const auto bundle = Read<CharSpriteBundle>(R"({"type": "CharSpriteBundle", "fields": {"_dict": {"_list": [
+    const auto bundle =
+        Read<CharSpriteBundle>(R"({"type": "CharSpriteBundle", "fields": {"_dict": {"_list": [
         {"_key": "1", "_value": "Sprites/digit_1"}, {"_key": "2", "_value": "Sprites/digit_2"}, {"_key": "k", "_value": null}]}}})");
     ASSERT_TRUE(bundle);
     auto sprites = bundle->BuildDictionary();
@@ -92,7 +94,8 @@ TEST_F(BundleFiles, ACharBundleGivesItsSpritesByCharacter) {
     EXPECT_EQ(sprites.at('2')->name(), "digit_2");
     EXPECT_EQ(sprites.at('k'), nullptr);
     sprites.erase('1');
-    EXPECT_TRUE(bundle->dictionary().ContainsKey('1')) << "the dictionary handed out is the caller's own";
+    EXPECT_TRUE(bundle->dictionary().ContainsKey('1'))
+        << "the dictionary handed out is the caller's own";
 
     std::vector<std::string> names;
     for (const auto& sprite : *bundle) names.push_back(sprite ? sprite->name() : "-");
@@ -115,16 +118,20 @@ TEST_F(BundleFiles, ATextureBundleFindsTexturesByName) {
 }
 
 TEST_F(BundleFiles, AnEmptyBundleBuildsEmptyDictionaries) {
-    EXPECT_TRUE(Read<CharSpriteBundle>(R"({"type": "CharSpriteBundle"})")->BuildDictionary().empty());
+    EXPECT_TRUE(
+        Read<CharSpriteBundle>(R"({"type": "CharSpriteBundle"})")->BuildDictionary().empty());
     EXPECT_TRUE(Read<CoinSprites>(R"({"type": "CoinSprites"})")->BuildNameDictionary().empty());
 }
 
 TEST_F(BundleFiles, ABundleNamingAMissingSpriteIsRefusedNamingTheField) {
     try {
-        (void)Read<CoinSprites>(R"({"type": "CoinSprites", "fields": {"_list": ["Sprites/none"]}})");
+        (void)Read<CoinSprites>(
+            R"({"type": "CoinSprites", "fields": {"_list": ["Sprites/none"]}})");
         FAIL() << "expected a refusal";
     } catch (const engine::DataFileError& error) {
-        EXPECT_STREQ(error.what(), "settings asset 'Bundle.json': /fields/_list/0: no resource at 'Sprites/none'");
+        EXPECT_STREQ(
+            error.what(),
+            "settings asset 'Bundle.json': /fields/_list/0: no resource at 'Sprites/none'");
     }
 }
 

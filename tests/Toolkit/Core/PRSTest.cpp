@@ -1,5 +1,3 @@
-#include "src/Toolkit/Core/PRS.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/tween/TweenShortcuts.h"
+#include "src/Toolkit/Core/PRS.h"
 
 using namespace engine;
 using Olvarn::NullablePRS;
@@ -34,7 +33,9 @@ struct PoseFixture : ::testing::Test {
     World world;
     LogCapture log;
 
-    Transform& Make(const char* name, Transform* parent = nullptr) { return world.CreateObject(name, parent).transform(); }
+    Transform& Make(const char* name, Transform* parent = nullptr) {
+        return world.CreateObject(name, parent).transform();
+    }
     void Frames(int count) {
         for (int i = 0; i < count; ++i) world.RunFrame(kDelta);
     }
@@ -150,7 +151,8 @@ TEST_F(PoseFixture, ALocalPoseTweenMovesThePoseTogetherAndEndsOnTheRecord) {
 
 TEST_F(PoseFixture, AnOvershootingEasingStopsAtTheTarget) {
     Transform& t = Make("Piece");
-    PRSExtensions::DOLocalPRS(t, PRS{{0, 0, 10}, Quat(1, 0, 0, 0), Vec3(1)}, 0.5f).SetEase(Ease::OutBack);
+    PRSExtensions::DOLocalPRS(t, PRS{{0, 0, 10}, Quat(1, 0, 0, 0), Vec3(1)}, 0.5f)
+        .SetEase(Ease::OutBack);
     float farthest = 0;
     for (int i = 0; i < 40; ++i) {
         Frames(1);
@@ -260,7 +262,8 @@ TEST(NullablePRS, EachConstructorSetsExactlyThePartsItTakes) {
         EXPECT_EQ(row.record.rotation().has_value(), row.rotation);
         EXPECT_EQ(row.record.scale().has_value(), row.scale);
         EXPECT_EQ(row.record.position().value_or(Vec3(-1)), row.position ? p : Vec3(-1));
-        EXPECT_EQ(row.record.rotation().value_or(Quat(0, 0, 0, 0)), row.rotation ? r : Quat(0, 0, 0, 0));
+        EXPECT_EQ(row.record.rotation().value_or(Quat(0, 0, 0, 0)),
+                  row.rotation ? r : Quat(0, 0, 0, 0));
         EXPECT_EQ(row.record.scale().value_or(Vec3(-1)), row.scale ? s : Vec3(-1));
     }
 }

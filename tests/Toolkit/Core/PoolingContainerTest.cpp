@@ -1,5 +1,3 @@
-#include "src/Toolkit/Core/PoolingContainer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "src/Toolkit/Core/PoolingContainer.h"
 
 namespace {
 

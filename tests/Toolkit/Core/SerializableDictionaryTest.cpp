@@ -1,5 +1,3 @@
-#include "src/Toolkit/Core/SerializableDictionary.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
+#include "src/Toolkit/Core/SerializableDictionary.h"
 
 namespace {
 
@@ -35,7 +34,8 @@ TEST(SerializableDictionary, AddKeepsTheFirstValueAndSetOverwritesTheSavedPair) 
     EXPECT_EQ(dict["a"], 2);
     EXPECT_THAT(PairsOf(dict), ElementsAre(Pair("a", 2))) << "the saved list shows the new value";
     dict["a"] = 3;
-    EXPECT_THAT(PairsOf(dict), ElementsAre(Pair("a", 3))) << "a value changed through a lookup is the saved one";
+    EXPECT_THAT(PairsOf(dict), ElementsAre(Pair("a", 3)))
+        << "a value changed through a lookup is the saved one";
     dict.Set("b", 4);
     EXPECT_THAT(PairsOf(dict), ElementsAre(Pair("a", 3), Pair("b", 4)));
     dict.Add(Dict::SdKeyValuePair("c", 5));
@@ -86,7 +86,8 @@ TEST(SerializableDictionary, CopiesReplaceTheTargetAndGoInListOrder) {
     std::map<std::string, int> target{{"old", 9}};
     dict.CopyTo(target);
     EXPECT_THAT(target, ElementsAre(Pair("a", 1), Pair("b", 2)));
-    EXPECT_EQ(dict.GenerateDictionary(), (std::unordered_map<std::string, int>{{"a", 1}, {"b", 2}}));
+    EXPECT_EQ(dict.GenerateDictionary(),
+              (std::unordered_map<std::string, int>{{"a", 1}, {"b", 2}}));
 
     std::vector<std::pair<std::string, int>> array(3);
     dict.CopyTo(array, 1);
@@ -119,19 +120,28 @@ TEST(SerializableDictionary, AgreesWithAPlainMapThroughGrowthRemovalsAndClears) 
         const int key = static_cast<int>((next() >> 8) % 3000) * 1024;
         const int value = static_cast<int>(next() >> 16);
         switch (next() >> 29) {
-            case 0: dict.Set(key, value); model[key] = value; break;
-            case 1: EXPECT_EQ(dict.Remove(key), model.erase(key) == 1) << key; break;
+            case 0:
+                dict.Set(key, value);
+                model[key] = value;
+                break;
+            case 1:
+                EXPECT_EQ(dict.Remove(key), model.erase(key) == 1) << key;
+                break;
             case 2:
                 if (step % 5000 == 4999) {
                     dict.Clear();
                     model.clear();
                 }
                 break;
-            default: dict.Add(key, value); model.try_emplace(key, value); break;
+            default:
+                dict.Add(key, value);
+                model.try_emplace(key, value);
+                break;
         }
         int found = -1;
         const auto it = model.find(key);
-        ASSERT_EQ(dict.TryGetValue(key, found), it != model.end()) << "step " << step << " key " << key;
+        ASSERT_EQ(dict.TryGetValue(key, found), it != model.end())
+            << "step " << step << " key " << key;
         if (it != model.end()) {
             ASSERT_EQ(found, it->second);
         }
@@ -210,9 +220,10 @@ TEST_F(SerializableDictionaryFiles, RoundTripsThroughWritingAndTemplateCopies) {
 }
 
 TEST_F(SerializableDictionaryFiles, ASavedRepeatedKeyIsFoundByItsFirstPairAndRemovedWhole) {
-    engine::SceneObject& shop = engine::DataFile::ReadTemplate(_world, R"({"components": [{"type": "Stock", "fields": {
+    engine::SceneObject& shop =
+        engine::DataFile::ReadTemplate(_world, R"({"components": [{"type": "Stock", "fields": {
         "_prices": {"_list": [{"_key": "a", "_value": 1}, {"_key": "b", "_value": 2}, {"_key": "a", "_value": 3}]}}}]})",
-                                                               "Repeated.json");
+                                       "Repeated.json");
     Stock& stock = *shop.GetComponent<Stock>();
     EXPECT_FLOAT_EQ(stock._prices["a"], 1.f);
     EXPECT_FLOAT_EQ(stock._prices["b"], 2.f);
@@ -226,7 +237,9 @@ TEST_F(SerializableDictionaryFiles, ASavedRepeatedKeyIsFoundByItsFirstPairAndRem
 class EmptyEveryList final : public engine::PassiveFieldVisitor {
 public:
     void VisitList(std::string_view, engine::ListField& field) override { field.Resize(0); }
-    void VisitStruct(std::string_view, engine::StructField& field) override { field.VisitMembers(*this); }
+    void VisitStruct(std::string_view, engine::StructField& field) override {
+        field.VisitMembers(*this);
+    }
 };
 
 TEST_F(SerializableDictionaryFiles, LookupsSeeAListRewrittenThroughTheFieldsAfterTheIndexWasBuilt) {

@@ -2,7 +2,6 @@
 // data file refers to a bundle data file whose sprites are image resources (run under Xvfb;
 // skipped where no display exists).
 #include <gtest/gtest.h>
-
 #include <stb_image_write.h>
 
 #include <filesystem>
@@ -46,9 +45,12 @@ protected:
             {"_key": "5", "_value": "Sprites/leaf"}, {"_key": "g", "_value": "Sprites/gem"}]}}})");
         engine::Resources::SetRoot(_root.path());
         try {
-            _world.System<engine::RenderSystem>().SetBackend(std::make_unique<engine::GlRenderBackend>(
-                engine::GlWindowSettings{.title = "sprite tag render test", .width = kWidth, .height = kHeight,
-                                         .visible = false}));
+            _world.System<engine::RenderSystem>().SetBackend(
+                std::make_unique<engine::GlRenderBackend>(
+                    engine::GlWindowSettings{.title = "sprite tag render test",
+                                             .width = kWidth,
+                                             .height = kHeight,
+                                             .visible = false}));
         } catch (const engine::InvalidOperationError& error) {
             GTEST_SKIP() << error.what();
         }
@@ -65,10 +67,12 @@ protected:
     void WriteImage(const std::string& path, Rgb colour) {
         std::vector<std::uint8_t> pixels;
         for (int i = 0; i < 16 * 16; ++i) {
-            pixels.insert(pixels.end(), {static_cast<std::uint8_t>(colour.r), static_cast<std::uint8_t>(colour.g),
-                                         static_cast<std::uint8_t>(colour.b), 255});
+            pixels.insert(pixels.end(),
+                          {static_cast<std::uint8_t>(colour.r), static_cast<std::uint8_t>(colour.g),
+                           static_cast<std::uint8_t>(colour.b), 255});
         }
-        ASSERT_TRUE(stbi_write_png((_root.path() / (path + ".png")).string().c_str(), 16, 16, 4, pixels.data(), 64));
+        ASSERT_TRUE(stbi_write_png((_root.path() / (path + ".png")).string().c_str(), 16, 16, 4,
+                                   pixels.data(), 64));
     }
     // A black screen with one white 60-pixel label across its middle, from a scene data file.
     engine::Text& Label(const std::string& text, bool withBundle = true) {
@@ -78,7 +82,10 @@ protected:
           {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
             {"name": "Label", "components": [
               {"type": "RectTransform", "fields": {"_anchorMin": [0, 0], "_anchorMax": [1, 1], "_sizeDelta": [0, 0]}},
-              {"type": "Text", "fields": {"_text": )" + Quoted(text) + R"(, "_fontSize": 60, "_alignment": 4, "_color": [1, 1, 1, 1])" + bundle + "}}]}]}]}";
+              {"type": "Text", "fields": {"_text": )" +
+                                  Quoted(text) +
+                                  R"(, "_fontSize": 60, "_alignment": 4, "_color": [1, 1, 1, 1])" +
+                                  bundle + "}}]}]}]}";
         _roots = engine::DataFile::ReadScene(_world, scene, "SpriteTags.json");
         for (int i = 0; i < 2; ++i) _world.RunFrame(1.f / 60);
         return *_world.FindObjectOfType<engine::Text>();
@@ -130,8 +137,9 @@ TEST_F(SpriteTagRender, WithoutTheSpriteTheTagShowsAsText) {
         std::string text;
         bool withBundle;
     };
-    for (const Case& c : {Case{"a name the bundle lacks", R"(<sprite name="ruby">)", true},
-                          Case{"a label without a sprite asset", R"(<sprite name="gem">)", false}}) {
+    for (const Case& c :
+         {Case{"a name the bundle lacks", R"(<sprite name="ruby">)", true},
+          Case{"a label without a sprite asset", R"(<sprite name="gem">)", false}}) {
         SCOPED_TRACE(c.what);
         Label(c.text, c.withBundle);
         EXPECT_EQ(Count({255, 0, 0}), 0);

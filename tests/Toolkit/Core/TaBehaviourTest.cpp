@@ -1,5 +1,3 @@
-#include "src/Toolkit/Core/TaBehaviour.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/animation/Animator.h"
@@ -7,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "src/Toolkit/Core/TaBehaviour.h"
 
 namespace {
 
@@ -31,12 +30,12 @@ public:
 class Subject final : public Olvarn::TaBehaviour {
 public:
     ENGINE_COMPONENT(Subject)
-    using TaBehaviour::ReturnOrGet;
-    using TaBehaviour::ReturnOrGetChildren;
-    using TaBehaviour::ReturnOrGetParent;
     using TaBehaviour::_animator;
     using TaBehaviour::_collider;
     using TaBehaviour::_rigidbody;
+    using TaBehaviour::ReturnOrGet;
+    using TaBehaviour::ReturnOrGetChildren;
+    using TaBehaviour::ReturnOrGetParent;
     engine::Handle<Probe> probeInternal;
 };
 

@@ -1,5 +1,3 @@
-#include "src/Toolkit/Core/UtilsCollections.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <set>
 
 #include "engine/core/Random.h"
+#include "src/Toolkit/Core/UtilsCollections.h"
 
 namespace {
 
@@ -22,8 +21,9 @@ enum class Tint { None = 0, A = 1, B = 2, C = 4 };
 template <>
 struct engine::EnumNames<Tint> {
     // Listed out of order: the helpers go by value.
-    static constexpr std::array entries{EnumEntry<Tint>{Tint::C, "C"}, EnumEntry<Tint>{Tint::None, "None"},
-                                        EnumEntry<Tint>{Tint::A, "A"}, EnumEntry<Tint>{Tint::B, "B"}};
+    static constexpr std::array entries{
+        EnumEntry<Tint>{Tint::C, "C"}, EnumEntry<Tint>{Tint::None, "None"},
+        EnumEntry<Tint>{Tint::A, "A"}, EnumEntry<Tint>{Tint::B, "B"}};
     static constexpr bool isFlags = true;
 };
 
@@ -77,7 +77,8 @@ TEST(Lists, TryGetAndIndexOf) {
 
 TEST(Dictionaries, ReverseKeepsTheFirstKeyOfARepeatedValueAndSkipsEmptyValues) {
     const std::map<std::string, int> forward{{"a", 1}, {"b", 1}, {"c", 2}};
-    EXPECT_EQ(Utils::BuildReverse(forward), (std::unordered_map<int, std::string>{{1, "a"}, {2, "c"}}));
+    EXPECT_EQ(Utils::BuildReverse(forward),
+              (std::unordered_map<int, std::string>{{1, "a"}, {2, "c"}}));
     const auto shared = std::make_shared<int>(1);
     const std::map<int, std::shared_ptr<int>> withEmpty{{1, nullptr}, {2, shared}};
     const auto reverse = Utils::BuildReverse(withEmpty);
@@ -93,9 +94,12 @@ TEST(Dictionaries, SmallIdioms) {
     Utils::AddOrSet(counts, "n", 2);
     EXPECT_THAT(counts, ElementsAre(Pair("k", 1), Pair("n", 2)));
     std::vector<std::string> seen;
-    Utils::Foreach(counts, [&](const std::string& key, int value) { seen.push_back(key + std::to_string(value)); });
+    Utils::Foreach(counts, [&](const std::string& key, int value) {
+        seen.push_back(key + std::to_string(value));
+    });
     EXPECT_THAT(seen, ElementsAre("k1", "n2"));
-    Utils::Foreach(counts, std::function<void(const std::string&, int)>{});  // an empty action is skipped
+    Utils::Foreach(counts,
+                   std::function<void(const std::string&, int)>{});  // an empty action is skipped
 
     std::map<int, std::vector<int>> lists;
     Utils::NewAndAddList(lists, 1, 10);
@@ -127,10 +131,13 @@ TEST(Dictionaries, RandomKeysAndValues) {
 TEST(Flags, ValuesInOrderAndByTheirBits) {
     EXPECT_THAT(Utils::ToArray<Tint>(), ElementsAre(Tint::None, Tint::A, Tint::B, Tint::C));
     EXPECT_EQ(Utils::ToEnumerable<Tint>(), Utils::ToArray<Tint>());
-    EXPECT_THAT(Utils::GetEnumerableByFlag(static_cast<Tint>(5), false), ElementsAre(Tint::A, Tint::C));
-    EXPECT_THAT(Utils::GetEnumerableByFlag(static_cast<Tint>(5), true), ElementsAre(Tint::None, Tint::A, Tint::C));
+    EXPECT_THAT(Utils::GetEnumerableByFlag(static_cast<Tint>(5), false),
+                ElementsAre(Tint::A, Tint::C));
+    EXPECT_THAT(Utils::GetEnumerableByFlag(static_cast<Tint>(5), true),
+                ElementsAre(Tint::None, Tint::A, Tint::C));
     EXPECT_TRUE(Utils::GetEnumerableByFlag(Tint::None, false).empty());
-    for (const Tint pick : Utils::PickRandom<Tint>(20)) EXPECT_THAT(Utils::ToArray<Tint>(), ::testing::Contains(pick));
+    for (const Tint pick : Utils::PickRandom<Tint>(20))
+        EXPECT_THAT(Utils::ToArray<Tint>(), ::testing::Contains(pick));
     EXPECT_THAT(Utils::ToArray<Tint>(), ::testing::Contains(Utils::PickRandom<Tint>()));
 }
 

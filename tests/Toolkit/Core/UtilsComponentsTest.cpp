@@ -1,5 +1,3 @@
-#include "src/Toolkit/Core/UtilsComponents.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,13 +8,14 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInputSource.h"
-#include "engine/input/InputSystem.h"
 #include "engine/render/DebugDraw.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/ImmediateGui.h"
 #include "src/Toolkit/Core/IMGrid.h"
+#include "src/Toolkit/Core/UtilsComponents.h"
 #include "src/Toolkit/Core/UtilsDebug.h"
 #include "tests/support/TempDirectory.h"
 
@@ -59,7 +58,8 @@ TEST_F(Family, SearchesSelfAncestorsAndDescendants) {
     child.SetActive(false);
     EXPECT_THAT(Utils::GetComponentsSelfAndChildren<Crate>(root), ElementsAre(&rootCrate, &own))
         << "the inactive branch counts";
-    const std::vector<engine::Component*> components{&root.transform(), &child.transform(), &grandchild.transform()};
+    const std::vector<engine::Component*> components{&root.transform(), &child.transform(),
+                                                     &grandchild.transform()};
     EXPECT_THAT(Utils::GetComponents<Crate>(components), ElementsAre(&rootCrate, &own));
 
     Tag& tag = Utils::GetOrAddComponent<Tag>(child.transform());
@@ -97,18 +97,25 @@ TEST_F(Family, ProbesFindWhatRestsOnTopAndWhatOverlapsTheBox) {
     far.AddComponent<engine::BoxCollider>();
     world.RunFrame(1.f / 60);
 
-    const auto above = Utils::FindAbove<Crate>(top, 1.f, engine::kAllLayers, engine::TriggerHandling::Collide);
-    EXPECT_THAT(above, ::testing::UnorderedElementsAre(&crate, nullptr)) << "the plain box gives an empty entry";
-    EXPECT_TRUE(Utils::FindAbove<Crate>(top, 5.f, engine::kAllLayers, engine::TriggerHandling::Collide).empty());
+    const auto above =
+        Utils::FindAbove<Crate>(top, 1.f, engine::kAllLayers, engine::TriggerHandling::Collide);
+    EXPECT_THAT(above, ::testing::UnorderedElementsAre(&crate, nullptr))
+        << "the plain box gives an empty entry";
+    EXPECT_TRUE(
+        Utils::FindAbove<Crate>(top, 5.f, engine::kAllLayers, engine::TriggerHandling::Collide)
+            .empty());
 
-    const auto overlapping = Utils::Overlap(top, engine::kAllLayers, engine::TriggerHandling::Collide);
+    const auto overlapping =
+        Utils::Overlap(top, engine::kAllLayers, engine::TriggerHandling::Collide);
     EXPECT_THAT(overlapping, ::testing::Contains(&top));
-    EXPECT_THAT(overlapping, ::testing::Not(::testing::Contains(far.GetComponent<engine::BoxCollider>())));
+    EXPECT_THAT(overlapping,
+                ::testing::Not(::testing::Contains(far.GetComponent<engine::BoxCollider>())));
 }
 
 TEST_F(Family, PrefabsLoadByTheirTypeName) {
     testing_support::TempDirectory root;
-    std::ofstream(root.path() / "Crate.json") << R"({"name": "Crate", "components": [{"type": "Crate"}]})";
+    std::ofstream(root.path() / "Crate.json")
+        << R"({"name": "Crate", "components": [{"type": "Crate"}]})";
     engine::Resources::SetRoot(root.path());
     Crate* crate = Utils::LoadPrefab<Crate>();
     ASSERT_NE(crate, nullptr);
@@ -125,7 +132,8 @@ class Drawing : public ::testing::Test {
 protected:
     std::vector<std::pair<Vec3, Vec3>> Lines() {
         std::vector<std::pair<Vec3, Vec3>> lines;
-        for (const auto& line : world.System<engine::RenderSystem>().debugLines()) lines.emplace_back(line.from, line.to);
+        for (const auto& line : world.System<engine::RenderSystem>().debugLines())
+            lines.emplace_back(line.from, line.to);
         return lines;
     }
     engine::World world;
@@ -134,8 +142,9 @@ protected:
 TEST_F(Drawing, GizmoShapesAreTheirLines) {
     const std::vector<Vec3> triangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     Utils::DrawWireFrame(triangle);
-    EXPECT_THAT(Lines(), ElementsAre(Pair(Vec3(0, 0, 0), Vec3(1, 0, 0)), Pair(Vec3(1, 0, 0), Vec3(0, 1, 0)),
-                                     Pair(Vec3(0, 1, 0), Vec3(0, 0, 0))));
+    EXPECT_THAT(Lines(),
+                ElementsAre(Pair(Vec3(0, 0, 0), Vec3(1, 0, 0)), Pair(Vec3(1, 0, 0), Vec3(0, 1, 0)),
+                            Pair(Vec3(0, 1, 0), Vec3(0, 0, 0))));
     world.RunFrame(1.f / 60);
     EXPECT_TRUE(Lines().empty()) << "gizmos last one frame";
 
@@ -143,28 +152,33 @@ TEST_F(Drawing, GizmoShapesAreTheirLines) {
     EXPECT_EQ(Lines().size(), 2u) << "not closed";
     world.RunFrame(1.f / 60);
     Utils::DrawGizmosCross(engine::Bounds{{0, 0, 0}, {1, 1, 1}});
-    EXPECT_THAT(Lines(), ElementsAre(Pair(Vec3(-1, -1, -1), Vec3(1, 1, 1)), Pair(Vec3(-1, 1, -1), Vec3(1, -1, 1))));
+    EXPECT_THAT(Lines(), ElementsAre(Pair(Vec3(-1, -1, -1), Vec3(1, 1, 1)),
+                                     Pair(Vec3(-1, 1, -1), Vec3(1, -1, 1))));
     world.RunFrame(1.f / 60);
     Utils::DrawGizmosPoint({1, 2, 3}, 0.5f);
-    EXPECT_THAT(Lines(), ElementsAre(Pair(Vec3(0.5f, 2, 3), Vec3(1.5f, 2, 3)), Pair(Vec3(1, 1.5f, 3), Vec3(1, 2.5f, 3)),
+    EXPECT_THAT(Lines(), ElementsAre(Pair(Vec3(0.5f, 2, 3), Vec3(1.5f, 2, 3)),
+                                     Pair(Vec3(1, 1.5f, 3), Vec3(1, 2.5f, 3)),
                                      Pair(Vec3(1, 2, 2.5f), Vec3(1, 2, 3.5f))));
     world.RunFrame(1.f / 60);
 
     const engine::Mat4 before = engine::Gizmos::matrix();
-    Utils::DrawGizmosWireCubeWithRotate({5, 0, 0}, engine::QuatFromEulerDegrees({0, 45, 0}), {2, 2, 2});
+    Utils::DrawGizmosWireCubeWithRotate({5, 0, 0}, engine::QuatFromEulerDegrees({0, 45, 0}),
+                                        {2, 2, 2});
     const auto cube = Lines();
     ASSERT_EQ(cube.size(), 12u);
     for (const auto& [from, to] : cube) {
         EXPECT_NEAR(glm::distance(from, to), 2.f, 1e-4f);
-        EXPECT_NEAR(glm::distance(from, Vec3(5, 0, 0)), std::sqrt(3.f), 1e-4f) << "corners around the centre";
+        EXPECT_NEAR(glm::distance(from, Vec3(5, 0, 0)), std::sqrt(3.f), 1e-4f)
+            << "corners around the centre";
     }
     EXPECT_EQ(engine::Gizmos::matrix(), before) << "the matrix is restored";
 }
 
 TEST_F(Drawing, TimedLinesStayForTheirDuration) {
     Utils::Debug::DrawCross({1, 1, 1}, {2, 4, 6}, {1, 0, 0, 1}, 0.5f);
-    EXPECT_THAT(Lines(), ElementsAre(Pair(Vec3(0, 1, 1), Vec3(2, 1, 1)), Pair(Vec3(1, -1, 1), Vec3(1, 3, 1)),
-                                     Pair(Vec3(1, 1, -2), Vec3(1, 1, 4))));
+    EXPECT_THAT(Lines(),
+                ElementsAre(Pair(Vec3(0, 1, 1), Vec3(2, 1, 1)), Pair(Vec3(1, -1, 1), Vec3(1, 3, 1)),
+                            Pair(Vec3(1, 1, -2), Vec3(1, 1, 4))));
     const std::vector<Vec3> square{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     Utils::Debug::DrawLines({0, 1, 0, 1}, 0.5f, square);
     EXPECT_EQ(Lines().size(), 7u) << "four edges, closed";
@@ -190,14 +204,21 @@ TEST(IMGridButtons, APressInACellClicksThatCellsButton) {
 
         std::vector<std::pair<int, int>> clicked;
         world.System<engine::ImmediateGui>().AddScreen([&] {
-            grid.Foreach([&](int x, int y) { grid.Button(x, y, "cell", [&clicked, x, y] { clicked.emplace_back(x, y); }); });
+            grid.Foreach([&](int x, int y) {
+                grid.Button(x, y, "cell", [&clicked, x, y] { clicked.emplace_back(x, y); });
+            });
             grid.Button(0, 0, "no action", nullptr);
         });
         auto& script = static_cast<engine::ScriptedInputSource&>(
-            *world.System<engine::InputSystem>().SetSource(std::make_unique<engine::ScriptedInputSource>()));
+            *world.System<engine::InputSystem>().SetSource(
+                std::make_unique<engine::ScriptedInputSource>()));
         // Cell (2, 1) spans x 200..300 and y 100..200 from the top, so y 600..700 from the bottom.
-        script.MoveTo(engine::kMousePointerId, {250, 650}).Wait(2).Press(engine::kMousePointerId, {250, 650}).Wait(2)
-            .Release(engine::kMousePointerId).Wait(2);
+        script.MoveTo(engine::kMousePointerId, {250, 650})
+            .Wait(2)
+            .Press(engine::kMousePointerId, {250, 650})
+            .Wait(2)
+            .Release(engine::kMousePointerId)
+            .Wait(2);
         for (int i = 0; i < 8; ++i) world.RunFrame(1.f / 60);
         EXPECT_THAT(clicked, ElementsAre(std::make_pair(2, 1)));
         world.Shutdown();

@@ -1,5 +1,3 @@
-#include "src/Toolkit/Core/UtilsGeometry.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +12,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "src/Toolkit/Core/CurveUtil.h"
+#include "src/Toolkit/Core/UtilsGeometry.h"
 
 namespace {
 
@@ -84,8 +83,8 @@ TEST_P(Segments, MeetOnlyWhereBothReach) {
     EXPECT_EQ(Utils::LineSegmentsIntersection(c.p1, c.p2, c.p3, c.p4, at), c.meet);
     ExpectNear(at, c.at);
     Vec2 atXZ{9, 9};
-    EXPECT_EQ(Utils::LineSegmentsIntersectionXZ({c.p1.x, 7, c.p1.y}, {c.p2.x, -3, c.p2.y}, {c.p3.x, 1, c.p3.y},
-                                                {c.p4.x, 0, c.p4.y}, atXZ),
+    EXPECT_EQ(Utils::LineSegmentsIntersectionXZ({c.p1.x, 7, c.p1.y}, {c.p2.x, -3, c.p2.y},
+                                                {c.p3.x, 1, c.p3.y}, {c.p4.x, 0, c.p4.y}, atXZ),
               c.meet)
         << "the XZ form ignores height";
     ExpectNear(atXZ, c.at);
@@ -110,8 +109,10 @@ TEST(LineFeet, FootOnTheLineAndNearestOnTheSegment) {
     ExpectNear(Utils::NearestPointOnLineSegment({0, 0, 0}, {10, 0, 0}, {15, 3, 0}), {10, 0, 0});
     ExpectNear(Utils::NearestPointOnLineSegment({0, 0, 0}, {10, 0, 0}, {-4, 3, 0}), {0, 0, 0});
     ExpectNear(Utils::NearestPointOnLineSegment({0, 0, 0}, {10, 0, 0}, {4, 3, 0}), {4, 0, 0});
-    ExpectNear(Utils::PerpendicularFootPoint({2, 2, 2}, {2, 2, 2}, {5, 5, 5}), {0, 0, 0});  // no line
-    ExpectNear(Utils::NearestPointOnLineSegment({2, 2, 2}, {2, 2, 2}, {5, 5, 5}), {2, 2, 2});  // a point segment
+    ExpectNear(Utils::PerpendicularFootPoint({2, 2, 2}, {2, 2, 2}, {5, 5, 5}),
+               {0, 0, 0});  // no line
+    ExpectNear(Utils::NearestPointOnLineSegment({2, 2, 2}, {2, 2, 2}, {5, 5, 5}),
+               {2, 2, 2});  // a point segment
 }
 
 // ---- Paths ----
@@ -122,7 +123,8 @@ TEST(Paths, ProgressWalksTheLength) {
     EXPECT_FLOAT_EQ(Utils::GetTotalLength(kElbow), 20.f);
     EXPECT_FLOAT_EQ(Utils::GetTotalLength(std::vector<Vec3>{{1, 2, 3}}), 0.f);
     ExpectNear(Utils::GetPointOfProgress(kElbow, 0.75f), {10, 5, 0});
-    ExpectNear(Utils::GetPointOfProgress(kElbow, 0.5f), {10, 0, 0});  // "the corner ends the first segment"
+    ExpectNear(Utils::GetPointOfProgress(kElbow, 0.5f),
+               {10, 0, 0});  // "the corner ends the first segment"
     ExpectNear(Utils::GetPointOfProgress(kElbow, -1.f), {0, 0, 0});
     ExpectNear(Utils::GetPointOfProgress(kElbow, 7.f), {10, 10, 0});
     ExpectNear(Utils::GetPointOfProgress(std::vector<Vec3>{{1, 2, 3}}, 0.5f), {1, 2, 3});
@@ -176,7 +178,8 @@ TEST(Winding, ClosedOutlinesSurroundTheirInside) {
     EXPECT_FALSE(Utils::IsSurrounding(square, {-1, 1}));
     EXPECT_FALSE(Utils::IsSurrounding(square, {1, 3}));
     const std::vector<Vec2> open(square.begin(), square.end() - 1);
-    EXPECT_TRUE(Utils::IsSurrounding(open, {-1, 1})) << "without the repeated first point the left edge is missing";
+    EXPECT_TRUE(Utils::IsSurrounding(open, {-1, 1}))
+        << "without the repeated first point the left edge is missing";
     const std::vector<Vec2> backwards(square.rbegin(), square.rend());
     EXPECT_TRUE(Utils::IsSurrounding(backwards, {1, 1})) << "either direction";
     EXPECT_FALSE(Utils::IsSurrounding({}, {0, 0}));
@@ -198,14 +201,18 @@ TEST(Circles, PointsRunClockwiseOverTheCycle) {
 }
 
 TEST(Trajectories, FreeFlightAndOneStepOfForce) {
-    ExpectNear(Utils::TrajectoryCalculate::Velocity({0, 0, 0}, {1, 0, 0}, {0, -10, 0}, 1, 2), {2, -20, 0});
-    ExpectNear(Utils::TrajectoryCalculate::Velocity({1, 1, 1}, {0, 0, 0}, {0, -10, 0}, 0.5f, 1), {1, -1.5f, 1});
+    ExpectNear(Utils::TrajectoryCalculate::Velocity({0, 0, 0}, {1, 0, 0}, {0, -10, 0}, 1, 2),
+               {2, -20, 0});
+    ExpectNear(Utils::TrajectoryCalculate::Velocity({1, 1, 1}, {0, 0, 0}, {0, -10, 0}, 0.5f, 1),
+               {1, -1.5f, 1});
     engine::World world;
     world.time().fixedDeltaTime = 0.02f;
     // 100 N on 2 kg for 0.02 s gives 1 m/s.
-    ExpectNear(Utils::TrajectoryCalculate::Force({0, 0, 0}, {100, 0, 0}, 2, {0, -10, 0}, 1, 2), {2, -20, 0});
+    ExpectNear(Utils::TrajectoryCalculate::Force({0, 0, 0}, {100, 0, 0}, 2, {0, -10, 0}, 1, 2),
+               {2, -20, 0});
     world.time().fixedDeltaTime = 0.01f;
-    ExpectNear(Utils::TrajectoryCalculate::Force({0, 0, 0}, {100, 0, 0}, 2, {0, 0, 0}, 1, 2), {1, 0, 0});
+    ExpectNear(Utils::TrajectoryCalculate::Force({0, 0, 0}, {100, 0, 0}, 2, {0, 0, 0}, 1, 2),
+               {1, 0, 0});
 }
 
 // ---- Touch direction ----
@@ -236,22 +243,25 @@ protected:
 TEST_F(TouchDirection, PointsFromTheFirstTouchedPointToTheSecond) {
     Vec3 direction{9, 9, 9};
     const std::vector<std::string> layers{"Touch"};
-    ASSERT_TRUE(Utils::TryGetDirectionFromTouch(*_camera, ScreenOf({0, 0.5f, 0}), ScreenOf({3, 0.5f, 4}), direction,
-                                                100.f, layers));
+    ASSERT_TRUE(Utils::TryGetDirectionFromTouch(*_camera, ScreenOf({0, 0.5f, 0}),
+                                                ScreenOf({3, 0.5f, 4}), direction, 100.f, layers));
     ExpectNear(direction, {0.6f, 0, 0.8f}, 1e-3f);
-    ASSERT_TRUE(Utils::TryGetDirectionFromTouch(*_camera, ScreenOf({1, 0.5f, 1}), ScreenOf({1, 0.5f, 1}), direction,
+    ASSERT_TRUE(Utils::TryGetDirectionFromTouch(*_camera, ScreenOf({1, 0.5f, 1}),
+                                                ScreenOf({1, 0.5f, 1}), direction,
                                                 engine::kAllLayers, 100.f));
     EXPECT_EQ(direction, Vec3(0, 0, 0)) << "the same point has no direction";
 }
 
 TEST_F(TouchDirection, MissesGiveZeroAndFalse) {
     Vec3 direction{9, 9, 9};
-    EXPECT_FALSE(Utils::TryGetDirectionFromTouch(*_camera, ScreenOf({0, 0.5f, 0}), ScreenOf({1, 0.5f, 0}), direction,
-                                                 100.f, std::vector<std::string>{"Default"}))
+    EXPECT_FALSE(Utils::TryGetDirectionFromTouch(*_camera, ScreenOf({0, 0.5f, 0}),
+                                                 ScreenOf({1, 0.5f, 0}), direction, 100.f,
+                                                 std::vector<std::string>{"Default"}))
         << "another layer";
     EXPECT_EQ(direction, Vec3(0, 0, 0));
     direction = {9, 9, 9};
-    EXPECT_FALSE(Utils::TryGetDirectionFromTouch(*_camera, ScreenOf({0, 0.5f, 0}), ScreenOf({1, 0.5f, 0}), direction,
+    EXPECT_FALSE(Utils::TryGetDirectionFromTouch(*_camera, ScreenOf({0, 0.5f, 0}),
+                                                 ScreenOf({1, 0.5f, 0}), direction,
                                                  engine::kAllLayers, 5.f))
         << "too short";
     EXPECT_EQ(direction, Vec3(0, 0, 0));
@@ -315,7 +325,8 @@ TEST(BSplines, CyclicQuadraticClosesAndMixesThreePointsWithWeightsSummingToOne) 
     ExpectNear(curve.front(), curve.back());
     for (float t = 0; t <= 4.f; t += 0.125f) {
         float sum = 0;
-        for (int k = -2; k <= 6; ++k) sum += CurveUtil::CalculateBasisWeight(static_cast<float>(k), t, 2);
+        for (int k = -2; k <= 6; ++k)
+            sum += CurveUtil::CalculateBasisWeight(static_cast<float>(k), t, 2);
         EXPECT_NEAR(sum, 1.f, 1e-5f) << "t " << t;
     }
     // At a knot the point is 1/8 of each neighbour and 3/4 of its own control point.
@@ -349,14 +360,18 @@ TEST(BSplines, WeightsOfTheQuadraticBellAndOtherDegrees) {
     EXPECT_FLOAT_EQ(CurveUtil::CalculateBasisWeight2(0, 1.5f), 0.f);
     EXPECT_FLOAT_EQ(CurveUtil::CalculateBasisWeight2(0, 1.f), 0.125f);
     EXPECT_FLOAT_EQ(CurveUtil::CalculateBasisWeight(0, 0, 3), 0.f);
-    ExpectNear(CurveUtil::EvaluateSpline(kSquare, 1, 3, false), {0, 0, 0});  // "no weights, no point"
+    ExpectNear(CurveUtil::EvaluateSpline(kSquare, 1, 3, false),
+               {0, 0, 0});  // "no weights, no point"
 }
 
 TEST(BSplines, BadArgumentsAreRefused) {
     EXPECT_THROW((void)CurveUtil::GenerateBSpline({}, 2, 2, true), engine::IndexOutOfRangeError);
-    EXPECT_THROW((void)CurveUtil::GenerateBSpline(kSquare, 0, 2, true), engine::InvalidArgumentError);
-    EXPECT_THROW((void)CurveUtil::EvaluateSpline(kSquare, kNaN, 2, true), engine::InvalidArgumentError);
-    EXPECT_THROW((void)CurveUtil::EvaluateSpline(kSquare, 1e30f, 2, true), engine::InvalidArgumentError);
+    EXPECT_THROW((void)CurveUtil::GenerateBSpline(kSquare, 0, 2, true),
+                 engine::InvalidArgumentError);
+    EXPECT_THROW((void)CurveUtil::EvaluateSpline(kSquare, kNaN, 2, true),
+                 engine::InvalidArgumentError);
+    EXPECT_THROW((void)CurveUtil::EvaluateSpline(kSquare, 1e30f, 2, true),
+                 engine::InvalidArgumentError);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "src/Toolkit/Core/Utils.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "src/Toolkit/Core/Utils.h"
 
 namespace {
 
@@ -93,7 +92,8 @@ TEST(WalkOrder, ArrayForeachWalksRowsOuterInBothForms) {
         values.push_back(value);
     });
     EXPECT_THAT(values, ElementsAre(0, 10, 20, 1, 11, 21));
-    EXPECT_THAT(cells, ElementsAre(IVec2{0, 0}, IVec2{1, 0}, IVec2{2, 0}, IVec2{0, 1}, IVec2{1, 1}, IVec2{2, 1}));
+    EXPECT_THAT(cells, ElementsAre(IVec2{0, 0}, IVec2{1, 0}, IVec2{2, 0}, IVec2{0, 1}, IVec2{1, 1},
+                                   IVec2{2, 1}));
     std::vector<IVec2> points;
     Utils::Foreach(array, [&](IVec2 p, int value) {
         EXPECT_EQ(value, array(p));
@@ -119,8 +119,8 @@ TEST(WalkOrder, Array3DEnumerablePairsCellsAndValuesXOuter) {
         EXPECT_EQ(value, 100 * cell.x + 10 * cell.y + cell.z);
         cells.push_back(cell);
     }
-    EXPECT_THAT(cells, ElementsAre(IVec3{0, 0, 0}, IVec3{0, 0, 1}, IVec3{0, 1, 0}, IVec3{0, 1, 1}, IVec3{1, 0, 0},
-                                   IVec3{1, 0, 1}, IVec3{1, 1, 0}, IVec3{1, 1, 1}));
+    EXPECT_THAT(cells, ElementsAre(IVec3{0, 0, 0}, IVec3{0, 0, 1}, IVec3{0, 1, 0}, IVec3{0, 1, 1},
+                                   IVec3{1, 0, 0}, IVec3{1, 0, 1}, IVec3{1, 1, 0}, IVec3{1, 1, 1}));
 }
 
 TEST(WalkOrder, SizeForeachWalksXOuterInEveryForm) {
@@ -128,7 +128,8 @@ TEST(WalkOrder, SizeForeachWalksXOuterInEveryForm) {
     std::vector<IVec2> byVector;
     Utils::Foreach(IVec2{2, 3}, [&](int x, int y) { byInts.push_back({x, y}); });
     Utils::Foreach(IVec2{2, 3}, [&](IVec2 p) { byVector.push_back(p); });
-    EXPECT_THAT(byInts, ElementsAre(IVec2{0, 0}, IVec2{0, 1}, IVec2{0, 2}, IVec2{1, 0}, IVec2{1, 1}, IVec2{1, 2}));
+    EXPECT_THAT(byInts, ElementsAre(IVec2{0, 0}, IVec2{0, 1}, IVec2{0, 2}, IVec2{1, 0}, IVec2{1, 1},
+                                    IVec2{1, 2}));
     EXPECT_EQ(byVector, byInts);
 
     std::vector<IVec3> three;
@@ -140,7 +141,8 @@ TEST(WalkOrder, BoxWalkIncludesTheMaximumOnlyWhenAsked) {
     const BoundsInt box{{0, 0, 0}, {2, 2, 2}};
     for (const bool includeMax : {false, true}) {
         std::vector<IVec3> walked;
-        Utils::Foreach(box, [&](IVec3 p) { walked.push_back(p); }, includeMax);
+        Utils::Foreach(
+            box, [&](IVec3 p) { walked.push_back(p); }, includeMax);
         std::vector<IVec3> lazy;
         for (IVec3 p : Utils::GetV3Ints(box, includeMax)) lazy.push_back(p);
         ASSERT_EQ(walked.size(), includeMax ? 27u : 8u);
@@ -171,8 +173,8 @@ TEST(GridBounds, InsideTests) {
         IVec2 p;
         bool inside;
     };
-    for (const Case c : {Case{{0, 0}, true}, Case{{2, 1}, true}, Case{{3, 0}, false}, Case{{0, 2}, false},
-                         Case{{-1, 0}, false}, Case{{0, -1}, false}}) {
+    for (const Case c : {Case{{0, 0}, true}, Case{{2, 1}, true}, Case{{3, 0}, false},
+                         Case{{0, 2}, false}, Case{{-1, 0}, false}, Case{{0, -1}, false}}) {
         SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);
         EXPECT_EQ(Utils::IsInBounds(array, c.p), c.inside);
         EXPECT_EQ(Utils::IsInBounds(array, c.p.x, c.p.y), c.inside);
@@ -239,8 +241,10 @@ TEST(ToRound, ValuesBeyondAnIntegerThrow) {
 }
 
 TEST(GridPosition, CellCentresAndTheirInverse) {
-    ExpectVecNear(Utils::GetPositionOnGrid(IVec3{1, 1, 1}, IVec3{0, 0, 0}, Vec3{2, 3, 4}), {0, 0, 0});
-    ExpectVecNear(Utils::GetPositionOnGrid(IVec3{0, 0, 0}, IVec3{0, 0, 0}, Vec3{2, 3, 4}), {0, 0, 0});
+    ExpectVecNear(Utils::GetPositionOnGrid(IVec3{1, 1, 1}, IVec3{0, 0, 0}, Vec3{2, 3, 4}),
+                  {0, 0, 0});
+    ExpectVecNear(Utils::GetPositionOnGrid(IVec3{0, 0, 0}, IVec3{0, 0, 0}, Vec3{2, 3, 4}),
+                  {0, 0, 0});
     for (int i = 0; i < 3; ++i) {
         ExpectVecNear(Utils::GetPositionOnGrid(IVec3{3, 2, 1}, IVec3{i, i % 2, 0}, Vec3{1, 1, 1}),
                       {static_cast<float>(i - 1), i % 2 ? 0.5f : -0.5f, 0});
@@ -250,7 +254,8 @@ TEST(GridPosition, CellCentresAndTheirInverse) {
     const IVec3 size{4, 3, 2};
     const Vec3 unit{0.5f, 2, 1};
     Utils::Foreach(size, [&](IVec3 cell) {
-        EXPECT_EQ(Utils::GetGridPosition(size, unit, Utils::GetPositionOnGrid(size, cell, unit)), cell);
+        EXPECT_EQ(Utils::GetGridPosition(size, unit, Utils::GetPositionOnGrid(size, cell, unit)),
+                  cell);
     });
     EXPECT_EQ(Utils::GetGridPosition(size, unit, Vec3{-1.01f, 3.1f, 0}), (IVec3{-1, 3, 1}));
 }
@@ -347,7 +352,8 @@ TEST(GetByValidIndex, WrapsByTheListLength) {
 }
 
 TEST(Vector2Directions, UpRightDownLeft) {
-    EXPECT_THAT(Utils::Vector2Directions, ElementsAre(IVec2{0, 1}, IVec2{1, 0}, IVec2{0, -1}, IVec2{-1, 0}));
+    EXPECT_THAT(Utils::Vector2Directions,
+                ElementsAre(IVec2{0, 1}, IVec2{1, 0}, IVec2{0, -1}, IVec2{-1, 0}));
 }
 
 }  // namespace

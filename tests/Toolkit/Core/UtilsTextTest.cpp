@@ -1,5 +1,3 @@
-#include "src/Toolkit/Core/UtilsText.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -15,6 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "src/Toolkit/Core/UtilsText.h"
 
 namespace {
 
@@ -39,9 +38,11 @@ TEST_P(SnakeCases, SplitOnlyALowerLetterFollowedByAnUpperOne) {
     EXPECT_EQ(Utils::ToSnakeCase(GetParam().text), GetParam().snake);
 }
 INSTANTIATE_TEST_SUITE_P(Texts, SnakeCases,
-                         ::testing::Values(SnakeCase{"playerName", "player_name"}, SnakeCase{"aBcD", "a_bc_d"},
+                         ::testing::Values(SnakeCase{"playerName", "player_name"},
+                                           SnakeCase{"aBcD", "a_bc_d"},
                                            SnakeCase{"ABCWord", "abcword"}, SnakeCase{"", ""},
-                                           SnakeCase{"already_snake", "already_snake"}, SnakeCase{"x1Y", "x1y"},
+                                           SnakeCase{"already_snake", "already_snake"},
+                                           SnakeCase{"x1Y", "x1y"},
                                            SnakeCase{"levelCompleteCount", "level_complete_count"},
                                            SnakeCase{"名前Name", "名前name"}));
 
@@ -75,7 +76,8 @@ TEST(ItemLists, NamesDownTheHierarchy) {
 TEST(Colours, HexadecimalRoundsHalvesToEvenAndClamps) {
     EXPECT_EQ(Utils::ColorToHex(Color{1, 0.25f, 0.5f, 1}, false), "FF4080");
     EXPECT_EQ(Utils::ColorToHex(Color{1, 0.25f, 0.5f, 1}, true), "FF4080FF");
-    EXPECT_EQ(Utils::ColorToHex(Color{2, -1, std::numeric_limits<float>::quiet_NaN(), 0}, true), "FF000000");
+    EXPECT_EQ(Utils::ColorToHex(Color{2, -1, std::numeric_limits<float>::quiet_NaN(), 0}, true),
+              "FF000000");
     EXPECT_EQ(Utils::ColorToHex(engine::Color32{0x0A, 0xB0, 0xC3, 0x7F}, true), "0AB0C37F");
 }
 
@@ -157,13 +159,15 @@ TEST_F(Tweens, PointSetsScaleAboutTheirCentre) {
 
 TEST_F(Tweens, KillStopsOnlyPlayingTweensAndAlwaysEmptiesTheVariable) {
     float value = 0;
-    engine::Tween playing = engine::To([&] { return value; }, [&](float v) { value = v; }, 1.f, 1.f);
+    engine::Tween playing =
+        engine::To([&] { return value; }, [&](float v) { value = v; }, 1.f, 1.f);
     engine::Tween held = playing;
     Utils::Kill(playing);
     EXPECT_FALSE(playing.IsSet());
     EXPECT_FALSE(held.IsActive());
 
-    engine::Tween paused = engine::To([&] { return value; }, [&](float v) { value = v; }, 1.f, 0.5f);
+    engine::Tween paused =
+        engine::To([&] { return value; }, [&](float v) { value = v; }, 1.f, 0.5f);
     paused.Pause();
     engine::Tween keep = paused;
     Utils::Kill(paused);
@@ -200,7 +204,8 @@ protected:
 
 TEST_F(OnCanvas, GaugeBarSpansItsShareOfTheParentInsideItsMargins) {
     auto& canvas = world.CreateObject("Canvas").AddComponent<engine::Canvas>();
-    auto& frame = world.CreateObject("Frame", &canvas.transform()).AddComponent<engine::RectTransform>();
+    auto& frame =
+        world.CreateObject("Frame", &canvas.transform()).AddComponent<engine::RectTransform>();
     frame.SetSizeDelta({200, 20});
     auto& bar = world.CreateObject("Bar", &frame.transform()).AddComponent<engine::RectTransform>();
     bar.SetAnchors({0, 0}, {0, 1});
@@ -222,9 +227,11 @@ TEST_F(OnCanvas, AttachPutsTheElementOverTheWorldPoint) {
     eye.transform().SetPosition({0, 0, -10});
     auto& camera = eye.AddComponent<engine::Camera>();
     auto& canvas = world.CreateObject("Canvas").AddComponent<engine::Canvas>();
-    auto& panel = world.CreateObject("Panel", &canvas.transform()).AddComponent<engine::RectTransform>();
+    auto& panel =
+        world.CreateObject("Panel", &canvas.transform()).AddComponent<engine::RectTransform>();
     panel.SetAnchoredPosition({50, 20});
-    auto& marker = world.CreateObject("Marker", &panel.transform()).AddComponent<engine::RectTransform>();
+    auto& marker =
+        world.CreateObject("Marker", &panel.transform()).AddComponent<engine::RectTransform>();
     world.RunFrame(1.f / 60);
     const Vec3 target{2, 1, 0};
     Utils::AttachOnCanvas(marker.transform(), target);
@@ -239,9 +246,9 @@ TEST_F(OnCanvas, AttachPutsTheElementOverTheWorldPoint) {
 TEST(Build, DevelopmentBuildsCarryDevInTheirIdentifier) {
     const std::string saved = engine::Application::identifier();
     EXPECT_FALSE(Utils::IsDevelopmentBuild()) << "the shipped game";
-    for (const auto& [identifier, development] : {std::pair{"com.morvane.puzzle.dev", true},
-                                                  std::pair{"devtools", true}, std::pair{"com.morvane.Dev", false},
-                                                  std::pair{"com.morvane.DEV", false}}) {
+    for (const auto& [identifier, development] :
+         {std::pair{"com.morvane.puzzle.dev", true}, std::pair{"devtools", true},
+          std::pair{"com.morvane.Dev", false}, std::pair{"com.morvane.DEV", false}}) {
         engine::Application::SetIdentifier(identifier);
         EXPECT_EQ(Utils::IsDevelopmentBuild(), development) << identifier;
         EXPECT_EQ(Utils::IsDevelopmentBuildOrEditor(), development) << identifier;

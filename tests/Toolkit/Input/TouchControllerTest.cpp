@@ -21,8 +21,8 @@
 #include "src/Toolkit/Input/TouchController.h"
 
 using namespace engine;
-using Olvarn::TouchControlListener;
 using Olvarn::TouchController;
+using Olvarn::TouchControlListener;
 
 namespace {
 
@@ -31,7 +31,9 @@ constexpr int kHeight = 1920;
 constexpr int kVirtualOffset = 1073741824;
 
 // Screen pixels of a point given in normalised screen units.
-Vec2 At(float x, float y) { return {x * kWidth, y * kHeight}; }
+Vec2 At(float x, float y) {
+    return {x * kWidth, y * kHeight};
+}
 
 class Touch : public testing::Test {
 protected:
@@ -134,7 +136,8 @@ TEST_P(PinchClearance, APinchIsRaisedOnlyOnceTheDistanceBeforeExceedsTheClearanc
 INSTANTIATE_TEST_SUITE_P(Cases, PinchClearance,
                          testing::Values(ClearanceCase{"ApartAboveClearance", 0.3f, 0.4f, true},
                                          ClearanceCase{"TogetherAboveClearance", 0.4f, 0.25f, true},
-                                         ClearanceCase{"ApartFromBelowClearance", 0.05f, 0.3f, false}),
+                                         ClearanceCase{"ApartFromBelowClearance", 0.05f, 0.3f,
+                                                       false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Touch, WithFewerThanTwoFingersThePinchStateClearsOnTheNextFrame) {
@@ -178,7 +181,9 @@ TEST_F(Touch, WithThreeFingersThePairIsTheTwoWhoseLatestEventIsOldest) {
 TEST_F(Touch, EventsAreRepublishedInOrderAndEndOfDragKeepsThePointerDown) {
     std::vector<std::string> seen;
     auto note = [&](const char* what) {
-        return [&seen, what](PointerEventData& e) { seen.push_back(what + std::to_string(e.pointerId())); };
+        return [&seen, what](PointerEventData& e) {
+            seen.push_back(what + std::to_string(e.pointerId()));
+        };
     };
     controller->onPointerDownEvent.Subscribe(note("down"));
     controller->onBeginDragEvent.Subscribe(note("begin"));
@@ -211,7 +216,11 @@ TEST_F(Touch, NormalisedValuesOfADragDivideBySidesOfTheScreen) {
         movement = Olvarn::Utils::CalcNormalizedMovement(e);
         delta = Olvarn::Utils::CalcDeltaNormalized(e);
     });
-    script->Press(0, At(0.1f, 0.1f)).Wait(1).MoveTo(0, At(0.3f, 0.2f)).Wait(1).MoveTo(0, At(0.4f, 0.5f));
+    script->Press(0, At(0.1f, 0.1f))
+        .Wait(1)
+        .MoveTo(0, At(0.3f, 0.2f))
+        .Wait(1)
+        .MoveTo(0, At(0.4f, 0.5f));
     Frames(4);
     EXPECT_NEAR(position.x, 0.4f, 1e-5f);
     EXPECT_NEAR(position.y, 0.5f, 1e-5f);
@@ -254,16 +263,19 @@ TEST_P(VirtualPointer, HoldingTheKeyMirrorsTheMouseThroughTheScreenCentre) {
     EXPECT_TRUE(controller->pointerEvents().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, VirtualPointer,
-                         testing::Values(MirrorCase{"Phone", 1080, 1920, {100, 300}, {980, 1620}},
-                                         MirrorCase{"OddWidthUsesTheIntegerHalf", 1081, 1921, {100, 300}, {980, 1620}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, VirtualPointer,
+    testing::Values(MirrorCase{"Phone", 1080, 1920, {100, 300}, {980, 1620}},
+                    MirrorCase{"OddWidthUsesTheIntegerHalf", 1081, 1921, {100, 300}, {980, 1620}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Touch, OneMouseWithTheKeyHeldPinchesAroundTheScreenCentre) {
     script->KeyDown(Key::G);
     Frames(1);
     // 0.15 right of the centre: the twin is 0.15 left, 0.3 apart; dragging out to 0.25 makes 0.5.
-    script->Press(kMousePointerId, At(0.65f, 0.5f)).Wait(2).MoveTo(kMousePointerId, At(0.75f, 0.5f));
+    script->Press(kMousePointerId, At(0.65f, 0.5f))
+        .Wait(2)
+        .MoveTo(kMousePointerId, At(0.75f, 0.5f));
     Frames(2);
     EXPECT_NEAR(controller->pinchDistance(), 0.3f, 1e-5f);
     Frames(1);
@@ -290,9 +302,15 @@ class PointerJournal final : public Component,
 public:
     ENGINE_COMPONENT(PointerJournal)
     std::vector<std::string> lines;
-    void OnPointerDown(PointerEventData& e) override { lines.push_back("down" + std::to_string(e.pointerId())); }
-    void OnDrag(PointerEventData& e) override { lines.push_back("drag" + std::to_string(e.pointerId())); }
-    void OnPointerUp(PointerEventData& e) override { lines.push_back("up" + std::to_string(e.pointerId())); }
+    void OnPointerDown(PointerEventData& e) override {
+        lines.push_back("down" + std::to_string(e.pointerId()));
+    }
+    void OnDrag(PointerEventData& e) override {
+        lines.push_back("drag" + std::to_string(e.pointerId()));
+    }
+    void OnPointerUp(PointerEventData& e) override {
+        lines.push_back("up" + std::to_string(e.pointerId()));
+    }
 };
 
 TEST_F(Touch, AListenerHandsTheControllersEventsToItsObjectsHandlers) {

@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PlayCase{"Forward", {{0.5f, 5, 0}, {1.5f, 15, 1}, {2, 20, 1}, {3, 20, 3}}},
                     PlayCase{"ExactlyOnARecordGivesThatRecord", {{1, 10, 0}, {2, 20, 1}}},
                     PlayCase{"BeforeTheFirstGivesTheFirst", {{-1, 0, 0}, {0, 0, 0}}},
-                    PlayCase{"BackwardsStepsTheHintBack", {{2, 20, 1}, {1.9f, 19, 1}, {1.2f, 12, 1}, {0.8f, 8, 0}, {0.1f, 1, 0}}},
+                    PlayCase{
+                        "BackwardsStepsTheHintBack",
+                        {{2, 20, 1}, {1.9f, 19, 1}, {1.2f, 12, 1}, {0.8f, 8, 0}, {0.1f, 1, 0}}},
                     PlayCase{"BackFromPastTheEnd", {{5, 20, 3}, {0.25f, 2.5f, 0}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -217,7 +219,9 @@ TEST_F(Keeper, BackTweensEveryKeptChildToItsPoseWithoutOvershoot) {
     EXPECT_EQ(a.localPosition(), (Vec3{1, 0, 0}));
     EXPECT_EQ(b.localPosition(), (Vec3{0, 2, 0}));
     EXPECT_EQ(b.localScale(), (Vec3{2, 2, 2}));
-    EXPECT_NEAR(std::abs(glm::dot(b.localRotation(), glm::angleAxis(glm::radians(30.f), Vec3{0, 0, 1}))), 1.f, 1e-5f);
+    EXPECT_NEAR(
+        std::abs(glm::dot(b.localRotation(), glm::angleAxis(glm::radians(30.f), Vec3{0, 0, 1}))),
+        1.f, 1e-5f);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joints.h"
 #include "engine/physics/Physics.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
 #include "src/Toolkit/Visuals/ActiveRagdoll.h"
 
 using namespace engine;
@@ -19,10 +19,11 @@ using Olvarn::ActiveRagdoll;
 
 namespace {
 
-constexpr HumanBone kPaired[] = {HumanBone::Hips, HumanBone::Spine, HumanBone::Head,
-                                 HumanBone::LeftUpperArm, HumanBone::LeftLowerArm, HumanBone::RightUpperArm,
-                                 HumanBone::RightLowerArm, HumanBone::LeftUpperLeg, HumanBone::LeftLowerLeg,
-                                 HumanBone::RightUpperLeg, HumanBone::RightLowerLeg};
+constexpr HumanBone kPaired[] = {
+    HumanBone::Hips,          HumanBone::Spine,        HumanBone::Head,
+    HumanBone::LeftUpperArm,  HumanBone::LeftLowerArm, HumanBone::RightUpperArm,
+    HumanBone::RightLowerArm, HumanBone::LeftUpperLeg, HumanBone::LeftLowerLeg,
+    HumanBone::RightUpperLeg, HumanBone::RightLowerLeg};
 
 struct Character : testing::Test {
     Character() {
@@ -46,7 +47,9 @@ struct Character : testing::Test {
         for (int i = 0; i < frames; ++i) world.RunFrame(1.f / 60);
     }
     Transform& Bone(HumanBone bone) const { return *animator->GetBoneTransform(bone); }
-    RigidBody& Body(HumanBone bone) const { return *Bone(bone).sceneObject().GetComponent<RigidBody>(); }
+    RigidBody& Body(HumanBone bone) const {
+        return *Bone(bone).sceneObject().GetComponent<RigidBody>();
+    }
     std::map<HumanBone, Vec3> Pose() const {
         std::map<HumanBone, Vec3> pose;
         for (HumanBone bone : kPaired) pose[bone] = Bone(bone).position();
@@ -61,7 +64,8 @@ struct Character : testing::Test {
 
 float LargestMove(const std::map<HumanBone, Vec3>& a, const std::map<HumanBone, Vec3>& b) {
     float largest = 0;
-    for (const auto& [bone, position] : a) largest = std::max(largest, glm::distance(position, b.at(bone)));
+    for (const auto& [bone, position] : a)
+        largest = std::max(largest, glm::distance(position, b.at(bone)));
     return largest;
 }
 
@@ -77,7 +81,8 @@ TEST_F(Character, TheDrivingCopyIsABareSkeletonBesideTheCharacter) {
     EXPECT_TRUE(copy.GetComponentsInChildren<Collider>().empty());
     EXPECT_TRUE(copy.GetComponentsInChildren<Joint>().empty());
     EXPECT_FALSE(animator->enabled()) << "the character's own animator is off";
-    EXPECT_EQ(character->GetComponentsInChildren<RigidBody>().size(), 11u) << "the character keeps its rig";
+    EXPECT_EQ(character->GetComponentsInChildren<RigidBody>().size(), 11u)
+        << "the character keeps its rig";
     for (HumanBone bone : kPaired) {
         EXPECT_TRUE(ragdoll.IsPaired(bone)) << HumanBoneName(bone);
         EXPECT_TRUE(ragdoll.IsBoneActive(bone));
@@ -96,10 +101,13 @@ TEST_F(Character, FollowingBonesTakeTheAnimatedPose) {
     Animator& driver = ragdoll.animator();
     for (HumanBone bone : kPaired) {
         const Transform& driven = *driver.GetBoneTransform(bone);
-        EXPECT_LT(glm::distance(Bone(bone).position(), driven.position()), 1e-4f) << HumanBoneName(bone);
-        EXPECT_NEAR(std::abs(glm::dot(Bone(bone).localRotation(), driven.localRotation())), 1.f, 1e-5f);
+        EXPECT_LT(glm::distance(Bone(bone).position(), driven.position()), 1e-4f)
+            << HumanBoneName(bone);
+        EXPECT_NEAR(std::abs(glm::dot(Bone(bone).localRotation(), driven.localRotation())), 1.f,
+                    1e-5f);
     }
-    EXPECT_GT(std::abs(Bone(HumanBone::LeftUpperArm).localEulerAngles().z), 20.f) << "the wave is playing";
+    EXPECT_GT(std::abs(Bone(HumanBone::LeftUpperArm).localEulerAngles().z), 20.f)
+        << "the wave is playing";
 }
 
 TEST_F(Character, WithoutMovePositionOnlyRotationsAreCopied) {
@@ -109,7 +117,9 @@ TEST_F(Character, WithoutMovePositionOnlyRotationsAreCopied) {
     EXPECT_EQ(Bone(HumanBone::Hips).localPosition(), hipsLocal);
     EXPECT_NE(ragdoll.animator().GetBoneTransform(HumanBone::Hips)->localPosition(), hipsLocal);
     const Transform& driven = *ragdoll.animator().GetBoneTransform(HumanBone::LeftUpperArm);
-    EXPECT_NEAR(std::abs(glm::dot(Bone(HumanBone::LeftUpperArm).localRotation(), driven.localRotation())), 1.f, 1e-5f);
+    EXPECT_NEAR(
+        std::abs(glm::dot(Bone(HumanBone::LeftUpperArm).localRotation(), driven.localRotation())),
+        1.f, 1e-5f);
 }
 
 TEST_F(Character, FreeingTheHipsLeavesOnlyThemToPhysics) {

@@ -43,7 +43,8 @@ class MessageLog final : public Component {
 public:
     ENGINE_COMPONENT(MessageLog)
     static inline std::vector<std::string>* journal = nullptr;
-    bool HandleMessageWithArgument(std::string_view message, const MessageArgument& argument) override {
+    bool HandleMessageWithArgument(std::string_view message,
+                                   const MessageArgument& argument) override {
         std::string line(message);
         if (const auto* text = std::get_if<std::string>(&argument)) line += " " + *text;
         if (const auto* number = std::get_if<std::int32_t>(&argument)) line += Str(" ", *number);
@@ -82,7 +83,8 @@ struct DebugComponents : testing::Test {
         Screen::Reset();
     }
     SceneObject& Read(std::string_view objects) {
-        const auto roots = DataFile::ReadScene(world, Str(R"({"objects": [)", objects, "]}"), "Debug.json");
+        const auto roots =
+            DataFile::ReadScene(world, Str(R"({"objects": [)", objects, "]}"), "Debug.json");
         return *roots.front();
     }
     void Frames(int count, float delta = 1.f / 60) {
@@ -101,23 +103,27 @@ struct HiddenCommandTest : DebugComponents {
 
     HiddenCommandTest() {
         Screen::SetSize(1080, 1920);
-        gesture = Read(R"({"name": "Gesture", "components": [{"type": "Olvarn.HiddenCommand", "fields": {
+        gesture =
+            Read(R"({"name": "Gesture", "components": [{"type": "Olvarn.HiddenCommand", "fields": {
                             "_onOpen": {"calls": [{"target": {"ref": "Gesture/Log"}, "message": "Opened"}]}}}],
                           "children": [{"name": "Log", "components": [{"type": "MessageLog"}]}]})")
-                       .GetComponent<Olvarn::HiddenCommand>();
+                .GetComponent<Olvarn::HiddenCommand>();
         gesture->onOpen().Subscribe([this] { journal.push_back("code"); });
     }
     void PressCorners() {
         script->Press(0, {10, 1900}).Press(1, {1070, 1900}).Press(2, {10, 10}).Press(3, {1070, 10});
     }
-    int opened() const { return static_cast<int>(std::count(journal.begin(), journal.end(), "Opened")); }
+    int opened() const {
+        return static_cast<int>(std::count(journal.begin(), journal.end(), "Opened"));
+    }
 
     Olvarn::HiddenCommand* gesture = nullptr;
 };
 
 }  // namespace
 
-TEST_F(HiddenCommandTest, FourCornersHeldOpenOnTheFirstFrameAfterTheWaitAndAgainAfterEachFurtherWait) {
+TEST_F(HiddenCommandTest,
+       FourCornersHeldOpenOnTheFirstFrameAfterTheWaitAndAgainAfterEachFurtherWait) {
     ASSERT_NE(gesture, nullptr);
     EXPECT_EQ(gesture->waitDuration(), 10.f);
     PressCorners();
@@ -125,7 +131,8 @@ TEST_F(HiddenCommandTest, FourCornersHeldOpenOnTheFirstFrameAfterTheWaitAndAgain
     EXPECT_EQ(gesture->debuggerTime(), 10.f);
     EXPECT_TRUE(journal.empty()) << "exactly the wait is not enough";
     Frames(1, kFrame);
-    EXPECT_EQ(journal, (std::vector<std::string>{"Opened", "code"})) << "the scene's calls first, then code's";
+    EXPECT_EQ(journal, (std::vector<std::string>{"Opened", "code"}))
+        << "the scene's calls first, then code's";
     EXPECT_EQ(gesture->debuggerTime(), 0.f);
     Frames(40, kFrame);
     EXPECT_EQ(opened(), 1);
@@ -164,7 +171,9 @@ TEST_F(HiddenCommandTest, EachCornerZoneEndsAQuarterInIncludingItsEdge) {
         {"x 271 is not left", {{271, 1900}, {1070, 1900}, {10, 10}, {1070, 10}}, false},
         {"y 1439 is not top", {{10, 1439}, {1070, 1900}, {10, 10}, {1070, 10}}, false},
         {"two in one corner", {{10, 1900}, {20, 1890}, {1070, 1900}, {10, 10}}, false},
-        {"order of touches does not matter", {{1070, 10}, {10, 10}, {1070, 1900}, {10, 1900}}, true},
+        {"order of touches does not matter",
+         {{1070, 10}, {10, 10}, {1070, 1900}, {10, 1900}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,9 +186,11 @@ TEST_F(HiddenCommandTest, EachCornerZoneEndsAQuarterInIncludingItsEdge) {
     }
 }
 
-TEST_F(DebugComponents, ASceneEventCallToAnObjectThatHandlesNothingIsAWarningAndToADestroyedOneAnError) {
+TEST_F(DebugComponents,
+       ASceneEventCallToAnObjectThatHandlesNothingIsAWarningAndToADestroyedOneAnError) {
     LogCapture log;
-    SceneObject& root = Read(R"({"name": "Gesture", "components": [{"type": "Olvarn.HiddenCommand", "fields": {
+    SceneObject& root =
+        Read(R"({"name": "Gesture", "components": [{"type": "Olvarn.HiddenCommand", "fields": {
           "_waitDuration": 0,
           "_onOpen": {"calls": [{"target": {"ref": "Gesture/Deaf"}, "message": "Opened"},
                                 {"target": {"ref": "Gesture/Log"}, "message": "Opened"}]}}}],
@@ -188,7 +199,6 @@ TEST_F(DebugComponents, ASceneEventCallToAnObjectThatHandlesNothingIsAWarningAnd
     gesture.onOpen().Raise();
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "no component of 'Deaf' handles 'Opened'"));
     EXPECT_EQ(journal, std::vector<std::string>{"Opened"}) << "the next call is still made";
-
 
     world.Destroy(root.transform().Find("Deaf")->sceneObject());
     EXPECT_THROW(gesture.onOpen().Raise(), DestroyedObjectError);
@@ -220,7 +230,9 @@ TEST_F(DebugComponents, TheResetKeyLoadsTheSceneOfItsBuildIndexInPlaceOfTheOpenO
         SCOPED_TRACE(c.name);
         loads.clear();
         auto& reloader = world.CreateObject("Reloader").AddComponent<Olvarn::SceneReloader>();
-        if (c.field != Key::None) SetField(reloader, "_resetKeyCode", static_cast<std::int32_t>(c.field));  // saved as its number
+        if (c.field != Key::None)
+            SetField(reloader, "_resetKeyCode",
+                     static_cast<std::int32_t>(c.field));  // saved as its number
         SetField(reloader, "_sceneIndex", c.index);
         Frames(1);
         EXPECT_TRUE(loads.empty()) << "nothing before the key";
@@ -235,7 +247,8 @@ TEST_F(DebugComponents, TheResetKeyLoadsTheSceneOfItsBuildIndexInPlaceOfTheOpenO
             continue;
         }
         EXPECT_EQ(loads, std::vector<std::string>{c.loaded});
-        EXPECT_EQ(world.FindObjectOfType<Olvarn::SceneReloader>(), nullptr) << "the open scene was replaced";
+        EXPECT_EQ(world.FindObjectOfType<Olvarn::SceneReloader>(), nullptr)
+            << "the open scene was replaced";
     }
 }
 
@@ -249,7 +262,10 @@ TEST_F(DebugComponents, AResetToASceneOutsideTheBuildListIsTheEnginesIndexErrorA
     script->KeyDown(Key::R);
     Frames(2);
     EXPECT_EQ(loads, 0);
-    EXPECT_EQ(log.Count(LogLevel::Exception, "SceneReloader on 'Reloader': World::LoadScene: index 3 is outside [0, 1)"), 1) << "logged at the hook, once: the key went down once";
+    EXPECT_EQ(log.Count(LogLevel::Exception,
+                        "SceneReloader on 'Reloader': World::LoadScene: index 3 is outside [0, 1)"),
+              1)
+        << "logged at the hook, once: the key went down once";
     EXPECT_NE(world.FindObjectOfType<Olvarn::SceneReloader>(), nullptr);
 }
 
@@ -398,7 +414,8 @@ struct EventReceivers : DebugComponents {
                 {"time": 0.1, "functionName": "OnEvent", "stringParameter": "left", "intParameter": 4, "floatParameter": 0.5},
                 {"time": 0.3, "functionName": "OnEvent", "stringParameter": "right", "intParameter": -7, "floatParameter": 2.25},
                 {"time": 0.5, "functionName": "Done"}]}}]}]}}},
-            {"type": ")", receiver, R"(", "fields": {
+            {"type": ")",
+                        receiver, R"(", "fields": {
               "_callback": {"calls": [{"target": {"ref": "Dancer/Log"}, "message": "Heard"}]}}}],
           "children": [{"name": "Log", "components": [{"type": "MessageLog"}]}]})"));
     }
@@ -419,18 +436,24 @@ TEST_F(EventReceivers, EachAnimationEventRaisesTheScenesCallsThenCodesSubscriber
 TEST_F(EventReceivers, TheStringReceiverPassesEachEventsStringOn) {
     SceneObject& dancer = Dancer("AnimationEventWithStringReceiver");
     auto& receiver = *dancer.GetComponent<Olvarn::AnimationEventWithStringReceiver>();
-    receiver.onEvent.Subscribe([this](const std::string& word) { journal.push_back("code " + word); });
+    receiver.onEvent.Subscribe(
+        [this](const std::string& word) { journal.push_back("code " + word); });
     Frames(40);
-    EXPECT_EQ(journal, (std::vector<std::string>{"Heard left", "code left", "Heard right", "code right"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"Heard left", "code left", "Heard right", "code right"}));
 
     journal.clear();
-    EXPECT_EQ(dancer.SendMessage("OnEvent", std::string("sent")), 1) << "code may send it an argument";
+    EXPECT_EQ(dancer.SendMessage("OnEvent", std::string("sent")), 1)
+        << "code may send it an argument";
     EXPECT_EQ(journal, (std::vector<std::string>{"Heard sent", "code sent"}));
     LogCapture log;  // a message's handler that fails is logged naming it
     (void)dancer.SendMessage("OnEvent");
-    EXPECT_TRUE(log.Contains(LogLevel::Exception, "OnEvent on 'Dancer': no argument, and no animation event is calling it"));
+    EXPECT_TRUE(
+        log.Contains(LogLevel::Exception,
+                     "OnEvent on 'Dancer': no argument, and no animation event is calling it"));
     (void)dancer.SendMessage("OnEvent", std::int32_t{3});
-    EXPECT_TRUE(log.Contains(LogLevel::Exception, "OnEvent on 'Dancer': the argument is not of the receiver's type"));
+    EXPECT_TRUE(log.Contains(LogLevel::Exception,
+                             "OnEvent on 'Dancer': the argument is not of the receiver's type"));
     EXPECT_EQ(journal.size(), 2u) << "nothing raised by the refused calls";
 }
 
@@ -481,11 +504,14 @@ TEST_F(DebugComponents, TheContactRelayRaisesTheBeginningOfACollisionAndOfATrigg
 
     std::vector<std::string> collisions, triggers;
     groundRelay.onCollisionEnter.Subscribe([&](const Collision& collision) {
-        collisions.push_back(collision.collider->sceneObject().name() + " on " + collision.thisCollider->sceneObject().name());
+        collisions.push_back(collision.collider->sceneObject().name() + " on " +
+                             collision.thisCollider->sceneObject().name());
     });
-    gateRelay.onTriggerEnter.Subscribe([&](Collider& other) { triggers.push_back(other.sceneObject().name()); });
+    gateRelay.onTriggerEnter.Subscribe(
+        [&](Collider& other) { triggers.push_back(other.sceneObject().name()); });
     Frames(180);
     EXPECT_EQ(triggers, std::vector<std::string>{"Ball"}) << "it fell through the gate once";
-    EXPECT_EQ(collisions, std::vector<std::string>{"Ball on Ground"}) << "it came to rest on the ground: one beginning";
+    EXPECT_EQ(collisions, std::vector<std::string>{"Ball on Ground"})
+        << "it came to rest on the ground: one beginning";
     EXPECT_TRUE(gateRelay.onCollisionEnter.empty());
 }

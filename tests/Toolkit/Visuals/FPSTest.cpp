@@ -24,7 +24,8 @@ struct FPSFixture : testing::Test {
     // Runs frames of `delta` seconds, stepping the counter once in each; returns the figures.
     std::vector<int> Run(int frames, float delta) {
         std::vector<int> figures;
-        const auto token = FPS::onUpdateFPS.Subscribe([&figures](int fps) { figures.push_back(fps); });
+        const auto token =
+            FPS::onUpdateFPS.Subscribe([&figures](int fps) { figures.push_back(fps); });
         for (int i = 0; i < frames; ++i) {
             world.RunFrame(delta);
             FPS::Update();

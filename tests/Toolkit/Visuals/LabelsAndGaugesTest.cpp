@@ -4,15 +4,15 @@
 #include "engine/assets/DataFile.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
-#include "engine/render/RenderSystem.h"
-#include "src/Toolkit/Core/ToolkitCoreTypes.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "src/Toolkit/Core/ToolkitCoreTypes.h"
 #include "src/Toolkit/Visuals/Gauge.h"
 #include "src/Toolkit/Visuals/GraphicColorController.h"
 #include "src/Toolkit/Visuals/Pow2Label.h"
@@ -35,11 +35,14 @@ struct ShortFormCase {
 std::shared_ptr<Olvarn::CharSpriteBundle> DigitBundle(bool withK = false) {
     std::string pairs;
     for (char c = '0'; c <= '9'; ++c) {
-        pairs += Str(R"({"_key": ")", c, R"(", "_value": "Olvarn/Visuals/Characters/char_)", c, R"("},)");
+        pairs += Str(R"({"_key": ")", c, R"(", "_value": "Olvarn/Visuals/Characters/char_)", c,
+                     R"("},)");
     }
-    pairs += withK ? R"({"_key": "k", "_value": "Olvarn/Visuals/Characters/char_k"})" : R"({"_key": "k", "_value": null})";
+    pairs += withK ? R"({"_key": "k", "_value": "Olvarn/Visuals/Characters/char_k"})"
+                   : R"({"_key": "k", "_value": null})";
     return std::dynamic_pointer_cast<Olvarn::CharSpriteBundle>(DataFile::ReadSettingsAsset(
-        R"({"type": "CharSpriteBundle", "fields": {"_dict": {"_list": [)" + pairs + "]}}}", "DigitBundle.json"));
+        R"({"type": "CharSpriteBundle", "fields": {"_dict": {"_list": [)" + pairs + "]}}}",
+        "DigitBundle.json"));
 }
 
 struct Label : testing::Test {
@@ -54,7 +57,8 @@ struct Label : testing::Test {
         root = &row.AddComponent<RectTransform>();
         SceneObject& prefab = world.CreateTemplateObject("Digit");
         auto& image = prefab.AddComponent<Image>();
-        label = &world.CreateObject("Label", &canvas.transform()).AddComponent<Olvarn::SpriteLabel>();
+        label =
+            &world.CreateObject("Label", &canvas.transform()).AddComponent<Olvarn::SpriteLabel>();
         SetField<EngineObject*>(*label, "_root", root);
         SetField<EngineObject*>(*label, "_prefab", &image);
     }
@@ -73,7 +77,8 @@ struct Label : testing::Test {
         std::vector<std::string> names;
         for (int i = 0; i < root->transform().childCount(); ++i) {
             Transform& child = root->transform().GetChild(i);
-            if (child.sceneObject().activeSelf()) names.push_back(child.sceneObject().GetComponent<Image>()->sprite()->name());
+            if (child.sceneObject().activeSelf())
+                names.push_back(child.sceneObject().GetComponent<Image>()->sprite()->name());
         }
         return names;
     }
@@ -85,10 +90,19 @@ struct Label : testing::Test {
 }  // namespace
 
 TEST(PowerOf2, ShortFormCutsToTheGroupOfThousands) {
-    const ShortFormCase cases[] = {{0, "0"},       {1000, "1000"},     {2048, "2048"},    {2049, "2k"},
-                                   {3000, "3k"},    {4096, "4k"},       {131072, "131k"},  {999999, "999k"},
-                                   {1048576, "1M"}, {9223372036854775808ull, "9E"}, {18446744073709551615ull, "18E"}};
-    for (const ShortFormCase& c : cases) EXPECT_EQ(PowerOf2::ToPowerOf2Str(c.number), c.text) << c.number;
+    const ShortFormCase cases[] = {{0, "0"},
+                                   {1000, "1000"},
+                                   {2048, "2048"},
+                                   {2049, "2k"},
+                                   {3000, "3k"},
+                                   {4096, "4k"},
+                                   {131072, "131k"},
+                                   {999999, "999k"},
+                                   {1048576, "1M"},
+                                   {9223372036854775808ull, "9E"},
+                                   {18446744073709551615ull, "18E"}};
+    for (const ShortFormCase& c : cases)
+        EXPECT_EQ(PowerOf2::ToPowerOf2Str(c.number), c.text) << c.number;
 }
 
 TEST(PowerOf2, ColoursWrapByExponentAndThePowersTableEndsAtTheLargestValue) {
@@ -117,7 +131,8 @@ TEST_F(Label, ImagesAreReusedInTextOrderAndLeftOversStayInactive) {
     label->UpdateImages("16");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"char_1", "char_6"}));
     const Vec2 native = label->images()[0]->sprite()->nativeSize();
-    EXPECT_EQ(label->images()[0]->rectTransform().rect().width, native.x * 2) << "native size times the ratio";
+    EXPECT_EQ(label->images()[0]->rectTransform().rect().width, native.x * 2)
+        << "native size times the ratio";
     EXPECT_EQ(label->images()[0]->rectTransform().rect().height, native.y);
     label->UpdateImages("8");
     EXPECT_EQ(label->images().size(), 2u);
@@ -244,7 +259,8 @@ TEST(GraphicColorController, ColoursEveryGraphicOfItsFamilyWhenAsked) {
     EXPECT_EQ(caption.color(), (Color{0.2f, 0.4f, 0.6f, 1})) << "inactive ones included";
     SetField(controller, "_color", Color{1, 1, 1, 1});
     world.RunFrame(1.f / 60);
-    EXPECT_EQ(icon.color(), (Color{0.2f, 0.4f, 0.6f, 1})) << "a changed setting alone does nothing while playing";
+    EXPECT_EQ(icon.color(), (Color{0.2f, 0.4f, 0.6f, 1}))
+        << "a changed setting alone does nothing while playing";
     controller.UpdateColor();
     EXPECT_EQ(icon.color(), (Color{1, 1, 1, 1}));
     world.Destroy(icon.sceneObject());

@@ -41,7 +41,8 @@ TEST(OutOfScreen, HidesARendererUntilPlanesExistAndWhileItsBoxIsOutOfView) {
     World world;
     Camera& camera = AddCamera(world);
     auto& tester = world.CreateObject("Tester").AddComponent<Olvarn::CameraAABB>();
-    EXPECT_FALSE(tester.IsInBounds({{0, 0, 0}, {1, 1, 1}})) << "no planes before a frame with a camera";
+    EXPECT_FALSE(tester.IsInBounds({{0, 0, 0}, {1, 1, 1}}))
+        << "no planes before a frame with a camera";
     SceneObject& cube = world.CreateObject("Cube");
     auto& renderer = cube.AddComponent<MeshRenderer>();
     renderer.SetPrimitive(PrimitiveType::Cube);
@@ -87,7 +88,8 @@ TEST(TwoPointArrow, StretchesAndScrollsBetweenItsPoints) {
     EXPECT_EQ(body.transform().localScale().y, 0.25f);
     EXPECT_NEAR(renderer.material()->textureScale().x, 4.f, 1e-5f);
     EXPECT_EQ(renderer.material()->textureScale().y, 1.f);
-    EXPECT_NEAR(renderer.material()->textureOffset().x, -2.f * static_cast<float>(world.time().time), 1e-5f);
+    EXPECT_NEAR(renderer.material()->textureOffset().x,
+                -2.f * static_cast<float>(world.time().time), 1e-5f);
     EXPECT_FALSE(renderer.sharedMaterial()) << "only the renderer's own material changes";
 
     // Aiming at its own spot keeps the facing and shrinks the arrow.
@@ -120,10 +122,13 @@ TEST(Tilter, WorldRotationIsTheParentsTurnedFurtherAboutTheWorldAxes) {
     const Vec3 tilt{20, 0, 10};
     SetField(tilter, "_tiltRotate", tilt);
     for (int i = 0; i < 5; ++i) {
-        parent.transform().SetRotation(QuatFromEulerDegrees({0, 37.f * static_cast<float>(i), 5.f * static_cast<float>(i)}));
-        tilted.transform().SetLocalRotation(QuatFromEulerDegrees({90, 0, 0}));  // whatever else turned it
+        parent.transform().SetRotation(
+            QuatFromEulerDegrees({0, 37.f * static_cast<float>(i), 5.f * static_cast<float>(i)}));
+        tilted.transform().SetLocalRotation(
+            QuatFromEulerDegrees({90, 0, 0}));  // whatever else turned it
         world.RunFrame(1.f / 60);
-        ExpectNear(tilted.transform().rotation(), QuatFromEulerDegrees(tilt) * parent.transform().rotation(), "tilt");
+        ExpectNear(tilted.transform().rotation(),
+                   QuatFromEulerDegrees(tilt) * parent.transform().rotation(), "tilt");
     }
 }
 
@@ -186,8 +191,15 @@ struct Doodle : testing::Test {
 
 TEST_F(Doodle, ADragBecomesALineAndAnEdgeColliderThroughTheSamePoints) {
     // Press, three drag moves, release: 2 points at the begin, 3 drags, 1 at the end.
-    script->Press(0, ScreenOf({-3, 0, 0})).Wait(1).MoveTo(0, ScreenOf({-1, 1, 0})).Wait(1)
-        .MoveTo(0, ScreenOf({1, 1, 0})).Wait(1).MoveTo(0, ScreenOf({3, 0, 0})).Wait(1).Release(0);
+    script->Press(0, ScreenOf({-3, 0, 0}))
+        .Wait(1)
+        .MoveTo(0, ScreenOf({-1, 1, 0}))
+        .Wait(1)
+        .MoveTo(0, ScreenOf({1, 1, 0}))
+        .Wait(1)
+        .MoveTo(0, ScreenOf({3, 0, 0}))
+        .Wait(1)
+        .Release(0);
     Run(8);
     ASSERT_EQ(maker->drawnMeshes().size(), 1u);
     const auto& drawn = *maker->drawnMeshes().front();
@@ -206,8 +218,12 @@ TEST_F(Doodle, ADragBecomesALineAndAnEdgeColliderThroughTheSamePoints) {
 }
 
 TEST_F(Doodle, TwoFingersDrawTwoLinesAndABeginWhileDrawingAddsNothing) {
-    script->Press(0, ScreenOf({-3, -2, 0})).Press(1, ScreenOf({-3, 2, 0})).Wait(1)
-        .MoveTo(0, ScreenOf({0, -2, 0})).MoveTo(1, ScreenOf({0, 2, 0})).Wait(2);
+    script->Press(0, ScreenOf({-3, -2, 0}))
+        .Press(1, ScreenOf({-3, 2, 0}))
+        .Wait(1)
+        .MoveTo(0, ScreenOf({0, -2, 0}))
+        .MoveTo(1, ScreenOf({0, 2, 0}))
+        .Wait(2);
     Run(5);
     // The first move brings the begin (press and current point) and a drag.
     EXPECT_EQ(maker->GetDrawingLine(0).positionCount(), 3);
@@ -234,5 +250,6 @@ TEST_F(Doodle, ADrawnLineCatchesAFallingBall) {
     shape.SetEdgeRadius(0.2f);
     ball.AddComponent<RigidBody2D>();
     Run(180);
-    EXPECT_NEAR(ball.transform().position().y, -1.f, 0.6f) << "resting on the drawn line, not fallen through";
+    EXPECT_NEAR(ball.transform().position().y, -1.f, 0.6f)
+        << "resting on the drawn line, not fallen through";
 }

@@ -18,9 +18,12 @@ namespace {
 enum class Effect { Spark, Smoke, Star };
 std::string ToString(Effect effect) {
     switch (effect) {
-        case Effect::Spark: return "Spark";
-        case Effect::Smoke: return "Smoke";
-        case Effect::Star: return "Star";
+        case Effect::Spark:
+            return "Spark";
+        case Effect::Smoke:
+            return "Smoke";
+        case Effect::Star:
+            return "Star";
     }
     return "?";
 }
@@ -37,7 +40,8 @@ ParticleSystem& AddBurst(World& world, const char* name, int burst = 3) {
 
 int ParticlesAt(const ParticleSystem& system, Vec3 position) {
     int count = 0;
-    for (const Particle& p : system.particles()) count += glm::distance(p.position, position) < 1e-4f;
+    for (const Particle& p : system.particles())
+        count += glm::distance(p.position, position) < 1e-4f;
     return count;
 }
 
@@ -74,8 +78,10 @@ TEST(BundleParticleManager, PlaysOneRequestPerKindPerProcessingAtTheRequestedPos
     m.manager.ProcessQueues();
     EXPECT_EQ(ParticlesAt(m.spark, {2, 0, 0}), 3);
     EXPECT_EQ(ParticlesAt(m.spark, {1, 0, 0}), 3) << "the earlier burst lives on";
-    EXPECT_NEAR(glm::dot(m.spark.transform().rotation(), QuatFromEulerDegrees({0, 90, 0})), 1.f, 1e-5f);
-    EXPECT_EQ(m.spark.transform().localScale(), (Vec3{1, 1, 1})) << "no scale asked for: left as it was";
+    EXPECT_NEAR(glm::dot(m.spark.transform().rotation(), QuatFromEulerDegrees({0, 90, 0})), 1.f,
+                1e-5f);
+    EXPECT_EQ(m.spark.transform().localScale(), (Vec3{1, 1, 1}))
+        << "no scale asked for: left as it was";
 
     m.manager.ProcessQueues();
     EXPECT_EQ(m.spark.transform().localScale(), (Vec3{2, 2, 2}));
@@ -90,7 +96,8 @@ TEST(BundleParticleManager, UnregisteredKindsAndInvalidBundlesAreReported) {
     m.manager.bundles().push_back({Effect::Star, nullptr});
     LogCapture log;
     m.manager.Play(Effect::Spark, {0, 0, 0});
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "設定されていないParticleTypeです:Spark")) << "before Init";
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "設定されていないParticleTypeです:Spark"))
+        << "before Init";
     m.manager.Init();
     EXPECT_EQ(log.Count(LogLevel::Error, "設定が不正です"), 1);
     EXPECT_EQ(m.manager.QueuedCount(Effect::Spark), 0u) << "the request before Init was dropped";
@@ -125,7 +132,8 @@ TEST(BundleParticleManager, TwoHundredRequestsAFrameAllocateNothingInSteadyPlay)
     manager.Init();
     int frames = 0;
     auto frame = [&] {
-        for (int kind = 0; kind < 200; ++kind) manager.Play(kind, {static_cast<float>(frames), 0, 0});
+        for (int kind = 0; kind < 200; ++kind)
+            manager.Play(kind, {static_cast<float>(frames), 0, 0});
         manager.ProcessQueues();
         world.RunFrame(1.f / 60);
         ++frames;
@@ -169,7 +177,8 @@ TEST(ParticleSystemRotator, EachTargetTurnsSeventyDegreesFurtherWithinTheSpread)
     rotator.Play({4, 0, 0}, 90, 20);
     EXPECT_FLOAT_EQ(first.startRotation().min, 0.17453294f);
     EXPECT_FLOAT_EQ(first.startRotation().max, 0.5235988f);
-    EXPECT_NEAR(second.startRotation().min, (-60.f) / 180.f * 3.1415927f, 1e-6f) << "90 - 140 - 10 degrees";
+    EXPECT_NEAR(second.startRotation().min, (-60.f) / 180.f * 3.1415927f, 1e-6f)
+        << "90 - 140 - 10 degrees";
     EXPECT_NEAR(second.startRotation().max, (-40.f) / 180.f * 3.1415927f, 1e-6f);
     EXPECT_EQ(root.transform().position(), (Vec3{4, 0, 0}));
     EXPECT_TRUE(own.isPlaying());

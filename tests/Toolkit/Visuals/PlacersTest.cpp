@@ -65,13 +65,18 @@ struct Placing : testing::Test {
 }  // namespace
 
 TEST_F(Placing, AGridFillsEveryCellInOrderAndTellsTheFirstListener) {
-    auto& placer = Make<Olvarn::GridPlacer>({Record<Olvarn::GridPlacer::Param>({3, 1, 2}, {6, 0, 4}, {tree})});
-    EXPECT_EQ(Names(), (std::vector<std::string>{"Tree(0, 0, 0)", "Tree(0, 0, 1)", "Tree(1, 0, 0)", "Tree(1, 0, 1)",
-                                                 "Tree(2, 0, 0)", "Tree(2, 0, 1)"}));
-    EXPECT_EQ(CellNote::cells(), (std::vector<IVec3>{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 1}, {2, 0, 0}, {2, 0, 1}}));
+    auto& placer =
+        Make<Olvarn::GridPlacer>({Record<Olvarn::GridPlacer::Param>({3, 1, 2}, {6, 0, 4}, {tree})});
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"Tree(0, 0, 0)", "Tree(0, 0, 1)", "Tree(1, 0, 0)",
+                                        "Tree(1, 0, 1)", "Tree(2, 0, 0)", "Tree(2, 0, 1)"}));
+    EXPECT_EQ(
+        CellNote::cells(),
+        (std::vector<IVec3>{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 1}, {2, 0, 0}, {2, 0, 1}}));
     const auto copies = placer.GenerateList();
     ASSERT_EQ(copies.size(), 6u);
-    EXPECT_EQ(copies[0]->position(), (Vec3{-2, 0, -1})) << "cells of 2 x 0 x 2, centred; a size of 0 keeps the centre";
+    EXPECT_EQ(copies[0]->position(), (Vec3{-2, 0, -1}))
+        << "cells of 2 x 0 x 2, centred; a size of 0 keeps the centre";
     EXPECT_EQ(copies[5]->position(), (Vec3{2, 0, 1}));
 }
 
@@ -92,23 +97,27 @@ TEST_F(Placing, RandomPlacementIsTheSameUnderTheSameSeedAndNeverSharesACell) {
     record._max = 7;
     auto run = [&] {
         Random::Seed(42);
-        while (root->transform().childCount() > 0) world.Destroy(root->transform().GetChild(0).sceneObject());
+        while (root->transform().childCount() > 0)
+            world.Destroy(root->transform().GetChild(0).sceneObject());
         auto& placer = Make<Olvarn::RandomPlacer>({record});
         std::vector<std::pair<std::string, Vec3>> placed;
-        for (const auto& copy : placer.placed()) placed.emplace_back(copy->sceneObject().name(), copy->position());
+        for (const auto& copy : placer.placed())
+            placed.emplace_back(copy->sceneObject().name(), copy->position());
         return placed;
     };
     const auto first = run();
     ASSERT_EQ(first.size(), 6u) << "min 6, max 7: always 6";
     for (std::size_t i = 0; i < first.size(); ++i) {
         EXPECT_NE(first[i].first.find(Str("(", i, ")")), std::string::npos) << first[i].first;
-        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(first[i].second, first[j].second) << "cells are not shared";
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(first[i].second, first[j].second) << "cells are not shared";
     }
     EXPECT_EQ(run(), first);
 }
 
 TEST_F(Placing, AOneCellGridTakesOneCopyAndStopsWhenItsCellIsTaken) {
-    auto& placer = Make<Olvarn::RandomPlacer>({Record<Olvarn::RandomPlacer::Param>({1, 1, 1}, {1, 1, 1}, {rock})});
+    auto& placer = Make<Olvarn::RandomPlacer>(
+        {Record<Olvarn::RandomPlacer::Param>({1, 1, 1}, {1, 1, 1}, {rock})});
     EXPECT_EQ(placer.placed().size(), 1u) << "the defaults ask for 10 to 19";
     EXPECT_EQ(Names(), (std::vector<std::string>{"Rock(0)"}));
 }
@@ -139,7 +148,8 @@ TEST_F(Placing, HeapsAreWideAtTheBottomUprightAtTheTopAndReplacedByTheNextHeap) 
     heaper.Heap(*rock, 40);
     for (const auto& gone : old) EXPECT_FALSE(gone.IsAlive()) << "the last heap is destroyed";
     for (std::size_t i = 0; i < firstHeap.size(); ++i) {
-        EXPECT_EQ(heaper.heaped()[i]->transform().position(), firstHeap[i]) << "same seed, same heap";
+        EXPECT_EQ(heaper.heaped()[i]->transform().position(), firstHeap[i])
+            << "same seed, same heap";
     }
     heaper.Heap(*rock, 0);
     EXPECT_TRUE(heaper.heaped().empty());
