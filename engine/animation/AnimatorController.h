@@ -14,11 +14,10 @@
 #include <vector>
 
 #include "engine/animation/AnimationClip.h"
+#include "engine/animation/Fwd.h"
 #include "engine/core/Object.h"
 
 namespace engine {
-
-class StateBehaviour;
 
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };
 // Data files name the type: "Float", "Int", "Bool", "Trigger".

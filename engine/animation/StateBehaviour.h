@@ -2,10 +2,9 @@
 // Code attached to an animator state: told when the state is entered, on every animator update
 // while it plays, and when it is left. Implemented by components; states refer to them by handle.
 #include "engine/animation/AnimatorStateInfo.h"
+#include "engine/animation/Fwd.h"
 
 namespace engine {
-
-class Animator;
 
 class StateBehaviour {
 public:

@@ -7,11 +7,10 @@
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Fwd.h"
 #include "engine/core/Component.h"
 
 namespace engine {
-
-class AudioSystem;
 
 class AudioSource final : public Component {
 public:

@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/Fwd.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
 namespace engine {
-
-class AudioSource;
 
 enum class AudioOutput {
     Memory,  // rendered into memory each frame (deterministic, no device)

@@ -8,13 +8,12 @@
 
 #include "engine/core/Commands.h"
 #include "engine/core/Fields.h"
+#include "engine/core/Fwd.h"
 #include "engine/core/Object.h"
 
 namespace engine {
 
-class SceneObject;
-class Transform;
-class World;
+// The physics module sits above this one; its collision hooks only name these.
 class Collider;
 struct Collision;
 

@@ -12,14 +12,11 @@
 #include <vector>
 
 #include "engine/core/Asset.h"
+#include "engine/core/Fwd.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
 namespace engine {
-
-class FieldVisitor;
-class SceneObject;
-class Component;
 
 // Type-erased access to one Handle<T> field.
 class ReferenceField {

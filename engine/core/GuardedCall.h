@@ -5,9 +5,9 @@
 // in one form naming the object and component it came from, and the frame goes on.
 #include <utility>
 
-namespace engine {
+#include "engine/core/Fwd.h"
 
-class Component;
+namespace engine {
 
 // Logs the error being handled in the boundary's form. Call it only inside a catch block.
 void LogCaughtError(const Component* where);

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+#include "engine/core/Fwd.h"
 
-class Component;
+namespace engine {
 
 // Debug lines are for developers following what a service does; the default sink drops them
 // unless the environment sets MORVANE_LOG_DEBUG=1.

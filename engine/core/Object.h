@@ -6,10 +6,9 @@
 #include <typeinfo>
 
 #include "engine/core/Errors.h"
+#include "engine/core/Fwd.h"
 
 namespace engine {
-
-class EngineObject;
 
 namespace detail {
 // Slot table behind every handle. A slot's generation changes when its object is destroyed, so

@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Fwd.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
-
-class Scene;
-class World;
 
 class SceneObject final : public EngineObject {
 public:

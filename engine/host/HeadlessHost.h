@@ -6,10 +6,9 @@
 
 #include "engine/core/World.h"
 #include "engine/host/HostOptions.h"
+#include "engine/input/Fwd.h"
 
 namespace engine {
-
-class ScriptedInputSource;
 
 class HeadlessHost {
 public:

@@ -11,14 +11,12 @@
 
 #include "engine/core/World.h"
 #include "engine/host/HostOptions.h"
+#include "engine/input/Fwd.h"
+#include "engine/render/Fwd.h"
 
 namespace engine {
 
-class GlRenderBackend;
 class ScreenRecorder;
-class ScriptedInputSource;
-class InputSource;
-class SdlInputSource;
 
 struct WindowHostSettings {
     std::string title = "Morvane Puzzle";

@@ -25,12 +25,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Fwd.h"
 #include "engine/core/Math.h"
 #include "engine/input/InputSystem.h"
 
 namespace engine {
-
-class World;
 
 struct RecordedFrame {
     float delta = 0;     // unscaled seconds the host gave the frame

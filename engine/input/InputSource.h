@@ -2,9 +2,9 @@
 // Where input comes from: a device back end (SDL) or a script (tests, the autoplay bot).
 #include <cstdint>
 
-namespace engine {
+#include "engine/input/Fwd.h"
 
-class InputSystem;
+namespace engine {
 
 // What the platform says about the window and the app; each holds or releases the game.
 enum class AppEvent : std::uint8_t {

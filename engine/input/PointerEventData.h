@@ -8,10 +8,9 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/Fwd.h"
 
 namespace engine {
-
-class Raycaster;
 
 // One hit of one raycaster. Results of a pass are sorted by the pointer system (see
 // PointerSystem::Raycast); the first is the pointer's current hit. The pointer system fills

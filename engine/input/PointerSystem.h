@@ -31,12 +31,11 @@
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/input/Fwd.h"
 #include "engine/input/PointerEventData.h"
 
 namespace engine {
 
-class InputSystem;
-class Raycaster;
 struct PointerState;
 
 class PointerSystem final : public WorldSystem {

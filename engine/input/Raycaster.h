@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/input/Fwd.h"
 #include "engine/input/PointerEventData.h"
 
 namespace engine {
-
-class Camera;
 
 class Raycaster : public Component {
 public:

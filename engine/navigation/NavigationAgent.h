@@ -6,10 +6,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/navigation/Fwd.h"
 
 namespace engine {
 
-class NavigationSurface;
 namespace navigation_detail {
 class NavigationSystem;
 }

@@ -11,10 +11,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Object.h"
+#include "engine/navigation/Fwd.h"
 
 namespace engine {
 
-class NavigationAgent;
 namespace navigation_detail {
 struct SurfaceMesh;
 class NavigationSystem;

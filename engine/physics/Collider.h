@@ -13,10 +13,10 @@
 #include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/physics/Fwd.h"
 
 namespace engine {
 
-class RigidBody;
 namespace physics_detail {
 struct ColliderEntry;
 class PhysicsScene;

@@ -3,11 +3,9 @@
 #include <array>
 
 #include "engine/core/Math.h"
+#include "engine/physics/Fwd.h"
 
 namespace engine {
-
-class Collider;
-class RigidBody;
 
 struct ContactPoint {
     Vec3 point{0, 0, 0};   // world position on the other collider's surface

@@ -6,10 +6,9 @@
 
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
+#include "engine/physics/Fwd.h"
 
 namespace engine {
-
-class Collider;
 
 // Whether queries report trigger colliders.
 enum class TriggerHandling { Ignore, Collide };

@@ -7,11 +7,9 @@
 
 #include "engine/core/Math.h"
 #include "engine/input/Screen.h"
+#include "engine/render/Fwd.h"
 
 namespace engine {
-
-class Mesh;
-class Texture;
 
 struct MeshDraw {
     const Mesh* mesh = nullptr;

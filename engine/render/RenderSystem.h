@@ -11,15 +11,11 @@
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/input/Fwd.h"
+#include "engine/render/Fwd.h"
 #include "engine/render/RenderBackend.h"
 
 namespace engine {
-
-class Renderer;
-class ParticleSystem;
-class Light;
-class Camera;
-class Texture;
 
 class RenderSystem final : public WorldSystem {
 public:

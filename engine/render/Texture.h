@@ -5,11 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/assets/Fwd.h"
 #include "engine/core/Asset.h"
 
 namespace engine {
-
-class ImageAsset;
 
 enum class TextureWrap { Repeat, Clamp };
 enum class TextureFilter { Linear, Point };

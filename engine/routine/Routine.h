@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/core/Fwd.h"
 #include "engine/core/Time.h"
 
 namespace engine {
 
-class Component;
 class RoutineScheduler;
 struct RoutineTask;
 

@@ -24,14 +24,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/Fwd.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/InplaceFunction.h"
 
 namespace engine {
-
-class Transform;
 
 enum class LoopType : std::uint8_t {
     Restart,  // every cycle runs from the start value to the end value

@@ -8,14 +8,11 @@
 #include <string_view>
 
 #include "engine/core/Math.h"
+#include "engine/render/Fwd.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Fwd.h"
 
 namespace engine {
-
-class RectTransform;
-class Graphic;
-class SpriteRenderer;
-class Material;
 
 // Anchored position, both axes.
 Tween DOAnchorPos(RectTransform& rect, Vec2 end, float duration);

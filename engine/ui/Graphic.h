@@ -3,13 +3,11 @@
 // target of the UI raycaster. Needs a RectTransform on its object (added when missing).
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/render/Fwd.h"
 #include "engine/render/RenderBackend.h"
+#include "engine/ui/Fwd.h"
 
 namespace engine {
-
-class RectTransform;
-class Canvas;
-class Texture;
 
 class Graphic : public Component {
 public:

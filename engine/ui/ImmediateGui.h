@@ -14,12 +14,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/render/Fwd.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {
-
-class RenderSystem;
-struct RenderFrame;
 
 class ImmediateGui final : public WorldSystem {
 public:

@@ -9,11 +9,10 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/ui/Font.h"
+#include "engine/ui/Fwd.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
-
-class TextSpriteSource;
 
 enum class TextAnchor {
     UpperLeft,

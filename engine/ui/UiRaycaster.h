@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "engine/input/Raycaster.h"
+#include "engine/ui/Fwd.h"
 
 namespace engine {
-
-class Graphic;
 
 class UiRaycaster final : public Raycaster {
 public:

@@ -5,13 +5,10 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/World.h"
+#include "engine/render/Fwd.h"
+#include "engine/ui/Fwd.h"
 
 namespace engine {
-
-class Canvas;
-class Graphic;
-class RenderSystem;
-struct RenderFrame;
 
 class UiSystem final : public WorldSystem {
 public:

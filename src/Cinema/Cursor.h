@@ -12,14 +12,10 @@
 #include <memory>
 
 #include "engine/core/Component.h"
+#include "engine/core/Fwd.h"
 #include "engine/core/Object.h"
 #include "engine/routine/Routine.h"
-
-namespace engine {
-class Image;
-class RectTransform;
-class SceneObject;
-}  // namespace engine
+#include "engine/ui/Fwd.h"
 
 namespace Cinema {
 

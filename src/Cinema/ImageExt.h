@@ -1,8 +1,7 @@
 #pragma once
+#include "engine/ui/Fwd.h"
 // The one image operation the capture cursor needs.
-namespace engine {
-class Image;
-}
+namespace engine {}
 
 namespace Cinema {
 

@@ -1,9 +1,6 @@
 #pragma once
+#include "engine/input/Fwd.h"
 // Extension operations of the level-flow framework.
-namespace engine {
-class EventData;
-class PointerEventData;
-}  // namespace engine
 
 namespace Olvarn::Prototype::Extension {
 

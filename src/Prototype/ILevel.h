@@ -1,10 +1,7 @@
 #pragma once
+#include "engine/core/Fwd.h"
 // The contract between the level-flow manager and a level. A level is any component that
 // implements it, usually a subclass of Level.
-namespace engine {
-class SceneObject;
-class Transform;
-}  // namespace engine
 
 namespace Olvarn::Prototype {
 

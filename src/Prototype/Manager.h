@@ -17,17 +17,13 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Fwd.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/routine/Routine.h"
+#include "engine/ui/Fwd.h"
 #include "src/Prototype/ILevel.h"
 #include "src/Prototype/Level.h"
-
-namespace engine {
-class SceneObject;
-class Text;
-class Transform;
-}  // namespace engine
 
 namespace Olvarn::Prototype {
 

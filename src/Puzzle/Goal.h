@@ -3,17 +3,12 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Fwd.h"
 #include "engine/core/Math.h"
-
-namespace engine {
-class Renderer;
-class Transform;
-}  // namespace engine
+#include "engine/render/Fwd.h"
+#include "src/Puzzle/Fwd.h"
 
 namespace MorvanePuzzle {
-
-class Level;
-class Mover;
 
 // The colour list both walkers and goals start with: red, blue, green, yellow.
 [[nodiscard]] std::vector<engine::Color> DefaultCodeColors();

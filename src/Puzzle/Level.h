@@ -8,22 +8,16 @@
 
 #include "engine/core/Bounds.h"
 #include "engine/input/PointerHandlers.h"
+#include "engine/navigation/Fwd.h"
 #include "src/Prototype/IRetry.h"
 #include "src/Prototype/Level.h"
+#include "src/Puzzle/Fwd.h"
 #include "src/Puzzle/LevelEvents.h"
 #include "src/Puzzle/Morvane.h"
 #include "src/Puzzle/MorvanePreview.h"
 #include "src/Toolkit/Core/PRS.h"
 
-namespace engine {
-class NavigationSurface;
-}  // namespace engine
-
 namespace MorvanePuzzle {
-
-class Goal;
-class Manager;
-class Mover;
 
 class Level final : public Olvarn::Prototype::Level,
                     public Olvarn::Prototype::IRetry,

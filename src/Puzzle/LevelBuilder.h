@@ -4,12 +4,8 @@
 // its cell maps. Built in the template store, where no hooks run.
 #include <string>
 
+#include "engine/core/Fwd.h"
 #include "src/Puzzle/LevelBoard.h"
-
-namespace engine {
-class SceneObject;
-class World;
-}  // namespace engine
 
 namespace MorvanePuzzle {
 

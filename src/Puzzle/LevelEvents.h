@@ -1,11 +1,8 @@
 #pragma once
+#include "src/Puzzle/Fwd.h"
 // What happens in a level, for components that follow play without taking part in it (the
 // game's sound). A level finds every active component that implements this when it starts.
 namespace MorvanePuzzle {
-
-class Level;
-class Morvane;
-class Mover;
 
 class LevelEvents {
 public:

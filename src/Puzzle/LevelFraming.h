@@ -4,15 +4,11 @@
 // the screen, whatever the board's size and the screen's shape, below the labels at the top.
 #include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
-
-namespace engine {
-class Camera;
-class Canvas;
-}  // namespace engine
+#include "engine/input/Fwd.h"
+#include "engine/ui/Fwd.h"
+#include "src/Puzzle/Fwd.h"
 
 namespace MorvanePuzzle {
-
-class Manager;
 
 class LevelFraming final : public engine::Component {
 public:

@@ -10,12 +10,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "src/Puzzle/Fwd.h"
 #include "src/Puzzle/LevelEvents.h"
 #include "src/Toolkit/Visuals/BundleParticleManager.h"
 
 namespace MorvanePuzzle {
-
-class Manager;
 
 enum class LookEffect { Cheer, Confetti };
 [[nodiscard]] std::string ToString(LookEffect effect);

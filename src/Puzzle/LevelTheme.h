@@ -7,12 +7,9 @@
 #include <span>
 #include <string_view>
 
+#include "engine/core/Fwd.h"
 #include "engine/core/Math.h"
-
-namespace engine {
-class Material;
-class SceneObject;
-}  // namespace engine
+#include "engine/render/Fwd.h"
 
 namespace MorvanePuzzle {
 

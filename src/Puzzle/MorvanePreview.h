@@ -5,11 +5,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/SpriteRenderer.h"
+#include "src/Puzzle/Fwd.h"
 #include "src/Toolkit/Core/PoolingContainer.h"
 
 namespace MorvanePuzzle {
-
-class Morvane;
 
 class MorvanePreview final : public engine::Component {
 public:

@@ -4,17 +4,13 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/navigation/Fwd.h"
+#include "engine/render/Fwd.h"
+#include "src/Puzzle/Fwd.h"
 #include "src/Puzzle/Goal.h"
 #include "src/Toolkit/Core/TaBehaviour.h"
 
-namespace engine {
-class NavigationAgent;
-class Renderer;
-}  // namespace engine
-
 namespace MorvanePuzzle {
-
-class Level;
 
 class Mover final : public Olvarn::TaBehaviour {
 public:

@@ -2,10 +2,9 @@
 // The on-screen retry button: a click puts the level back as it was when play started.
 #include "engine/core/Component.h"
 #include "engine/input/PointerHandlers.h"
+#include "src/Puzzle/Fwd.h"
 
 namespace MorvanePuzzle {
-
-class Manager;
 
 class RetryButton final : public engine::Component,
                           public engine::PointerDownHandler,

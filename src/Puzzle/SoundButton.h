@@ -3,14 +3,10 @@
 // label says which ("声音" while sound is on, "静音" while muted).
 #include "engine/core/Component.h"
 #include "engine/input/PointerHandlers.h"
-
-namespace engine {
-class Text;
-}  // namespace engine
+#include "engine/ui/Fwd.h"
+#include "src/Puzzle/Fwd.h"
 
 namespace MorvanePuzzle {
-
-class PuzzleSound;
 
 class SoundButton final : public engine::Component,
                           public engine::PointerDownHandler,

@@ -13,11 +13,7 @@
 
 #include "engine/core/Bounds.h"
 #include "engine/core/World.h"
-
-namespace engine {
-class NavigationAgent;
-class NavigationSurface;
-}  // namespace engine
+#include "engine/navigation/Fwd.h"
 
 namespace engine::navigation_detail {
 

@@ -8,17 +8,12 @@
 #include <vector>
 
 #include "engine/core/Bounds.h"
+#include "engine/core/Fwd.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/Fwd.h"
 #include "engine/physics/Physics.h"
-
-namespace engine {
-class Collider;
-class Joint;
-class RigidBody;
-class SceneObject;
-}  // namespace engine
 
 namespace engine::physics_detail {
 

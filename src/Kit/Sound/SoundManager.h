@@ -19,16 +19,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/assets/Fwd.h"
+#include "engine/audio/Fwd.h"
 #include "engine/core/Component.h"
+#include "engine/core/Fwd.h"
 #include "engine/core/Object.h"
 #include "engine/core/WallClock.h"
-
-namespace engine {
-class Asset;
-class AudioClipData;
-class AudioSource;
-class ResourceRequest;
-}  // namespace engine
 
 namespace Harlune {
 

@@ -8,10 +8,9 @@
 #include "engine/core/Object.h"
 #include "engine/input/PointerHandlers.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Fwd.h"
 
-namespace engine {
-class RectTransform;
-}
+namespace engine {}
 
 namespace Harlune::UI {
 

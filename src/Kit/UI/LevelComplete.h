@@ -3,10 +3,9 @@
 // disabling the image component. The banner's own object stays active; it starts hidden.
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/ui/Fwd.h"
 
-namespace engine {
-class Image;
-}
+namespace engine {}
 
 namespace Harlune::HyperCasual {
 

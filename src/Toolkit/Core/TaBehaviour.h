@@ -13,15 +13,11 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "engine/animation/Fwd.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/physics/Fwd.h"
 #include "src/Toolkit/Core/TaBehaviourExtensions.h"
-
-namespace engine {
-class Animator;
-class Collider;
-class RigidBody;
-}  // namespace engine
 
 namespace Olvarn {
 

@@ -22,14 +22,13 @@
 
 #include "engine/core/Bounds.h"
 #include "engine/core/Errors.h"
+#include "engine/core/Fwd.h"
 #include "engine/core/Math.h"
 #include "engine/core/Rect.h"
 #include "src/Toolkit/Core/Array2D.h"
 #include "src/Toolkit/Core/BoundsInt.h"
 
-namespace engine {
-class Transform;
-}
+namespace engine {}
 
 namespace Olvarn::Utils {
 

@@ -14,13 +14,10 @@
 #include <vector>
 
 #include "engine/core/Bounds.h"
+#include "engine/core/Fwd.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
-
-namespace engine {
-class Camera;
-class Transform;
-}  // namespace engine
+#include "engine/input/Fwd.h"
 
 namespace Olvarn::Utils {
 

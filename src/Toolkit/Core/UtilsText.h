@@ -13,17 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Fwd.h"
 #include "engine/core/Math.h"
+#include "engine/render/Fwd.h"
 #include "engine/tween/Tween.h"
-
-namespace engine {
-class Graphic;
-class LineRenderer;
-class Material;
-class RectTransform;
-class SpriteRenderer;
-class Transform;
-}  // namespace engine
+#include "engine/ui/Fwd.h"
 
 namespace Olvarn::Utils {
 

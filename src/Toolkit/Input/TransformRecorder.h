@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Fwd.h"
 #include "engine/core/Math.h"
 
-namespace engine {
-class Transform;
-}
+namespace engine {}
 
 namespace Olvarn {
 
