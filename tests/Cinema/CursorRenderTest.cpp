@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "sdk/mediation/MediationSdk.h"
 #include "tests/Cinema/CursorFixture.h"
+#include "tests/support/HiddenGlWindow.h"
 #include "tests/support/TempDirectory.h"
 
 namespace cinema_test {
@@ -24,15 +25,9 @@ protected:
         CursorFixture::SetUp();
         engine::StoredSettings::SetDataDirectory(directory.path());
         engine::Screen::SetSize(kWidth, kHeight);
-        try {
-            world.System<engine::RenderSystem>().SetBackend(
-                std::make_unique<engine::GlRenderBackend>(
-                    engine::GlWindowSettings{.title = "cursor render test",
-                                             .width = kWidth,
-                                             .height = kHeight,
-                                             .visible = false}));
-        } catch (const engine::InvalidOperationError& error) {
-            GTEST_SKIP() << error.what();
+        if (auto why = testing_support::DrawInHiddenGlWindow(world, "cursor render test", kWidth,
+                                                             kHeight)) {
+            GTEST_SKIP() << *why;
         }
         world.CreateObject("Camera").AddComponent<engine::Camera>().SetClearColor({1, 0, 0, 1});
         settings->scale = 1;

@@ -11,6 +11,7 @@
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UiSystem.h"
+#include "tests/support/HiddenGlWindow.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -21,13 +22,9 @@ TEST(BannerRender, TheShippedBannerDrawsARibbonWithItsTitleOverTheDimmedGame) {
     engine::RegisterUiTypes();
     engine::World world;
     engine::Screen::SetSize(kWidth, kHeight);
-    try {
-        world.System<engine::RenderSystem>().SetBackend(
-            std::make_unique<engine::GlRenderBackend>(engine::GlWindowSettings{
-                .title = "banner", .width = kWidth, .height = kHeight, .visible = false}));
-    } catch (const engine::InvalidOperationError& error) {
+    if (auto why = testing_support::DrawInHiddenGlWindow(world, "banner", kWidth, kHeight)) {
         engine::Screen::Reset();
-        GTEST_SKIP() << error.what();
+        GTEST_SKIP() << *why;
     }
     auto& camera = world.CreateObject("Camera").AddComponent<engine::Camera>();
     camera.SetClearColor({0.4f, 0.7f, 1.f, 1.f});  // a sky-blue game behind the banner

@@ -18,6 +18,7 @@
 #include "engine/ui/ImmediateGui.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "tests/support/HiddenGlWindow.h"
 #include "tests/support/PixelDifference.h"
 #include "tests/support/TempDirectory.h"
 
@@ -53,12 +54,9 @@ class GlRender : public ::testing::Test {
 protected:
     void SetUp() override {
         Screen::SetSize(kWidth, kHeight);
-        try {
-            auto backend = std::make_unique<GlRenderBackend>(GlWindowSettings{
-                .title = "render test", .width = kWidth, .height = kHeight, .visible = false});
-            world.System<RenderSystem>().SetBackend(std::move(backend));
-        } catch (const InvalidOperationError& error) {
-            GTEST_SKIP() << error.what();
+        if (auto why =
+                testing_support::DrawInHiddenGlWindow(world, "render test", kWidth, kHeight)) {
+            GTEST_SKIP() << *why;
         }
     }
     void TearDown() override {
@@ -195,14 +193,8 @@ Pixels DrawEveryKindOfDraw(GlApi api) {
     Pixels pixels;
     {
         World world;
-        try {
-            world.System<RenderSystem>().SetBackend(
-                std::make_unique<GlRenderBackend>(GlWindowSettings{.title = "api test",
-                                                                   .width = kWidth,
-                                                                   .height = kHeight,
-                                                                   .visible = false,
-                                                                   .api = api}));
-        } catch (const InvalidOperationError&) {
+        if (testing_support::DrawInHiddenGlWindow(world, "api test", kWidth, kHeight,
+                                                  GlWindowSettings{.api = api})) {
             Screen::Reset();
             return pixels;
         }

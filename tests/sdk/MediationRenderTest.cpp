@@ -10,6 +10,7 @@
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "sdk/mediation/MediationSdk.h"
+#include "tests/support/HiddenGlWindow.h"
 #include "tests/support/TempDirectory.h"
 
 namespace sdk::mediation {
@@ -24,15 +25,9 @@ protected:
     void SetUp() override {
         engine::StoredSettings::SetDataDirectory(directory.path());
         engine::Screen::SetSize(kWidth, kHeight);
-        try {
-            world.System<engine::RenderSystem>().SetBackend(
-                std::make_unique<engine::GlRenderBackend>(
-                    engine::GlWindowSettings{.title = "ads render test",
-                                             .width = kWidth,
-                                             .height = kHeight,
-                                             .visible = false}));
-        } catch (const engine::InvalidOperationError& error) {
-            GTEST_SKIP() << error.what();
+        if (auto why =
+                testing_support::DrawInHiddenGlWindow(world, "ads render test", kWidth, kHeight)) {
+            GTEST_SKIP() << *why;
         }
         world.CreateObject("Camera").AddComponent<engine::Camera>().SetClearColor({1, 0, 0, 1});
         NetworkSettings settings;

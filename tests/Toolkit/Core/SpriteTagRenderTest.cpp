@@ -18,6 +18,7 @@
 #include "engine/ui/UiSystem.h"
 #include "src/Toolkit/Core/ToolkitCoreTypes.h"
 #include "src/Toolkit/Core/UtilsText.h"
+#include "tests/support/HiddenGlWindow.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -44,15 +45,9 @@ protected:
         Write("Icons.json", R"({"type": "CharSpriteBundle", "fields": {"_dict": {"_list": [
             {"_key": "5", "_value": "Sprites/leaf"}, {"_key": "g", "_value": "Sprites/gem"}]}}})");
         engine::Resources::SetRoot(_root.path());
-        try {
-            _world.System<engine::RenderSystem>().SetBackend(
-                std::make_unique<engine::GlRenderBackend>(
-                    engine::GlWindowSettings{.title = "sprite tag render test",
-                                             .width = kWidth,
-                                             .height = kHeight,
-                                             .visible = false}));
-        } catch (const engine::InvalidOperationError& error) {
-            GTEST_SKIP() << error.what();
+        if (auto why = testing_support::DrawInHiddenGlWindow(_world, "sprite tag render test",
+                                                             kWidth, kHeight)) {
+            GTEST_SKIP() << *why;
         }
     }
     void TearDown() override {
