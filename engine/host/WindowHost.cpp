@@ -102,8 +102,14 @@ WindowHost::~WindowHost() {
     }
 }
 
+SdlInputSource* WindowHost::windowInput() const noexcept {
+    const InputSystem* input = _world.FindSystem<InputSystem>();
+    return input && input->source() == _input ? _input : nullptr;
+}
+
 bool WindowHost::quitRequested() const noexcept {
-    return _input && _input->quitRequested();
+    const SdlInputSource* input = windowInput();
+    return input && input->quitRequested();
 }
 
 ScriptedInputSource& WindowHost::UseScriptedPointers() {
@@ -112,7 +118,13 @@ ScriptedInputSource& WindowHost::UseScriptedPointers() {
 }
 
 InputSource& WindowHost::UsePointerSource(std::unique_ptr<InputSource> source) {
-    return *_input->SetPointerSource(std::move(source));
+    SdlInputSource* input = windowInput();
+    if (!input) {
+        throw InvalidOperationError(
+            "WindowHost::UsePointerSource: the window's input source was replaced by another, so "
+            "it no longer reads the pointers");
+    }
+    return *input->SetPointerSource(std::move(source));
 }
 
 void WindowHost::RunFrame(std::optional<float> fixedDelta) {

@@ -63,6 +63,7 @@ public:
     [[nodiscard]] bool quitRequested() const noexcept;
     // Lets a script (the autoplay bot) give the pointers instead of the mouse and the fingers;
     // the window's own events and the keyboard keep being read. Returns the script.
+    // InvalidOperationError once the input system's source was replaced by another.
     ScriptedInputSource& UseScriptedPointers();
     // The same with any source (a replay): it gives the pointers and may report keys too.
     InputSource& UsePointerSource(std::unique_ptr<InputSource> source);
@@ -79,7 +80,10 @@ private:
     HostOptions _options;
     WindowHostSettings _settings;
     GlRenderBackend* _backend = nullptr;  // owned by the render system
-    SdlInputSource* _input = nullptr;     // owned by the input system
+    SdlInputSource* _input = nullptr;     // owned by the input system while it is its source
+    // The window's own source; nullptr once the input system was given another (and this one
+    // was released with it).
+    [[nodiscard]] SdlInputSource* windowInput() const noexcept;
     std::int64_t _framesRun = 0;
     double _lastFrameSeconds = 0;
     bool _shownStats = false;

@@ -9,7 +9,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/host/WindowHost.h"
 #include "engine/input/Camera.h"
+#include "engine/input/InputSystem.h"
 #include "engine/input/Screen.h"
+#include "engine/input/ScriptedInputSource.h"
 #include "engine/render/GlRenderBackend.h"
 #include "engine/render/RenderSystem.h"
 #include "tests/support/FrameCounter.h"
@@ -91,6 +93,30 @@ TEST(WindowHost, PlaysThroughTheOutputDeviceOpenedBeforeTheScene) {
         << "other worlds still mix into memory";
     host->RunFrame();
     EXPECT_TRUE(audio->lastMix().empty()) << "the device mixes on its own clock";
+    host->Shutdown();
+    host.reset();
+    Screen::Reset();
+}
+
+TEST(WindowHost, OutlivesTheWindowsInputSourceBeingReplaced) {
+    World world;
+    std::unique_ptr<WindowHost> host;
+    try {
+        host = std::make_unique<WindowHost>(world, HostOptions{},
+                                            WindowHostSettings{.vsync = false, .visible = false});
+    } catch (const InvalidOperationError& error) {
+        GTEST_SKIP() << error.what();
+    }
+    // Game code may give the input system a source of its own; the window's is released.
+    world.System<InputSystem>().SetSource(std::make_unique<ScriptedInputSource>());
+    host->RunFrame();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    host->RunFrame();
+    EXPECT_FALSE(host->quitRequested()) << "no window source is left to have seen it";
+    EXPECT_THROW(host->UseScriptedPointers(), InvalidOperationError);
+    SDL_FlushEvent(SDL_QUIT);
     host->Shutdown();
     host.reset();
     Screen::Reset();
