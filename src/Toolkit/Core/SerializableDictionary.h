@@ -172,17 +172,22 @@ private:
     static std::uint64_t Mix(const K& key) { return std::hash<K>{}(key)*0x9E3779B97F4A7C15ull; }
     std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(hash >> _shift); }
 
-    // The list position of the key's first pair, or kMissing; builds the index on first use.
-    std::size_t Find(const K& key) const {
-        if (!_indexed) Reindex();
+    // The slot of the key's first pair, or the empty slot where the key would go.
+    Slot& SlotFor(const K& key) const {
         const std::uint64_t hash = Mix(key);
         const auto tag = static_cast<std::uint32_t>(hash);
         const std::size_t mask = _dictInternal.size() - 1;
         for (std::size_t i = Home(hash);; i = (i + 1) & mask) {
-            const Slot slot = _dictInternal[i];
-            if (slot.position == kEmpty) return kMissing;
-            if (slot.tag == tag && _list[slot.position].key() == key) return slot.position;
+            Slot& slot = _dictInternal[i];
+            if (slot.position == kEmpty) return slot;
+            if (slot.tag == tag && _list[slot.position].key() == key) return slot;
         }
+    }
+    // The list position of the key's first pair, or kMissing; builds the index on first use.
+    std::size_t Find(const K& key) const {
+        if (!_indexed) Reindex();
+        const Slot& slot = SlotFor(key);
+        return slot.position == kEmpty ? kMissing : slot.position;
     }
     std::size_t Position(const K& key) const {
         const std::size_t at = Find(key);
@@ -193,17 +198,9 @@ private:
     // Puts list position `at` into the index unless an earlier pair holds its key.
     void Insert(std::size_t at) const {
         const K& key = _list[at].key();
-        const std::uint64_t hash = Mix(key);
-        const auto tag = static_cast<std::uint32_t>(hash);
-        const std::size_t mask = _dictInternal.size() - 1;
-        for (std::size_t i = Home(hash);; i = (i + 1) & mask) {
-            Slot& slot = _dictInternal[i];
-            if (slot.position == kEmpty) {
-                slot = {static_cast<std::uint32_t>(at), tag};
-                return;
-            }
-            if (slot.tag == tag && _list[slot.position].key() == key) return;
-        }
+        Slot& slot = SlotFor(key);
+        if (slot.position == kEmpty)
+            slot = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(Mix(key))};
     }
     // Builds the index of the whole list, at most half full.
     void Reindex() const {
