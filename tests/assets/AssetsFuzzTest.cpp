@@ -3,6 +3,9 @@
 // check.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/assets/AssetsFuzz.h"
 
 namespace {
@@ -68,6 +71,19 @@ TEST(DataFileFuzz, ValidDocumentIsAcceptedAndRoundTrips) {
     bool accepted = false;
     EXPECT_EQ(assets_test::FuzzDataFile(kValid, &accepted), "");
     EXPECT_TRUE(accepted);
+}
+
+// Inputs on which fuzz_data_file once failed, each named for what broke.
+TEST(DataFileFuzz, InputsTheFuzzerFoundKeepTheRules) {
+    int inputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MORVANE_SOURCE_DIR) /
+                                                                 "tests/fuzz/regressions/fuzz_data_file")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string input(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(assets_test::FuzzDataFile(input), "") << entry.path();
+        ++inputs;
+    }
+    EXPECT_GT(inputs, 0);
 }
 
 TEST(DataFileFuzz, EveryTruncationKeepsTheRules) {
