@@ -76,8 +76,8 @@ TEST(DataFileFuzz, ValidDocumentIsAcceptedAndRoundTrips) {
 // Inputs on which fuzz_data_file once failed, each named for what broke.
 TEST(DataFileFuzz, InputsTheFuzzerFoundKeepTheRules) {
     int inputs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(MORVANE_SOURCE_DIR) /
-                                                                 "tests/fuzz/regressions/fuzz_data_file")) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(MORVANE_SOURCE_DIR) / "tests/fuzz/regressions/fuzz_data_file")) {
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string input(std::istreambuf_iterator<char>(in), {});
         EXPECT_EQ(assets_test::FuzzDataFile(input), "") << entry.path();
