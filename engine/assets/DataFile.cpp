@@ -305,13 +305,10 @@ Quat ReadQuat(const Document& doc, const Json& node, const std::string& pointer)
         ReadNumbers(doc, node, pointer, {3, 4}, v,
                     "expected Euler degrees [x, y, z] or a quaternion [x, y, z, w]");
     if (n == 3) return QuatFromEulerDegrees({v[0], v[1], v[2]});
-    const Quat q(v[3], v[0], v[1], v[2]);  // glm takes w first
-    const float length = glm::length(q);
-    if (length < 1e-6f) doc.Fail(pointer, "a quaternion of length zero is no rotation");
-    // One already of unit length (as written) is kept to the bit: dividing by a length a few
-    // rounding errors from 1 would change it, and a written file would not read back the same.
-    if (std::abs(length - 1.f) < 1e-5f) return q;
-    return q / length;
+    // In double: the length of large components would overflow a float.
+    if (glm::length(glm::dvec4(v[0], v[1], v[2], v[3])) < 1e-6)
+        doc.Fail(pointer, "a quaternion of length zero is no rotation");
+    return NormalizedRotation(Quat(v[3], v[0], v[1], v[2]));  // glm takes w first
 }
 
 int HexDigit(char c) {

@@ -51,6 +51,20 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
     return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
 }
 
+Quat NormalizedRotation(Quat q) {
+    // In double, so squares of large components do not overflow and the result is the float
+    // nearest the true unit rotation. Rounding such a rotation to floats moves its squared length
+    // by at most 2 * 2^-24 from 1, well inside the slack, which makes this idempotent.
+    constexpr double kUnitSlack = 1e-6;
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    const double lengthSquared = x * x + y * y + z * z + w * w;
+    if (std::abs(lengthSquared - 1.0) <= kUnitSlack) return q;
+    if (!(lengthSquared > 0.0) || !std::isfinite(lengthSquared)) return Quat(1, 0, 0, 0);
+    const double length = std::sqrt(lengthSquared);
+    return Quat(static_cast<float>(w / length), static_cast<float>(x / length),
+                static_cast<float>(y / length), static_cast<float>(z / length));
+}
+
 Quat QuatLerp(Quat a, Quat b, float t) {
     t = std::clamp(t, 0.f, 1.f);
     if (glm::dot(a, b) < 0) b = -b;

@@ -59,6 +59,10 @@ inline constexpr Vec3 kForward{0, 0, 1};
 [[nodiscard]] Vec3 EulerDegreesFromQuat(Quat rotation);
 // Rotation whose forward axis points along `forward` with its up axis towards `up`.
 [[nodiscard]] Quat LookRotation(Vec3 forward, Vec3 up = kUp);
+// `rotation` scaled to unit length; the identity when it has no length (zero, or not finite).
+// One already of unit length to within float rounding is returned as it is, so normalising a
+// normalised rotation again changes no bit (a rotation written to a file reads back the same).
+[[nodiscard]] Quat NormalizedRotation(Quat rotation);
 // Straight-line blend of two rotations along the shorter way, normalised: cheaper than a slerp,
 // with uneven speed. t is clamped to [0, 1].
 [[nodiscard]] Quat QuatLerp(Quat a, Quat b, float t);

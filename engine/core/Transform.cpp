@@ -54,7 +54,7 @@ void Transform::SetLocalPosition(Vec3 position) {
     Touched();
 }
 void Transform::SetLocalRotation(Quat rotation) {
-    _localRotation = glm::normalize(rotation);
+    _localRotation = NormalizedRotation(rotation);
     Touched();
 }
 void Transform::SetLocalScale(Vec3 scale) {
@@ -63,7 +63,7 @@ void Transform::SetLocalScale(Vec3 scale) {
 }
 void Transform::SetLocalPositionAndRotation(Vec3 position, Quat rotation) {
     _localPosition = position;
-    _localRotation = glm::normalize(rotation);
+    _localRotation = NormalizedRotation(rotation);
     Touched();
 }
 

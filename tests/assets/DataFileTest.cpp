@@ -278,15 +278,18 @@ TEST_F(DataFileTest, WritingThenReadingGivesTheSameDocument) {
     EXPECT_NE(scene.find(R"("ref": "Level 2/Board/Goal")"), std::string::npos) << scene;
 }
 
-// Rotations given as Euler degrees at the edges of the float range come back from a write, a
-// read and a second write unchanged, as one finite unit quaternion.
-TEST_F(DataFileTest, ExtremeEulerAnglesSurviveWriteReadWrite) {
-    for (const char* degrees :
+// Rotations given as Euler degrees at the edges of the float range, and quaternions of any
+// length, come back from a write, a read and a second write unchanged, as one finite unit
+// quaternion.
+TEST_F(DataFileTest, ExtremeRotationsSurviveWriteReadWrite) {
+    for (const char* rotation :
          {"[1e38, 0, 0]", "[0, -1e38, 1e38]", "[3.4e38, -3.4e38, 3.4e38]", "[1e-38, -1e-45, 0]",
-          "[360, -720, 1080]", "[90, 90, 90]", "[-0.0, 1e7, 123456.789]"}) {
-        SCOPED_TRACE(degrees);
+          "[360, -720, 1080]", "[90, 90, 90]", "[-0.0, 1e7, 123456.789]", "[2, 0, 0, 1]",
+          "[0.1, 0.2, 0.3, 0.4]", "[-3e38, 3e38, 1, 0]", "[1e-5, 0, 2e-6, 0]",
+          "[0, 0.7071, 0, 0.7071]"}) {
+        SCOPED_TRACE(rotation);
         const std::string text =
-            Str(R"({"name": "Turned", "transform": {"rotation": )", degrees, "}}");
+            Str(R"({"name": "Turned", "transform": {"rotation": )", rotation, "}}");
         SceneObject& first = DataFile::ReadTemplate(_world, text, "Turned.json");
         const Quat q = first.transform().localRotation();
         for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(q[i])) << i;
@@ -295,6 +298,14 @@ TEST_F(DataFileTest, ExtremeEulerAnglesSurviveWriteReadWrite) {
         SceneObject& again = DataFile::ReadTemplate(_world, written, "Again.json");
         EXPECT_EQ(DataFile::WriteTemplate(again), written);
     }
+}
+
+// A quaternion that is already of unit length is taken as written, to the bit.
+TEST_F(DataFileTest, AUnitQuaternionReadsAsWritten) {
+    SceneObject& root = DataFile::ReadTemplate(
+        _world, R"({"transform": {"rotation": [0, 0, 0.7071068, 0.7071068]}})", "Turned.json");
+    const Quat q = root.transform().localRotation();
+    EXPECT_EQ(q, Quat(0.7071068f, 0, 0, 0.7071068f));
 }
 
 // A UTF-8 byte-order mark at the start of a document, as some editors write, is no error.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,43 @@ TEST(QuatLerp, BlendsTheShorterWayAndStaysNormalised) {
                {0, 45, 0});  // the same rotation written negated
     ExpectNear(EulerDegreesFromQuat(QuatLerp(a, b, 3.f)), {0, 90, 0});
     ExpectNear(EulerDegreesFromQuat(QuatLerp(a, b, -1.f)), {0, 0, 0});
+}
+
+// Normalising must settle at once: a rotation read from a file and written again may not move.
+TEST(NormalizedRotation, IsOfUnitLengthAndNormalisingAgainChangesNoBit) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> mantissa(-1.f, 1.f);
+    std::uniform_int_distribution<int> exponent(-60, 120);
+    for (int i = 0; i < 100000; ++i) {
+        Quat q;
+        for (int c = 0; c < 4; ++c) q[c] = std::ldexp(mantissa(random), exponent(random));
+        const Quat once = NormalizedRotation(q);
+        const Quat twice = NormalizedRotation(once);
+        ASSERT_NEAR(glm::length(glm::dquat(once)), 1.0, 1e-6) << i;
+        ASSERT_EQ(std::memcmp(&once, &twice, sizeof once), 0) << i;
+    }
+}
+
+TEST(NormalizedRotation, KeepsAUnitRotationAndTheDirectionOfAnyOther) {
+    const Quat unit = QuatFromEulerDegrees({35, 20, 30});
+    const Quat kept = NormalizedRotation(unit);
+    EXPECT_EQ(std::memcmp(&kept, &unit, sizeof kept), 0);
+    const float big = std::numeric_limits<float>::max();
+    const struct {
+        const char* name;
+        Quat given, expected;
+    } cases[] = {
+        {"twice a half turn", {2, 0, 0, 2}, {0.7071068f, 0, 0, 0.7071068f}},
+        {"components near the float limit", {big, big, 0, 0}, {0.7071068f, 0.7071068f, 0, 0}},
+        {"tiny components", {0, 1e-30f, 0, 0}, {0, 1, 0, 0}},
+        {"zero", {0, 0, 0, 0}, {1, 0, 0, 0}},
+        {"not finite", {std::numeric_limits<float>::infinity(), 0, 0, 0}, {1, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Quat got = NormalizedRotation(c.given);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-6f) << i;
+    }
 }
 
 TEST(Rotate, InWorldTurnsAboutTheWorldAxes) {
