@@ -31,6 +31,14 @@ std::uint16_t ReadU16(const unsigned char* at) {
     return static_cast<std::uint16_t>(at[0] | at[1] << 8);
 }
 
+// The mixer plays mono and stereo only; a clip of any other layout would play wrong.
+bool IsPlayableFormat(long channels, long rate) {
+    return channels >= 1 && channels <= 2 && rate >= 1 && rate <= 384000;
+}
+std::string UnplayableFormatText(long channels, long rate) {
+    return Str(channels, " channels at ", rate, " Hz (mono or stereo at 1 to 384000 Hz is played)");
+}
+
 std::int16_t FloatToSample(float value) {
     if (!(value == value)) return 0;  // NaN
     const float scaled = std::round(std::clamp(value, -1.f, 1.f) * 32767.f);
@@ -97,10 +105,8 @@ std::shared_ptr<AudioClipData> DecodeWav(const std::string& fileName, const std:
     }
     if (!haveFormat) Refuse(fileName, "audio clip", "no format chunk");
     if (!samples) Refuse(fileName, "audio clip", "no data chunk");
-    if (channels == 0 || channels > 8)
-        Refuse(fileName, "audio clip", Str("unsupported channel count ", channels));
-    if (rate == 0 || rate > 384000)
-        Refuse(fileName, "audio clip", Str("unsupported sample rate ", rate));
+    if (!IsPlayableFormat(channels, rate))
+        Refuse(fileName, "audio clip", UnplayableFormatText(channels, rate));
     const bool isFloat = format == kFloat && bits == 32;
     const bool isPcm = format == kPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     if (!isFloat && !isPcm) {
@@ -238,8 +244,7 @@ public:
         if (!info) return OV_EBADHEADER;
         _channels = info->channels;
         _rate = static_cast<int>(std::clamp(info->rate, 0L, 1L << 30));
-        return _channels < 1 || _channels > 2 || _rate < 1 || _rate > 384000 ? kUnsupportedFormat
-                                                                             : 0;
+        return IsPlayableFormat(_channels, _rate) ? 0 : kUnsupportedFormat;
     }
     [[nodiscard]] int channels() const noexcept { return _channels; }
     [[nodiscard]] int rate() const noexcept { return _rate; }
@@ -278,8 +283,7 @@ public:
             case OV_ENOSEEK:
                 return "a stream that cannot be searched";
             case kUnsupportedFormat:
-                return Str(_channels, " channels at ", _rate,
-                           " Hz (mono or stereo at 1 to 384000 Hz is played)");
+                return UnplayableFormatText(_channels, _rate);
             case kManyStreams:
                 return "more than one logical stream (chained or multiplexed)";
             default:

@@ -192,6 +192,22 @@ TEST_F(ResourcesTest, AsyncLoadCompletesOnALaterFrameOnTheMainThread) {
     EXPECT_EQ(cached->asset(), clip);
 }
 
+// A surround clip (5.1, as an audio tool exports it) would play wrong through the mono and stereo
+// mixer: it is refused by name like a damaged one and loads as nothing.
+TEST_F(ResourcesTest, ASurroundWavClipIsRefusedWithItsChannelCount) {
+    std::ifstream in(
+        fs::path(MORVANE_SOURCE_DIR) / "tests/assets/fixtures/surround-six-channels.wav",
+        std::ios::binary);
+    Write("Audio/surround.wav", std::string(std::istreambuf_iterator<char>(in), {}));
+    LogCapture log;
+    EXPECT_EQ(Resources::Load("Audio/surround"), nullptr);
+    EXPECT_EQ(
+        log.Count(LogLevel::Error,
+                  "audio clip 'Audio/surround.wav': 6 channels at 48000 Hz (mono or stereo at "
+                  "1 to 384000 Hz is played)"),
+        1);
+}
+
 TEST_F(ResourcesTest, AsyncLoadOfAMissingOrBrokenResourceIsDoneWithNothing) {
     Write("Audio/broken.wav", "RIFF1234WAVEjunk");
     LogCapture log;
@@ -266,7 +282,12 @@ TEST(WavDecoding, RefusesWhatItCannotPlay) {
         {"RIFF", "audio clip 'a.wav': not a RIFF WAVE file"},
         {Wav(1, 12, "ab"), "audio clip 'a.wav': unsupported sample format 1 with 12 bits"},
         {Wav(2, 16, "ab"), "audio clip 'a.wav': unsupported sample format 2 with 16 bits"},
-        {Wav(1, 16, "ab", false, 0), "audio clip 'a.wav': unsupported channel count 0"},
+        {Wav(1, 16, "ab", false, 0),
+         "audio clip 'a.wav': 0 channels at 8000 Hz (mono or stereo at 1 to 384000 Hz is played)"},
+        {Wav(1, 16, std::string(6, 'a'), false, 3),
+         "audio clip 'a.wav': 3 channels at 8000 Hz (mono or stereo at 1 to 384000 Hz is played)"},
+        {Wav(1, 16, std::string(16, 'a'), false, 8),
+         "audio clip 'a.wav': 8 channels at 8000 Hz (mono or stereo at 1 to 384000 Hz is played)"},
         {Wav(1, 16, "ab").substr(0, 36), "audio clip 'a.wav': no data chunk"},
         {"RIFF" + Le(4, 4) + "WAVE" + "fmt " + Le(4, 4) + "abcd",
          "audio clip 'a.wav': the format chunk is too short"},
