@@ -19,22 +19,14 @@ using Json = nlohmann::json;
 // ---------------------------------------------------------------------------------------------
 // Messages
 
-// A value from the document, quoted for a message: one line, and not unbounded.
+// A value from the document, quoted for a message: one line, escaped as file excerpts are, and
+// not unbounded (cut between characters).
 std::string Quote(std::string_view text) {
     constexpr std::size_t kMax = 80;
-    std::string out = "'";
-    for (std::size_t i = 0; i < text.size() && i < kMax; ++i) {
-        const char c = text[i];
-        if (c == '\n') {
-            out += "\\n";
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out += '?';
-        } else {
-            out += c;
-        }
-    }
-    if (text.size() > kMax) out += "...";
-    return out + "'";
+    if (text.size() <= kMax) return "'" + PrintableText(text) + "'";
+    std::size_t cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+    return "'" + PrintableText(text.substr(0, cut)) + "...'";
 }
 
 std::string EscapePointerToken(std::string_view key) {
@@ -44,8 +36,6 @@ std::string EscapePointerToken(std::string_view key) {
             out += "~0";
         } else if (c == '/') {
             out += "~1";
-        } else if (c == '\n') {
-            out += "\\n";
         } else {
             out += c;
         }

@@ -143,12 +143,15 @@ TEST_F(ResourcesTest, ExcerptsOfBadFilesInTheLogEscapeControlCharacters) {
     struct Case {
         const char* name;
         std::string bytes;
-        const char* escaped;  // what the log shows of the file's own text
+        std::string escaped;  // what the log shows of the file's own text
     };
     const Case cases[] = {
         {"a quoted type name",
          R"({"name": "x", "components": [{"type": "Bogus\u001b[2J\r\n关卡"}]})",
-         "unknown component type 'Bogus?[2J?\\n关卡'"},
+         "unknown component type 'Bogus\\x1b[2J\\r\\n关卡'"},
+        {"a long name, cut between characters",
+         R"({"components": [{"type": ")" + std::string(79, 'a') + "关卡\"}]}",
+         "unknown component type '" + std::string(79, 'a') + "...'"},
         {"a control character in the text", "{\"name\": \"\x1b]0;title\x07",
          "last read: '\"<U+001B>'"},
         {"bytes that are not UTF-8", "{\"name\": \"\xff\xfe\x80\"}", "last read: '\"\\xff'"},
