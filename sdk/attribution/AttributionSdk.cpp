@@ -163,4 +163,8 @@ void AttributionSdk::WritePending() {
     _storeRefusing = false;
 }
 
+AttributionService& AttributionServiceOf(engine::World& world) {
+    return world.System<AttributionSdk>();
+}
+
 }  // namespace sdk::attribution

@@ -16,30 +16,18 @@
 
 #include "engine/core/World.h"
 #include "sdk/attribution/AttributionStore.h"
+#include "sdk/services/AttributionService.h"
 
 namespace sdk::attribution {
 
 class AttributionStore;
 
-enum class Environment { Sandbox, Production };
 // "sandbox" or "production".
 [[nodiscard]] const char* EnvironmentName(Environment environment) noexcept;
 
-struct Config {
-    std::string appToken;
-    Environment environment = Environment::Production;
-};
-
-struct AdRevenue {
-    std::string source;  // who reports it ("mediation_sdk")
-    double revenue = 0;  // amount, in `currency`; finite and >= 0
-    std::string currency;
-    std::string network;
-    std::string unit;
-    std::string placement;
-};
-
-class AttributionSdk final : public engine::WorldSystem {
+// The durable local store behind the attribution service interface (AttributionServiceOf gives
+// it).
+class AttributionSdk final : public engine::WorldSystem, public AttributionService {
 public:
     explicit AttributionSdk(engine::World& world);
     ~AttributionSdk() override;
@@ -48,14 +36,14 @@ public:
     // DataDirectory()) and records the start with the masked app token. An empty app token is
     // recorded too, with a warning. A second start: a warning and nothing else. A store that
     // cannot be opened: an error, and the SDK stays stopped.
-    void Start(const Config& config);
+    void Start(const Config& config) override;
     [[nodiscard]] bool isStarted() const noexcept { return _store != nullptr; }
 
     // Records an event. Before Start, or with an empty token: a warning and nothing recorded.
-    void TrackEvent(std::string_view eventToken);
+    void TrackEvent(std::string_view eventToken) override;
     // Records ad revenue. Before Start, or with a revenue that is negative or not finite: a
     // warning and nothing recorded.
-    void TrackAdRevenue(const AdRevenue& revenue);
+    void TrackAdRevenue(const AdRevenue& revenue) override;
 
     // The session's id (32 hex digits), "" before Start.
     [[nodiscard]] const std::string& sessionId() const noexcept { return _sessionId; }

@@ -413,4 +413,8 @@ AdInfo MediationSdk::Info(const std::string& adUnitId, const char* format, float
                   static_cast<double>(cpm) / 1000.0};
 }
 
+MediationService& MediationServiceOf(engine::World& world) {
+    return world.System<MediationSdk>();
+}
+
 }  // namespace sdk::mediation

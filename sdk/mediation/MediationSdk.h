@@ -20,32 +20,9 @@
 #include "engine/core/Math.h"
 #include "engine/core/Rect.h"
 #include "engine/core/World.h"
+#include "sdk/services/MediationService.h"
 
 namespace sdk::mediation {
-
-// What the network passes with impression callbacks.
-struct AdInfo {
-    std::string adUnitId;
-    std::string format;  // "interstitial", "rewarded" or "banner"
-    std::string networkName;
-    std::string placement;  // "" when the show named none
-    double revenue = 0;     // US dollars earned by this impression
-};
-
-struct ErrorInfo {
-    int code = 0;
-    std::string message;
-};
-
-// Error codes of display-failed callbacks.
-enum class DisplayError : int {
-    NotInitialized = -1,
-    NotReady = -2,
-    AlreadyShowing = -3,
-    NetworkFailure = -4,  // the configured display failure rate struck
-};
-
-enum class BannerPosition { TopCenter, BottomCenter };
 
 // How the local network behaves. Omitted fields keep these defaults.
 struct NetworkSettings {
@@ -105,13 +82,9 @@ enum class AdLoadState {
 };
 [[nodiscard]] const char* AdLoadStateName(AdLoadState state) noexcept;
 
-class MediationSdk final : public engine::WorldSystem {
+// The local network behind the mediation service interface (MediationServiceOf gives it).
+class MediationSdk final : public engine::WorldSystem, public MediationService {
 public:
-    using InitializedCallback = std::function<void()>;
-    using AdCallback = std::function<void(const std::string& adUnitId, const AdInfo& info)>;
-    using DisplayFailedCallback = std::function<void(const std::string& adUnitId,
-                                                     const ErrorInfo& error, const AdInfo& info)>;
-
     // Starts with LoadNetworkSettings().
     explicit MediationSdk(engine::World& world);
     ~MediationSdk() override;
@@ -121,33 +94,35 @@ public:
     [[nodiscard]] const NetworkSettings& settings() const noexcept { return _settings; }
 
     // --- Subscriptions: every callback subscribed is called, in subscription order. ---
-    void SubscribeInitialized(InitializedCallback callback);
-    void SubscribeInterstitialRevenuePaid(AdCallback callback);
+    void SubscribeInitialized(InitializedCallback callback) override;
+    void SubscribeInterstitialRevenuePaid(AdCallback callback) override;
     // Accepted for callers that subscribe to every format; the local network serves no
     // rewarded ads, so it is never called.
-    void SubscribeRewardedRevenuePaid(AdCallback callback);
-    void SubscribeBannerRevenuePaid(AdCallback callback);
-    void SubscribeInterstitialHidden(AdCallback callback);
-    void SubscribeInterstitialDisplayFailed(DisplayFailedCallback callback);
+    void SubscribeRewardedRevenuePaid(AdCallback callback) override;
+    void SubscribeBannerRevenuePaid(AdCallback callback) override;
+    void SubscribeInterstitialHidden(AdCallback callback) override;
+    void SubscribeInterstitialDisplayFailed(DisplayFailedCallback callback) override;
 
     // --- Start ---
-    void SetSdkKey(std::string key);
+    void SetSdkKey(std::string key) override;
     // Starts initialising; the initialised callbacks come initializeSeconds later. Without a key,
     // or when already started, a warning and nothing else.
-    void Initialize();
-    [[nodiscard]] bool isInitialized() const noexcept { return _state == SdkState::Initialized; }
+    void Initialize() override;
+    [[nodiscard]] bool isInitialized() const noexcept override {
+        return _state == SdkState::Initialized;
+    }
     [[nodiscard]] SdkState state() const noexcept { return _state; }
 
     // --- Interstitials ---
     // Starts loading one ad for the unit; before initialisation the load waits for it. A unit
     // that is loading or ready is left as it is. An empty id: a warning.
-    void LoadInterstitial(const std::string& adUnitId);
-    [[nodiscard]] bool IsInterstitialReady(const std::string& adUnitId) const;
+    void LoadInterstitial(const std::string& adUnitId) override;
+    [[nodiscard]] bool IsInterstitialReady(const std::string& adUnitId) const override;
     // Shows the unit's ready ad. Every call ends in exactly one interstitial-hidden or one
     // interstitial-display-failed callback, delivered on a later frame; the revenue callback of a
     // shown ad comes when it appears.
     void ShowInterstitial(const std::string& adUnitId, const std::string& placement = {},
-                          const std::string& customData = {});
+                          const std::string& customData = {}) override;
     [[nodiscard]] bool isShowingInterstitial() const noexcept { return _showing.active; }
     // Seconds left before the shown interstitial's close button appears (0 once it has).
     [[nodiscard]] float closeCountdown() const noexcept;
@@ -167,14 +142,14 @@ public:
     [[nodiscard]] bool coversGame() const noexcept { return _showing.active || _debuggerOpen; }
 
     // --- Banners ---
-    void CreateBanner(const std::string& adUnitId, BannerPosition position);
-    void SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color);
+    void CreateBanner(const std::string& adUnitId, BannerPosition position) override;
+    void SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color) override;
     // Shows a created banner; it earns an impression at once and one per refresh period. A
     // banner that was not created: a warning.
-    void ShowBanner(const std::string& adUnitId);
+    void ShowBanner(const std::string& adUnitId) override;
 
     // --- Debugger ---
-    void ShowMediationDebugger();
+    void ShowMediationDebugger() override;
     void CloseMediationDebugger();
     [[nodiscard]] bool isDebuggerOpen() const noexcept { return _debuggerOpen; }
     // Times the debugger was opened.

@@ -4,8 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "sdk/attribution/AttributionSdk.h"
-#include "sdk/mediation/MediationSdk.h"
+#include "sdk/services/AttributionService.h"
+#include "sdk/services/MediationService.h"
 #include "src/Kit/Ads/HiddenCommand.h"
 
 namespace Harlune {
@@ -25,8 +25,8 @@ void ScalabilityAdWrapper::VisitFields(engine::FieldVisitor& v) {
       {.heading = "画面の四隅10秒長押しでデバッグを表示"});
 }
 
-sdk::mediation::MediationSdk& ScalabilityAdWrapper::mediation() const {
-    return world().System<sdk::mediation::MediationSdk>();
+sdk::mediation::MediationService& ScalabilityAdWrapper::mediation() const {
+    return sdk::mediation::MediationServiceOf(world());
 }
 
 const AdKeys& ScalabilityAdWrapper::keys() const {
@@ -37,8 +37,8 @@ const AdKeys& ScalabilityAdWrapper::keys() const {
     return *_adKeys;
 }
 
-sdk::attribution::AttributionSdk& ScalabilityAdWrapper::attribution() const {
-    return world().System<sdk::attribution::AttributionSdk>();
+sdk::attribution::AttributionService& ScalabilityAdWrapper::attribution() const {
+    return sdk::attribution::AttributionServiceOf(world());
 }
 
 void ScalabilityAdWrapper::EnsureStarted() {
@@ -53,7 +53,7 @@ void ScalabilityAdWrapper::EnsureStarted() {
     });
     _adKeys = AdKeys::Instantiate();
 
-    sdk::mediation::MediationSdk& ads = mediation();
+    sdk::mediation::MediationService& ads = mediation();
     if (!HasValue(keys().MediationSdkKey())) {
         _mediationSdkInitComplete = true;
         engine::LogError("No Mediation SDK Key. Iniialization Skipped.");
@@ -123,7 +123,7 @@ engine::Routine ScalabilityAdWrapper::ShowInterstitialRoutine(
         throw engine::InvalidOperationError(
             "ScalabiliryAdWrapper.CoShowInterstitial: enable 'showInterstitial' flag.");
     }
-    sdk::mediation::MediationSdk& ads = self->mediation();
+    sdk::mediation::MediationService& ads = self->mediation();
     const std::string unit = ValueOrEmpty(self->keys().MediationInterstitialAdUnitId());
     if (ads.isInitialized() && ads.IsInterstitialReady(unit)) {
         self->_playingInterstitial = true;
@@ -188,7 +188,7 @@ void ScalabilityAdWrapper::OnFrame() {
 
 void ScalabilityAdWrapper::UpdateBanner() {
     if (_bannerInitComplete) return;
-    sdk::mediation::MediationSdk& ads = mediation();
+    sdk::mediation::MediationService& ads = mediation();
     const std::optional<std::string> banner = keys().MediationBannerAdUnitId();
     if (!ads.isInitialized() || !HasValue(banner)) return;
     _bannerInitComplete = true;

@@ -10,17 +10,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+#include "sdk/services/Fwd.h"
 #include "src/Kit/Ads/AdKeys.h"
 #include "src/Kit/Ads/HiddenCommand.h"
-
-namespace sdk::mediation {
-class MediationSdk;
-struct AdInfo;
-struct ErrorInfo;
-}  // namespace sdk::mediation
-namespace sdk::attribution {
-class AttributionSdk;
-}
 
 namespace Harlune {
 
@@ -83,9 +75,9 @@ public:
 private:
     static engine::Routine ShowInterstitialRoutine(engine::Handle<ScalabilityAdWrapper> self);
 
-    [[nodiscard]] sdk::mediation::MediationSdk& mediation() const;
+    [[nodiscard]] sdk::mediation::MediationService& mediation() const;
     [[nodiscard]] const AdKeys& keys() const;
-    [[nodiscard]] sdk::attribution::AttributionSdk& attribution() const;
+    [[nodiscard]] sdk::attribution::AttributionService& attribution() const;
 
     void OnMediationSdkInitialized();
     void OnRevenuePaid(const std::string& adUnitId, const sdk::mediation::AdInfo& info);
