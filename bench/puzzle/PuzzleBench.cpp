@@ -53,16 +53,37 @@ constexpr const char* kBusyBoardCells = R"(board:
 ############
 ############
 01230123####)";
-// The board with its six 3 x 3 pieces.
-std::string BusyBoard() {
+constexpr int kBusyWidth = 12, kBusyDepth = 20;
+// The board with its six 3 x 3 pieces. A wider or deeper one (beyond what a level file may hold)
+// keeps it in its near left corner and is island everywhere else.
+LevelBoard BusyBoard(int width = kBusyWidth, int depth = kBusyDepth) {
     std::string text = std::string(kBusyBoardCells) + "\n";
     for (int i = 0; i < 6; ++i) text += "piece:\n1,1,1\n1,1,1\n1,1,1\n";
-    return text;
+    const LevelBoard busy = ParseLevelBoard(text, "Busy");
+    LevelBoard board = busy;
+    board.width = width;
+    board.height = depth;
+    board.cells.assign(static_cast<std::size_t>(width * depth), BoardCell::Island);
+    const int farRows = depth - kBusyDepth;
+    for (int row = 0; row < kBusyDepth; ++row) {
+        for (int column = 0; column < kBusyWidth; ++column)
+            board.cells[static_cast<std::size_t>((row + farRows) * width + column)] =
+                busy.At(column, row);
+    }
+    for (auto* markers : {&board.walkers, &board.goals}) {
+        for (BoardMarker& marker : *markers) marker.row += farRows;
+    }
+    return board;
 }
+// Where the pieces' origins go on the 12 x 20 board; on a wider one the board's x starts further
+// left.
 constexpr IVec2 kBusyOrigins[6] = {{-6, -4}, {-3, -4}, {0, -4}, {-3, 5}, {0, 5}, {3, 5}};
+IVec2 BusyOrigin(int piece, int width) {
+    return kBusyOrigins[piece] + IVec2(kBusyWidth / 2 - width / 2, 0);
+}
 
 struct Session {
-    explicit Session(const std::string& levelText = {}) {
+    explicit Session(const LevelBoard* board = nullptr) {
         data = std::filesystem::temp_directory_path() / "morvane-bench";
         std::filesystem::remove_all(data);
         options.headless = true;
@@ -70,9 +91,8 @@ struct Session {
         options.seed = 1;
         options.dataDirectory = data.string();
         session = std::make_unique<game::GameSession>(options);
-        if (!levelText.empty()) {
-            SceneObject& level =
-                LevelBuilder::Build(session->world(), ParseLevelBoard(levelText, "Busy"), "Busy");
+        if (board) {
+            SceneObject& level = LevelBuilder::Build(session->world(), *board, "Busy");
             session->manager().SetLevels({level.GetComponent<MorvanePuzzle::Level>()});
         }
         host = std::make_unique<HeadlessHost>(session->world(), options);
@@ -98,11 +118,19 @@ struct Session {
         Morvane& piece = *level().morvanes().at(static_cast<std::size_t>(index));
         const Vec3 grab = piece.floors().front()->transform().position();
         const Vec3 offset = grab - piece.transform().position();
+        const Vec3 target{static_cast<float>(origin.x) + offset.x, 0,
+                          static_cast<float>(origin.y) + offset.z};
+        // A board larger than a level file holds is framed from further than a press reaches
+        // (100 units): for the press and the drag, which are not timed, the camera comes near.
+        Transform& eye = Camera::Main()->transform();
+        if (glm::length(eye.position() - grab) > 90.f) {
+            const Vec3 middle = (grab + target) / 2.f;
+            eye.SetPosition(middle + Vec3(0, 40, -20));
+            eye.SetForward(middle - eye.position());
+        }
         PointerEventData pointer(index + 1, Screen(grab));
         level().OnPointerDown(pointer);
-        auto moved = std::make_unique<PointerEventData>(
-            index + 1, Screen({static_cast<float>(origin.x) + offset.x, 0,
-                               static_cast<float>(origin.y) + offset.z}));
+        auto moved = std::make_unique<PointerEventData>(index + 1, Screen(target));
         level().OnDrag(*moved);
         return moved;
     }
@@ -157,11 +185,14 @@ private:
 // A player's drop from the tray into the last gap: rounding, the fit test, the bounce, the
 // navigation rebuild of the tiles the piece lands on and leaves, and sending every walker. Between
 // drops the piece is tapped back home (untimed) and the mesh rebuilt with it in its slot, as it
-// stands before a drop in play.
+// stands before a drop in play. The arguments are the board's width and depth: the cost should
+// follow what the drop changes, not the board's size.
 void BM_DropThatFits(benchmark::State& state) {
-    Session game(BusyBoard());
+    const int width = static_cast<int>(state.range(0));
+    const LevelBoard board = BusyBoard(width, static_cast<int>(state.range(1)));
+    Session game(&board);
     for (int i = 0; i < 5; ++i) {
-        game.level().OnEndDrag(*game.Grab(i, kBusyOrigins[i]));
+        game.level().OnEndDrag(*game.Grab(i, BusyOrigin(i, width)));
     }
     Morvane& piece = *game.level().morvanes().at(5);
     NavigationSurface& surface = *game.level().sceneObject().GetComponent<NavigationSurface>();
@@ -170,11 +201,12 @@ void BM_DropThatFits(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         if (piece.isPlace()) {
-            game.level().OnPointerUp(*game.Grab(5, kBusyOrigins[5]));  // a tap: home to the tray
-            game.host->RunFrames(30);                                  // the glide home ends
+            // A tap: home to the tray.
+            game.level().OnPointerUp(*game.Grab(5, BusyOrigin(5, width)));
+            game.host->RunFrames(30);  // the glide home ends
             surface.Rebuild();
         }
-        auto pointer = game.Grab(5, kBusyOrigins[5]);
+        auto pointer = game.Grab(5, BusyOrigin(5, width));
         game.host->RunFrame();
         state.ResumeTiming();
         times.Time([&] { game.level().OnEndDrag(*pointer); });
@@ -182,15 +214,20 @@ void BM_DropThatFits(benchmark::State& state) {
         if (!piece.isPlace()) state.SkipWithError("the piece did not fit");
     }
     state.counters["tiles_rebuilt"] = tiles;
+    state.counters["tiles"] = surface.tileCount();
     times.Report(state);
 }
-BENCHMARK(BM_DropThatFits)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DropThatFits)
+    ->Args({kBusyWidth, kBusyDepth})
+    ->Args({4 * kBusyWidth, 4 * kBusyDepth})
+    ->Unit(benchmark::kMicrosecond);
 
 // One frame with six pieces placed and eight walkers walking; allocations counted.
 void BM_FrameOfPlay(benchmark::State& state) {
-    Session game(BusyBoard());
+    const LevelBoard board = BusyBoard();
+    Session game(&board);
     for (int i = 0; i < 6; ++i) {
-        game.level().OnEndDrag(*game.Grab(i, kBusyOrigins[i]));
+        game.level().OnEndDrag(*game.Grab(i, BusyOrigin(i, kBusyWidth)));
     }
     game.host->RunFrames(60);  // bounces settle, walkers under way
     CallTimes times;

@@ -17,6 +17,7 @@ namespace engine {
 
 namespace navigation_detail {
 struct SurfaceMesh;
+class SurfaceInputs;
 class NavigationSystem;
 }  // namespace navigation_detail
 
@@ -98,6 +99,8 @@ private:
     std::int32_t _layerMask = -1;  // every layer
     CollectObjects _collectObjects = CollectObjects::All;
     std::unique_ptr<navigation_detail::SurfaceMesh> _meshInternal;
+    // The colliders' triangles and spans, kept so a rebuild reads only what changed.
+    std::unique_ptr<navigation_detail::SurfaceInputs> _inputsInternal;
     std::vector<Handle<SceneObject>> _excludedInternal;
     bool _crowdFullWarnedInternal = false;  // the full crowd is reported once in the surface's life
 };

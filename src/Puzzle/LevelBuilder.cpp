@@ -126,6 +126,11 @@ engine::SceneObject& LevelBuilder::Build(engine::World& world, const LevelBoard&
     auto& surface = root.AddComponent<engine::NavigationSurface>();
     surface.SetLayerMask(engine::Layers::Mask({PuzzleLayers::kIsland, PuzzleLayers::kFloor}));
     surface.SetCollectObjects(engine::NavigationSurface::CollectObjects::Children);
+    // A drop rebuilds every tile that lies within half a unit of the piece: tiles 2.4 units wide
+    // redo the least ground for pieces one to three cells across (a third less than 3.2).
+    engine::NavigationBuildSettings navigation = surface.settings();
+    navigation.tileSize = 24;
+    surface.SetSettings(navigation);
 
     auto& level = root.AddComponent<Level>();
     level.SetupInternal(*piece.GetComponent<Morvane>(), board.pieceMaps);

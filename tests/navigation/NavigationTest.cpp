@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,99 @@ TEST(NavigationSurface, ExcludedObjectsStayOutOfTheMeshUntilTakenBackIn) {
     SceneObject& other = board.world.CreateObject("Other", &board.level.transform());
     EXPECT_FALSE(board.surface.IsExcludedFromBuild(other))
         << "a new object is never taken for the destroyed one";
+}
+
+namespace {
+
+// A board of two islands with a gap between them, and 3 x 1 pieces that start in a tray below
+// it, left out of the mesh until placed: the shape of a level.
+struct PieceBoard : Board {
+    std::vector<SceneObject*> pieces;
+    explicit PieceBoard(int pieceCount) {
+        Island(0, 0, 11, 2);
+        Island(0, 7, 11, 9);
+        for (int i = 0; i < pieceCount; ++i) {
+            SceneObject& piece = world.CreateObject("Piece", &level.transform());
+            for (int x = 0; x < 3; ++x) {
+                SceneObject& cell = world.CreateObject("Cell", &piece.transform());
+                cell.SetLayer(kGroundLayer);
+                cell.transform().SetLocalPosition({static_cast<float>(x) + 0.5f, -0.1f, 0.5f});
+                cell.AddComponent<BoxCollider>().SetSize({1, 0.2f, 1});
+            }
+            pieces.push_back(&piece);
+            Place(pieces.size() - 1, std::nullopt);
+        }
+    }
+    // Puts piece `index` at the cell `at` (x, z) on the board, or back in its tray slot.
+    void Place(std::size_t index, std::optional<IVec2> at) {
+        SceneObject& piece = *pieces.at(index);
+        surface.SetExcludedFromBuild(piece, !at);
+        piece.transform().SetPosition(
+            at ? Vec3(static_cast<float>(at->x), 0, static_cast<float>(at->y))
+               : Vec3(4.f * static_cast<float>(index), 0, -8));
+    }
+    // Where the mesh lies at the centre of every voxel column over the board (its height there,
+    // or NaN off the mesh): two meshes that agree here give walkers the same ground.
+    [[nodiscard]] std::vector<float> Ground() const {
+        std::vector<float> heights;
+        for (int z = 0; z < 100; ++z) {
+            for (int x = 0; x < 120; ++x) {
+                Vec3 onMesh;
+                const bool on = surface.SampleLocal(
+                    {0.05f + 0.1f * static_cast<float>(x), 0, 0.05f + 0.1f * static_cast<float>(z)},
+                    {0.01f, 0.5f, 0.01f}, onMesh);
+                heights.push_back(on ? onMesh.y : std::nanf(""));
+            }
+        }
+        return heights;
+    }
+};
+
+// The first place where two samplings of the ground differ, or "" when they agree.
+std::string FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const bool same = std::isnan(a[i]) ? std::isnan(b[i]) : std::abs(a[i] - b[i]) < 1e-4f;
+        if (!same) {
+            return Str("at x ", 0.05f + 0.1f * static_cast<float>(i % 120), ", z ",
+                       0.05f + 0.1f * static_cast<float>(i / 120), ": ", a[i], " against ", b[i]);
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+// Rebuilding only the changed tiles, after drops, a piece moved from one place to another and
+// one taken back to the tray, leaves the same ground as building the board from scratch.
+TEST(NavigationSurface, AfterEveryDropTheRebuiltMeshEqualsOneBuiltFromScratch) {
+    using Placement = std::vector<std::optional<IVec2>>;
+    const std::vector<std::pair<const char*, Placement>> steps = {
+        {"first piece across the gap's middle", {IVec2{4, 3}, std::nullopt, std::nullopt}},
+        {"a second beside it, on a tile edge", {IVec2{4, 3}, IVec2{7, 4}, std::nullopt}},
+        {"the first moved to the gap's end", {IVec2{9, 5}, IVec2{7, 4}, std::nullopt}},
+        {"a third in the corner", {IVec2{9, 5}, IVec2{7, 4}, IVec2{0, 6}}},
+        {"the second back in the tray", {IVec2{9, 5}, std::nullopt, IVec2{0, 6}}},
+    };
+    PieceBoard played(3);
+    played.surface.Build();
+    ASSERT_TRUE(played.surface.hasMesh());
+    for (const auto& [what, placement] : steps) {
+        SCOPED_TRACE(what);
+        for (std::size_t i = 0; i < placement.size(); ++i) played.Place(i, placement[i]);
+        played.surface.Rebuild();
+        EXPECT_LT(played.surface.tilesBuiltLastTime(), played.surface.tileCount())
+            << "only the tiles near the change are rebuilt";
+
+        PieceBoard fresh(3);
+        for (std::size_t i = 0; i < placement.size(); ++i) fresh.Place(i, placement[i]);
+        fresh.surface.Build();
+        EXPECT_EQ(played.surface.tileCount(), fresh.surface.tileCount());
+        EXPECT_EQ(FirstDifference(played.Ground(), fresh.Ground()), "");
+    }
+    // The pieces made a difference: the ground over the gap is on the mesh only where one lies.
+    Vec3 onMesh;
+    EXPECT_TRUE(played.surface.SamplePosition({10.5f, 0, 5.5f}, {0.01f, 0.5f, 0.01f}, onMesh));
+    EXPECT_FALSE(played.surface.SamplePosition({5.5f, 0, 4.5f}, {0.01f, 0.5f, 0.01f}, onMesh));
 }
 
 TEST(NavigationSurface, WholeSceneCollectionAndBadSettings) {

@@ -14,6 +14,7 @@
 #include "engine/core/Bounds.h"
 #include "engine/core/World.h"
 #include "engine/navigation/Fwd.h"
+#include "engine/navigation/internal/TileBuild.h"
 
 namespace engine::navigation_detail {
 
@@ -39,12 +40,15 @@ struct SurfaceMesh {
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd;
     dtQueryFilter filter;
-    Vec3 origin{0, 0, 0};  // grid corner (x, z) and the height range's floor (y)
-    float ceiling = 0;     // top of the height range
-    float tileWorld = 1;   // tile edge in world units
+    TileGrid grid;
     std::uint64_t settingsHash = 0;
-    // Input of each built tile's last build, by (x << 32 | z) of its grid coordinates.
-    std::unordered_map<std::uint64_t, std::uint64_t> tileHashes;
+    // The colliders each tile is built from, and the input of its last build.
+    struct Tile {
+        std::vector<ColliderInput*> colliders;
+        std::uint64_t builtHash = 0;
+        bool built = false;
+    };
+    std::unordered_map<TileKey, Tile> tiles;
     std::vector<NavigationAgent*>
         agents;                     // by crowd slot; nullptr where free (its size is the capacity)
     float crowdAgentRadius = 0.2f;  // the largest agent radius the crowd plans for
