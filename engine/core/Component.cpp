@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/core/internal/WorldDispatch.h"
 
 namespace engine {
 
@@ -20,9 +21,9 @@ void Component::SetEnabled(bool enabled) {
     _enabled = enabled;
     if (!_object->activeInHierarchy() || IsDestroyed()) return;
     if (enabled) {
-        world().ComponentBecameActive(*this);
+        core_detail::WorldDispatch::ComponentBecameActive(world(), *this);
     } else {
-        world().ComponentBecameInactive(*this);
+        core_detail::WorldDispatch::ComponentBecameInactive(world(), *this);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/core/internal/WorldDispatch.h"
 
 namespace engine {
 
@@ -43,16 +44,16 @@ void SceneObject::RefreshActiveInHierarchy() {
     _activeInHierarchy = active;
     if (!active) {
         ++_deactivationCount;
-        ++_world->_deactivationEpoch;
+        core_detail::WorldDispatch::ObjectDeactivated(*_world);
     }
     // Indices, not iterators: hooks may add components or children.
     for (std::size_t i = 0; i < _components.size() && _activeInHierarchy == active; ++i) {
         Component& component = *_components[i];
         if (component.IsDestroyed()) continue;
         if (active) {
-            _world->ComponentBecameActive(component);
+            core_detail::WorldDispatch::ComponentBecameActive(*_world, component);
         } else if (component.enabled()) {
-            _world->ComponentBecameInactive(component);
+            core_detail::WorldDispatch::ComponentBecameInactive(*_world, component);
         }
         if (IsDestroyed()) return;
     }
@@ -71,7 +72,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     Component& added = *component;
     added._object = this;
     _components.push_back(std::move(component));
-    if (_activeInHierarchy) _world->ComponentBecameActive(added);
+    if (_activeInHierarchy) core_detail::WorldDispatch::ComponentBecameActive(*_world, added);
     return added;
 }
 

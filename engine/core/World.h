@@ -14,6 +14,10 @@
 
 namespace engine {
 
+namespace core_detail {
+class WorldDispatch;
+}
+
 // The fixed order of one frame.
 enum class FramePhase {
     Input,         // poll input (device or scripted source)
@@ -175,13 +179,12 @@ public:
     // Used by instancing: the copy of `source` inside `copyRoot` (same path of children).
     [[nodiscard]] Component* CopyOf(const Component& source, SceneObject& copyRoot) const;
 
-    // Internal: hook dispatch and lists (used by SceneObject and Component).
+private:
+    // Scene objects and components drive the hook dispatch through it (engine/core/internal).
+    friend class core_detail::WorldDispatch;
     void ComponentBecameActive(Component& component);
     void ComponentBecameInactive(Component& component);  // runs OnDisabled; caller checks enabled
     void ForgetComponent(Component& component);
-
-private:
-    friend class SceneObject;
     void DestroyTree(SceneObject& object);
     void RunFirstFrameHooks();
     template <bool AfterFrame>
