@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
@@ -244,6 +245,7 @@ void World::CompactList(std::vector<Component*>& list, bool afterFrame) {
 
 void World::RunFrame(float unscaledDelta) {
     if (_shutDown) throw InvalidOperationError("World::RunFrame: the world has been shut down");
+    _stepping = std::exchange(_stepRequested, false) && _pauseReasons != 0;
     const bool pausedAtStart = paused();
     unscaledDelta = pausedAtStart ? 0.f : std::max(0.f, unscaledDelta);
     const Time clocksBefore = _time;
@@ -268,6 +270,7 @@ void World::RunFrame(float unscaledDelta) {
             GiveBackFrameTime(clocksBefore);
     }
     _inFrame = false;
+    _stepping = false;
     _phase = FramePhase::Input;
 
     if (_pendingSceneLoad >= 0) {
@@ -288,13 +291,15 @@ void World::GiveBackFrameTime(const Time& before) {
 }
 
 void World::SetPaused(PauseReason reason, bool held) {
-    const bool wasPaused = paused();
-    const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(reason));
+    const bool wasHeld = _pauseReasons != 0;
+    const std::uint8_t bit = ReasonBit(reason);
+    if (held && !(_pauseReasons & bit)) _stepping = false;  // a new hold ends a step
     _pauseReasons = held ? (_pauseReasons | bit) : (_pauseReasons & ~bit);
-    if (paused() == wasPaused) return;
-    LogInfo(paused() ? "game paused" : "game resumed");
+    const bool isHeld = _pauseReasons != 0;
+    if (isHeld == wasHeld) return;
+    LogInfo(isHeld ? "game paused" : "game resumed");
     for (std::size_t i = 0; i < _pauseListeners.size(); ++i) {
-        GuardedCall(nullptr, [&] { _pauseListeners[i](paused()); });
+        GuardedCall(nullptr, [&] { _pauseListeners[i](isHeld); });
     }
 }
 

@@ -37,8 +37,9 @@ enum class FramePhase {
 [[nodiscard]] const char* FramePhaseName(FramePhase phase) noexcept;
 
 // Why the game is held (it runs while nothing holds it): the window lost focus or was
-// minimised, or the app went to the background.
-enum class PauseReason : std::uint8_t { Unfocused, Minimised, Background };
+// minimised, or the app went to the background (the app's life cycle); or a designer holds it
+// from the inspector, and goes on using the window meanwhile.
+enum class PauseReason : std::uint8_t { Unfocused, Minimised, Background, Inspector };
 
 // Base of engine systems attached to a world; made on first use by World::System<S>().
 class WorldSystem {
@@ -154,7 +155,20 @@ public:
     // Holds or releases the game for one reason; it pauses with the first reason and resumes
     // when none is left, telling the pause listeners each time.
     void SetPaused(PauseReason reason, bool held);
-    [[nodiscard]] bool paused() const noexcept { return _pauseReasons != 0; }
+    // Whether this frame is held: false during a step (see StepOneFrame).
+    [[nodiscard]] bool paused() const noexcept { return _pauseReasons != 0 && !_stepping; }
+    [[nodiscard]] bool pausedBy(PauseReason reason) const noexcept {
+        return (_pauseReasons & ReasonBit(reason)) != 0;
+    }
+    // Held by the app's life cycle: the app is away and no input comes meanwhile.
+    [[nodiscard]] bool pausedByLifeCycle() const noexcept {
+        return (_pauseReasons & ~ReasonBit(PauseReason::Inspector)) != 0;
+    }
+    // While held, the next frame runs as one frame of game time (every phase, with its delta:
+    // hooks, routines, tweens, physics, walkers), then the game holds again. The pause listeners
+    // are not told, so sound stays held. A new reason to hold that comes in the step's Input
+    // phase ends it there. Nothing while the game runs.
+    void StepOneFrame() noexcept { _stepRequested = _pauseReasons != 0; }
     // Called with true as the game pauses and false as it resumes, in the order added; systems
     // add theirs when made (they go with the systems at Shutdown).
     void AddPauseListener(std::function<void(bool paused)> listener);
@@ -194,6 +208,9 @@ private:
     void GiveBackFrameTime(const Time& before);
     void DoLoadScene(int buildIndex);
     void ReplaceActiveScene(int buildIndex, std::string name);
+    static constexpr std::uint8_t ReasonBit(PauseReason reason) noexcept {
+        return static_cast<std::uint8_t>(1u << static_cast<unsigned>(reason));
+    }
 
     Time _time;
     std::unique_ptr<Scene> _activeScene;
@@ -204,6 +221,8 @@ private:
     std::vector<std::function<void()>> _steps[static_cast<int>(FramePhase::Count)];
     std::vector<std::function<void(bool)>> _pauseListeners;
     std::uint8_t _pauseReasons = 0;  // bit per PauseReason
+    bool _stepRequested = false;
+    bool _stepping = false;  // this frame is a step of a held game
 
     std::vector<Component*> _pendingFirstFrame;
     std::vector<Component*> _pendingSwap;

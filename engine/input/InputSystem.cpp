@@ -193,10 +193,12 @@ void InputSystem::UpdatePrimary() {
 void InputSystem::Poll() {
     BeginFrame();
     if (_source) _source->Poll(*this);
-    // A held game has no frames of input: what comes meanwhile (and in the frame that pauses)
-    // waits for the first frame back, so no press or release is lost and recordings skip the hold.
-    if (_world.paused()) return;
-    if (_observer)
+    // A game held by the app's life cycle has no frames of input: what comes meanwhile (and in
+    // the frame that pauses) waits for the first frame back, so no press or release is lost and
+    // recordings skip the hold. Held from the inspector, input goes on to its window, but is no
+    // frame of play: recordings skip that too.
+    if (_world.pausedByLifeCycle() && _world.paused()) return;
+    if (_observer && !_world.paused())
         _observer(std::span<const InputEvent>(_queue).subspan(std::min(_carried, _queue.size())));
     // Events that waited come first: they happened before this frame's.
     _waiting.clear();

@@ -73,7 +73,8 @@ public:
     void SetObserver(Observer observer) { _observer = std::move(observer); }
 
     // Applied at once, not queued: pauses or resumes the world (World::SetPaused). Input queued
-    // while the world is paused waits for the first frame after it resumes.
+    // while the app's life cycle holds the world waits for the first frame after it resumes;
+    // while only the inspector holds it, input goes on (to the inspector's window).
     void ReportAppEvent(AppEvent event);
 
     // --- This frame ---

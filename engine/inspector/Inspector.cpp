@@ -19,6 +19,7 @@ namespace {
 
 constexpr float kMargin = 8.f;
 constexpr float kPreferredWidth = 520.f;
+constexpr float kHierarchyShare = 0.3f;  // of the window's height; the selected object has the rest
 
 // Each live component's gizmos, with a fresh matrix and colour, under `object`.
 void DrawGizmosUnder(const SceneObject& object) {
@@ -40,25 +41,33 @@ Inspector::Inspector(World& world) : _world(world) {
 }
 
 Inspector::~Inspector() {
-    SetOpen(false);
+    // The world is going: its hold and listeners go with it.
+    StopDrawing();
     if (auto* gui = _world.FindSystem<ImmediateGui>()) gui->RemoveScreen(_screen);
 }
 
 void Inspector::SetOpen(bool open) {
     if (open == _open) return;
-    _open = open;
-    auto* gui = _world.FindSystem<ImmediateGui>();
-    auto* render = _world.FindSystem<RenderSystem>();
-    if (open) {
-        // The game keeps the pointers that are not on the window.
-        _gaveTakesPointer = !gui->takesPointerFromGame();
-        gui->SetTakesPointerFromGame(true);
-        render->SetGizmoDrawer([this] { DrawGizmos(); });
+    if (!open) {
+        StopDrawing();
+        _world.SetPaused(PauseReason::Inspector, false);
         return;
     }
+    _open = true;
+    // The game keeps the pointers that are not on the window.
+    auto& gui = _world.System<ImmediateGui>();
+    _gaveTakesPointer = !gui.takesPointerFromGame();
+    gui.SetTakesPointerFromGame(true);
+    _world.System<RenderSystem>().SetGizmoDrawer([this] { DrawGizmos(); });
+}
+
+void Inspector::StopDrawing() {
+    if (!_open) return;
+    _open = false;
     _shown.clear();
+    auto* gui = _world.FindSystem<ImmediateGui>();
     if (gui && _gaveTakesPointer) gui->SetTakesPointerFromGame(false);
-    if (render) render->SetGizmoDrawer({});
+    if (auto* render = _world.FindSystem<RenderSystem>()) render->SetGizmoDrawer({});
 }
 
 void Inspector::Select(SceneObject* object) {
@@ -85,8 +94,9 @@ void Inspector::Draw() {
     _shown.clear();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(kMargin, kMargin), ImGuiCond_FirstUseEver);
+    // As tall as the screen lets it be: the selected object's components need the room.
     ImGui::SetNextWindowSize(
-        ImVec2(std::min(kPreferredWidth, display.x - 2 * kMargin), display.y * 0.6f),
+        ImVec2(std::min(kPreferredWidth, display.x - 2 * kMargin), display.y - 2 * kMargin),
         ImGuiCond_FirstUseEver);
     bool keepOpen = true;
     if (ImGui::Begin("Inspector (F2)", &keepOpen, ImGuiWindowFlags_NoSavedSettings)) {
@@ -106,14 +116,25 @@ void Inspector::RecordItem(const std::string& key) {
 }
 
 void Inspector::DrawToolBar() {
-    ImGui::Text("frame %lld, %.2f s", static_cast<long long>(_world.time().frameCount),
-                _world.time().time);
+    const bool holding = _world.pausedBy(PauseReason::Inspector);
+    const char* hold = holding ? "Resume" : "Pause";
+    if (ImGui::Button(hold)) _world.SetPaused(PauseReason::Inspector, !holding);
+    RecordItem(hold);
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!holding);
+    if (ImGui::Button("Step (F3)") || (holding && Input::KeyDown(kStepKey))) _world.StepOneFrame();
+    RecordItem("Step (F3)");
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::Text("frame %lld, %.2f s%s", static_cast<long long>(_world.time().frameCount),
+                _world.time().time, _world.paused() ? ", held" : "");
 }
 
 void Inspector::DrawHierarchy() {
     ImGui::Separator();
     ImGui::TextUnformatted("Hierarchy");
-    ImGui::BeginChild("hierarchy", ImVec2(0, ImGui::GetContentRegionAvail().y * 0.4f), true);
+    ImGui::BeginChild("hierarchy", ImVec2(0, ImGui::GetContentRegionAvail().y * kHierarchyShare),
+                      true);
     for (const Scene* scene : {&_world.activeScene(), &_world.persistentScene()}) {
         for (const auto& root : scene->roots()) {
             if (!root->IsDestroyed()) DrawNode(*root, root->name());
@@ -183,9 +204,9 @@ void Inspector::DrawComponent(Component& component) {
     bool enabled = component.enabled();
     if (ImGui::Checkbox("##enabled", &enabled)) component.SetEnabled(enabled);
     if (open) {
-        FieldEditor editor(type, [this](const std::string& key) { RecordItem(key); });
-        component.VisitFields(editor);
-        for (const std::string& command : CommandRegistry::Names(component)) {
+        // The commands first, under the header: in reach however many fields follow.
+        const std::vector<std::string> commands = CommandRegistry::Names(component);
+        for (const std::string& command : commands) {
             ImmediateGui::UseGlyphsOf(command);
             // A command that fails is logged naming the component; the inspector goes on.
             if (ImGui::Button(command.c_str()))
@@ -193,7 +214,9 @@ void Inspector::DrawComponent(Component& component) {
             RecordItem(command);
             ImGui::SameLine();
         }
-        ImGui::NewLine();
+        if (!commands.empty()) ImGui::NewLine();
+        FieldEditor editor(type, [this](const std::string& key) { RecordItem(key); });
+        component.VisitFields(editor);
     }
     ImGui::PopID();
 }

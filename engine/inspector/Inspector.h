@@ -19,6 +19,7 @@ namespace engine {
 class Inspector final : public WorldSystem {
 public:
     static constexpr Key kToggleKey = Key::F2;
+    static constexpr Key kStepKey = Key::F3;  // one frame while it holds the game
 
     explicit Inspector(World& world);
     ~Inspector() override;
@@ -26,6 +27,7 @@ public:
     Inspector& operator=(const Inspector&) = delete;
 
     [[nodiscard]] bool isOpen() const noexcept { return _open; }
+    // Closing it lets go of the game if it held it.
     void SetOpen(bool open);
     // The object whose components are shown; nullptr when none (or it was destroyed).
     [[nodiscard]] SceneObject* selected() const noexcept { return _selected.get(); }
@@ -45,6 +47,7 @@ public:
 
 private:
     void Draw();
+    void StopDrawing();
     void DrawToolBar();
     void DrawHierarchy();
     void DrawNode(SceneObject& object, const std::string& path);

@@ -1,6 +1,7 @@
 // Losing focus, minimising and going to the background hold the game where it is: no clock
 // moves, no hook, routine or tween runs, no sound plays; the event that undoes it lets all of it
 // go on from there. Sent through the scripted input source, as the platform would send them.
+// A designer's hold (the inspector's) steps the game one frame at a time.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,8 @@
 #include "engine/host/HeadlessHost.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInputSource.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/routine/Routine.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "tests/support/FrameCounter.h"
@@ -180,6 +183,102 @@ TEST(Pause, InputThatComesWhileHeldWaitsForTheFirstFrameBack) {
     EXPECT_TRUE(observed.back().empty());
     ASSERT_EQ(system.pointers().size(), 1u);
     EXPECT_TRUE(system.pointers()[0].wentUp);
+}
+
+// Where a run stands: what the game moved, with a falling body.
+struct Stance {
+    Moving::Snapshot moved;
+    Vec3 fallen;
+    std::vector<bool> told;
+};
+
+// Twelve frames of play: straight through, or held after six and then stepped six times, with
+// held frames before, between and after the steps.
+Stance PlayTwelveFrames(bool stepped) {
+    World world;
+    HeadlessHost host(world, HostOptions{});
+    Moving moving(world);
+    SceneObject& ball = world.CreateObject("Ball");
+    ball.AddComponent<SphereCollider>();
+    ball.AddComponent<RigidBody>();
+    host.RunFrames(6);
+    if (!stepped) {
+        host.RunFrames(6);
+        return {moving.Take(world), ball.transform().position(), moving.told};
+    }
+    world.SetPaused(PauseReason::Inspector, true);
+    for (int step = 0; step < 6; ++step) {
+        const Moving::Snapshot held = moving.Take(world);
+        host.RunFrames(3);
+        ExpectHeld(moving.Take(world), held);
+        world.StepOneFrame();
+        host.RunFrame();
+        EXPECT_TRUE(world.paused()) << "after step " << step + 1;
+        EXPECT_EQ(moving.Take(world).frames, held.frames + 1);
+    }
+    host.RunFrames(3);
+    return {moving.Take(world), ball.transform().position(), moving.told};
+}
+
+TEST(Pause, EachStepOfAHeldGameIsOneFrameOfPlayThenItHoldsAgain) {
+    const Stance straight = PlayTwelveFrames(false);
+    const Stance stepped = PlayTwelveFrames(true);
+    EXPECT_EQ(stepped.moved.time, straight.moved.time);
+    EXPECT_EQ(stepped.moved.frames, straight.moved.frames);
+    EXPECT_EQ(stepped.moved.routineSteps, straight.moved.routineSteps);
+    EXPECT_EQ(stepped.moved.x, straight.moved.x) << "the tween";
+    EXPECT_EQ(stepped.fallen, straight.fallen) << "the physics";
+    EXPECT_LT(stepped.fallen.y, 0.f);
+    // Steps are no resume: sound stays held, and the listeners hear of the hold once.
+    EXPECT_EQ(stepped.told, std::vector<bool>{true});
+}
+
+TEST(Pause, AStepAsksNothingOfARunningGameAndAHoldThatComesInItsInputEndsIt) {
+    World world;
+    HeadlessHost host(world, HostOptions{});
+    ScriptedInputSource& input = host.UseScriptedPointers();
+    Moving moving(world);
+    host.RunFrames(2);
+    world.StepOneFrame();  // running: no step waits for the next hold
+    world.SetPaused(PauseReason::Inspector, true);
+    Moving::Snapshot held = moving.Take(world);
+    host.RunFrames(2);
+    ExpectHeld(moving.Take(world), held);
+
+    input.SendAppEvent(AppEvent::Minimised);
+    world.StepOneFrame();
+    host.RunFrame();  // the step's Input phase hears of the window going away
+    ExpectHeld(moving.Take(world), held);
+    EXPECT_TRUE(world.pausedByLifeCycle());
+}
+
+// The two holds, each let go while the other stands, in both orders.
+TEST(Pause, TheInspectorsHoldAndTheLifeCyclesDoNotLetGoOfEachOther) {
+    World world;
+    HeadlessHost host(world, HostOptions{});
+    ScriptedInputSource& input = host.UseScriptedPointers();
+    Moving moving(world);
+    host.RunFrames(2);
+
+    world.SetPaused(PauseReason::Inspector, true);
+    input.SendAppEvent(AppEvent::FocusLost).Wait(2).SendAppEvent(AppEvent::FocusGained);
+    host.RunFrames(4);
+    EXPECT_TRUE(world.paused());
+    EXPECT_TRUE(world.pausedBy(PauseReason::Inspector));
+    EXPECT_FALSE(world.pausedByLifeCycle());
+    world.SetPaused(PauseReason::Inspector, false);
+    EXPECT_FALSE(world.paused());
+
+    input.SendAppEvent(AppEvent::Minimised);
+    host.RunFrame();
+    world.SetPaused(PauseReason::Inspector, true);
+    world.SetPaused(PauseReason::Inspector, false);
+    host.RunFrames(2);
+    EXPECT_TRUE(world.paused());
+    input.SendAppEvent(AppEvent::Restored);
+    host.RunFrame();
+    EXPECT_FALSE(world.paused());
+    EXPECT_EQ(moving.told, (std::vector<bool>{true, false, true, false}));
 }
 
 }  // namespace

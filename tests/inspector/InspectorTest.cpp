@@ -31,6 +31,7 @@
 #include "src/Toolkit/Visuals/SiblingSetter.h"
 #include "src/Toolkit/Visuals/Tilter.h"
 #include "src/Toolkit/Visuals/TwoPointArrow.h"
+#include "tests/support/FieldSetter.h"
 
 using namespace engine;
 
@@ -215,6 +216,20 @@ TEST_F(InspectorTest, ACommandButtonRunsTheComponentsCommand) {
     Tap("Find self and children");
     controller.SetColor({0, 1, 0, 1});
     EXPECT_EQ(title.color(), (Color{0, 1, 0, 1})) << "the command found the panel's graphic";
+}
+
+TEST_F(InspectorTest, ACommandBelowManyFieldsIsInReachOfATap) {
+    // A heap among a scene of other objects: the hierarchy has entries to list as well.
+    for (int i = 0; i < 12; ++i) world.CreateObject("Prop " + std::to_string(i));
+    SceneObject& rock = world.CreateTemplateObject("Rock");
+    SceneObject& pile = world.CreateObject("Pile");
+    auto& heaper = pile.AddComponent<Olvarn::Heaper>();
+    testing_support::SetField<EngineObject*>(heaper, "_object", &rock);
+    testing_support::SetField<std::int32_t>(heaper, "_amount", 5);
+    inspector().Select(&pile);
+    PressToggleKey();
+    Tap("Heap");
+    EXPECT_EQ(heaper.heaped().size(), 5u);
 }
 
 TEST_F(InspectorTest, APressOnTheInspectorDoesNotReachTheGame) {
