@@ -32,6 +32,7 @@ constexpr float kMaxPieceCell = 18;
 constexpr float kPieceGap = 14;
 constexpr float kVerdictHeight = 124;
 constexpr float kMaxCell = 44;
+constexpr float kBoardTop = 2 * kMargin + kToolHeight;  // below the title field
 
 const char* ToolLabel(LevelEditor::Tool tool) {
     using Tool = LevelEditor::Tool;
@@ -128,7 +129,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 float LevelEditor::Layout::cellSize() const {
     const float width = screenWidth - 3 * kMargin - kToolWidth;
-    const float height = screenHeight - 3 * kMargin - kVerdictHeight -
+    const float height = screenHeight - 4 * kMargin - kToolHeight - kVerdictHeight -
                          2 * (LevelDraft::kPieceGrid * pieceCellSize() + kPieceGap);
     return std::clamp(
         std::min(width / static_cast<float>(boardWidth), height / static_cast<float>(boardHeight)),
@@ -141,14 +142,18 @@ engine::Rect LevelEditor::Layout::ToolArea(Tool tool) const {
             kToolWidth, kToolHeight};
 }
 
+engine::Rect LevelEditor::Layout::TitleArea() const {
+    return {2 * kMargin + kToolWidth, kMargin, screenWidth - 3 * kMargin - kToolWidth, kToolHeight};
+}
+
 engine::Rect LevelEditor::Layout::BoardCellArea(int column, int row) const {
     const float cell = cellSize();
     return {2 * kMargin + kToolWidth + static_cast<float>(column) * cell,
-            kMargin + static_cast<float>(row) * cell, cell - 1, cell - 1};
+            kBoardTop + static_cast<float>(row) * cell, cell - 1, cell - 1};
 }
 
 engine::Rect LevelEditor::Layout::VerdictArea() const {
-    const float top = kMargin + cellSize() * static_cast<float>(boardHeight) + kMargin;
+    const float top = kBoardTop + cellSize() * static_cast<float>(boardHeight) + kMargin;
     return {2 * kMargin + kToolWidth, top, screenWidth - 3 * kMargin - kToolWidth, kVerdictHeight};
 }
 
@@ -271,6 +276,9 @@ void LevelEditor::Draw() {
                                        : kToolColour;
         if (ImmediateGui::Button(at.ToolArea(tool), label, fill)) Apply(tool);
     }
+    if (const auto title = ImmediateGui::TextField(at.TitleArea(), "title", _draft.title(),
+                                                   kMaxTitleBytes, "title (press to type it)"))
+        SetTitle(*title);
     for (int row = 0; row < _draft.height(); ++row) {
         for (int column = 0; column < _draft.width(); ++column) {
             const char cell = _draft.At(column, row);
@@ -323,6 +331,18 @@ void LevelEditor::PaintCell(int column, int row) {
     }
     LevelDraft changed = _draft;
     if (changed.Paint(column, row, cell)) Change(changed);
+}
+
+void LevelEditor::SetTitle(const std::string& title) {
+    // The level text keeps a title without the spaces around it.
+    const std::size_t first = title.find_first_not_of(" \t");
+    const std::string trimmed =
+        first == std::string::npos ? ""
+                                   : title.substr(first, title.find_last_not_of(" \t") + 1 - first);
+    if (trimmed == _draft.title()) return;
+    LevelDraft changed = _draft;
+    changed.SetTitle(trimmed);
+    Change(changed);
 }
 
 void LevelEditor::Apply(Tool tool) {
@@ -469,6 +489,8 @@ void LevelEditor::OnFrame() {
         }
         return;
     }
+    // Keys typed into the title are no shortcuts.
+    if (world().System<engine::ImmediateGui>().typingIntoField()) return;
     if (Input::KeyDown(Key::P) && !control) Apply(Tool::Play);
     if (control && Input::KeyDown(Key::Z)) Apply(Tool::Undo);
     if (control && Input::KeyDown(Key::Y)) Apply(Tool::Redo);

@@ -4,7 +4,8 @@
 // codes; six small grids draw the piece maps. Every change is checked by the solver at once and
 // its verdict shown; P plays the level in the game and Escape (or winning it) comes back; the
 // level is saved in the level text format, and a level the checker would refuse is saved only
-// when asked again ("Save anyway"). Ctrl+Z and Ctrl+Y undo and redo.
+// when asked again ("Save anyway"). A text field above the board holds the level's title (an
+// edit counts once it ends: Return, or a press elsewhere). Ctrl+Z and Ctrl+Y undo and redo.
 #include <string>
 #include <vector>
 
@@ -44,12 +45,16 @@ public:
         float screenWidth = 0, screenHeight = 0;
         int boardWidth = 1, boardHeight = 1;
         [[nodiscard]] engine::Rect ToolArea(Tool tool) const;
+        [[nodiscard]] engine::Rect TitleArea() const;  // the title's text field, over the board
         [[nodiscard]] engine::Rect BoardCellArea(int column, int row) const;
         [[nodiscard]] engine::Rect PieceCellArea(int piece, int x, int y) const;
         [[nodiscard]] engine::Rect VerdictArea() const;
         [[nodiscard]] float cellSize() const;       // of a board cell
         [[nodiscard]] float pieceCellSize() const;  // of a piece grid's cell
     };
+
+    // The longest title the field takes, in bytes of UTF-8.
+    static constexpr std::size_t kMaxTitleBytes = 80;
 
     // A level name is letters, digits, '_' and '-' (it names a file in the levels folder).
     [[nodiscard]] static bool IsLevelName(const std::string& name);
@@ -85,6 +90,7 @@ private:
                   std::vector<MorvanePuzzle::LevelDraft>& to);
     void Reassess();
     void PaintCell(int column, int row);
+    void SetTitle(const std::string& title);
     void Play();
     void BackToEditing(const std::string& why);
     void Save(bool evenIfRefused);

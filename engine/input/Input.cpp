@@ -81,5 +81,8 @@ bool Input::KeyHeld(Key key) {
 bool Input::KeyUp(Key key) {
     return System().KeyUp(key);
 }
+std::string_view Input::typedText() {
+    return System().typedText();
+}
 
 }  // namespace engine

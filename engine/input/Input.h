@@ -2,6 +2,7 @@
 // Polled input of the current world's frame (see InputSystem for the rules): the primary
 // pointer, the touches and the keyboard. InvalidOperationError when there is no current world.
 #include <cstdint>
+#include <string_view>
 
 #include "engine/core/Math.h"
 #include "engine/input/Key.h"
@@ -44,6 +45,8 @@ public:
     [[nodiscard]] static bool KeyDown(Key key);
     [[nodiscard]] static bool KeyHeld(Key key);
     [[nodiscard]] static bool KeyUp(Key key);
+    // The characters typed this frame, UTF-8 (valid until the next frame).
+    [[nodiscard]] static std::string_view typedText();
 };
 
 }  // namespace engine

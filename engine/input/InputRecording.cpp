@@ -103,6 +103,8 @@ char EventLetter(InputEventKind kind) {
             return 'k';
         case InputEventKind::KeyUp:
             return 'K';
+        case InputEventKind::Text:
+            return 'c';
     }
     return '?';
 }
@@ -219,6 +221,7 @@ private:
             return {letter == 'k' ? InputEventKind::KeyDown : InputEventKind::KeyUp,
                     Number<int>(body, "a key event")};
         }
+        if (letter == 'c') return {InputEventKind::Text, Number<int>(body, "a typed character")};
         InputEventKind kind;
         switch (letter) {
             case 'd':
@@ -339,7 +342,9 @@ void InputRecordingWriter::WriteFrame(const RecordedFrame& frame) {
         _out << " s" << frame.screen.x << 'x' << frame.screen.y;
     for (const InputEvent& e : frame.events) {
         _out << ' ' << EventLetter(e.kind) << e.target;
-        if (e.kind == InputEventKind::KeyDown || e.kind == InputEventKind::KeyUp) continue;
+        if (e.kind == InputEventKind::KeyDown || e.kind == InputEventKind::KeyUp ||
+            e.kind == InputEventKind::Text)
+            continue;
         _out << ',';
         PutNumber(_out, e.position.x);
         _out << ',';

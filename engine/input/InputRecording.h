@@ -12,7 +12,8 @@
 //   setting PrototypeLevelIndex 3            (one per stored setting at the start)
 //   frames
 //   9a3c01f2 t0.016666668 s540x960           (pose hash; frame length and screen when changed)
-//   51d0e77a d1,270.5,300 k71                (pointer down/move/up: d m u id,x,y; key down/up: k K)
+//   51d0e77a d1,270.5,300 k71 c97            (pointer down/move/up: d m u id,x,y; key down/up:
+//                                            k K and the key; a typed character: c code point)
 //   end 2 00c0ffee00c0ffee 1                 (frames, final pose hash, outcome lines that follow)
 //   outcome level 1 Level01 won in 540 frames
 //

@@ -9,12 +9,69 @@ namespace {
 bool Contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The code point that starts `text` at `at`, moving `at` past it; a byte that starts no valid
+// sequence (a stray continuation, an overlong form, a surrogate) is U+FFFD and moves one byte.
+char32_t NextCodePoint(std::string_view text, std::size_t& at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    int length = 0;  // of the sequence the lead byte starts; 0 for none
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    if ((lead >> 5) == 0x6) length = 2;
+    if ((lead >> 4) == 0xE) length = 3;
+    if ((lead >> 3) == 0x1E) length = 4;
+    if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) {
+        ++at;
+        return kReplacement;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const unsigned char next = byte(at + static_cast<std::size_t>(i));
+        if ((next >> 6) != 2) {
+            ++at;
+            return kReplacement;
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++at;
+        return kReplacement;
+    }
+    at += static_cast<std::size_t>(length);
+    return c;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 }  // namespace
 
 InputSystem::InputSystem(World& world) : _world(world) {
     _pointers.reserve(16);
     _positionsBefore.reserve(16);
     _queue.reserve(64);
+    _typed.reserve(64);
     _waiting.reserve(64);
     _world.AddFrameStep(FramePhase::Input, [this] { Poll(); });
 }
@@ -43,6 +100,11 @@ void InputSystem::QueuePointerUp(int id, Vec2 position) {
 }
 void InputSystem::QueueKey(Key key, bool down) {
     Queue({down ? InputEventKind::KeyDown : InputEventKind::KeyUp, static_cast<int>(key), {}});
+}
+void InputSystem::QueueText(std::string_view utf8) {
+    for (std::size_t at = 0; at < utf8.size();) {
+        Queue({InputEventKind::Text, static_cast<int>(NextCodePoint(utf8, at)), {}});
+    }
 }
 
 void InputSystem::ReportAppEvent(AppEvent event) {
@@ -98,12 +160,18 @@ void InputSystem::BeginFrame() {
         _positionsBefore.push_back(p.position);
     }
     for (std::uint8_t& bits : _keys) bits &= kHeld;
+    _typed.clear();
     _blockedPointers.clear();
     _blockedKeys.clear();
     _primaryHeldBefore = _primaryHeld;
 }
 
 bool InputSystem::Apply(const InputEvent& e) {
+    if (e.kind == InputEventKind::Text) {
+        // Characters never wait: what is typed within a frame reads as one run.
+        if (e.target > 0) AppendUtf8(_typed, static_cast<char32_t>(e.target));
+        return true;
+    }
     const bool isKey = e.kind == InputEventKind::KeyDown || e.kind == InputEventKind::KeyUp;
     std::vector<int>& blocked = isKey ? _blockedKeys : _blockedPointers;
     if (Contains(blocked, e.target)) return false;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -35,7 +37,16 @@ struct PointerState {
 };
 
 // One reported event, as queued: a pointer's press, move or release at a position, or a key.
-enum class InputEventKind : std::uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
+// Text is one typed character (its Unicode code point in `target`), as the platform composes it
+// from keys (shift, dead keys, input methods).
+enum class InputEventKind : std::uint8_t {
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    KeyDown,
+    KeyUp,
+    Text
+};
 struct InputEvent {
     InputEventKind kind;
     int target;  // pointer id, or the key's value
@@ -64,6 +75,8 @@ public:
     void QueuePointerMove(int id, Vec2 position);
     void QueuePointerUp(int id, Vec2 position);
     void QueueKey(Key key, bool down);
+    // Every character of `utf8` typed, in order (a byte that is no UTF-8 counts as U+FFFD).
+    void QueueText(std::string_view utf8);
     void Queue(const InputEvent& event) { _queue.push_back(event); }
 
     // Sees, once per frame that is not paused, every event reported for it (queued since the last
@@ -86,6 +99,8 @@ public:
     [[nodiscard]] bool KeyHeld(Key key) const noexcept { return KeyBits(key) & kHeld; }
     [[nodiscard]] bool KeyDown(Key key) const noexcept { return KeyBits(key) & kWentDown; }
     [[nodiscard]] bool KeyUp(Key key) const noexcept { return KeyBits(key) & kWentUp; }
+    // The characters typed this frame, UTF-8.
+    [[nodiscard]] std::string_view typedText() const noexcept { return _typed; }
 
     // The primary pointer: the mouse once it has been seen; otherwise the touches, held while
     // any touch is down, going down with the first and up with the last, at the position of the
@@ -110,6 +125,7 @@ private:
     std::vector<PointerState> _pointers;
     std::vector<Vec2> _positionsBefore;  // parallel to _pointers, for the deltas
     std::array<std::uint8_t, kKeyCount> _keys{};
+    std::string _typed;
     std::vector<InputEvent> _queue;
     std::vector<InputEvent> _waiting;
     std::size_t _carried = 0;  // events at the front of _queue that waited from the last frame

@@ -36,6 +36,9 @@ ScriptedInputSource& ScriptedInputSource::KeyDown(Key key) {
 ScriptedInputSource& ScriptedInputSource::KeyUp(Key key) {
     return Add({.kind = StepKind::KeyUp, .key = key});
 }
+ScriptedInputSource& ScriptedInputSource::Type(std::string_view utf8) {
+    return Add({.kind = StepKind::Text, .text = std::string(utf8)});
+}
 ScriptedInputSource& ScriptedInputSource::SendAppEvent(AppEvent event) {
     return Add({.kind = StepKind::AppEvent, .appEvent = event});
 }
@@ -87,6 +90,9 @@ void ScriptedInputSource::Run(Step& step, InputSystem& input) {
             break;
         case StepKind::KeyUp:
             input.QueueKey(step.key, false);
+            break;
+        case StepKind::Text:
+            input.QueueText(step.text);
             break;
         case StepKind::AppEvent:
             input.ReportAppEvent(step.appEvent);

@@ -9,6 +9,8 @@
 // after a release. Any other id is a touch that exists from its press to its release.
 #include <deque>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -35,6 +37,8 @@ public:
     ScriptedInputSource& Tap(int pointerId, Vec2 screenPoint);
     ScriptedInputSource& KeyDown(Key key);
     ScriptedInputSource& KeyUp(Key key);
+    // Types `utf8` as the platform reports typing (the characters, not the keys behind them).
+    ScriptedInputSource& Type(std::string_view utf8);
     // What the platform would say about the window or the app (focus, minimised, background).
     ScriptedInputSource& SendAppEvent(AppEvent event);
     // The steps after this one run `frames` frames later.
@@ -52,7 +56,7 @@ public:
     void Poll(InputSystem& input) override;
 
 private:
-    enum class StepKind { Press, Move, Glide, Release, KeyDown, KeyUp, AppEvent, Wait, Call };
+    enum class StepKind { Press, Move, Glide, Release, KeyDown, KeyUp, Text, AppEvent, Wait, Call };
     struct Step {
         StepKind kind;
         int pointerId = 0;
@@ -60,6 +64,7 @@ private:
         int frames = 0;
         Key key = Key::None;
         AppEvent appEvent = AppEvent::FocusGained;
+        std::string text{};
         std::function<void(ScriptedInputSource&)> action{};
     };
     struct Glide {

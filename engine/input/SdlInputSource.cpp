@@ -164,6 +164,9 @@ void SdlInputSource::Poll(InputSystem& input) {
                     _mouseLeftWindow = 0;
                 }
                 break;
+            case SDL_TEXTINPUT:
+                input.QueueText(event.text.text);
+                break;
             case SDL_MOUSEMOTION:
                 if (event.motion.which == SDL_TOUCH_MOUSEID) break;
                 input.QueuePointerMove(kMousePointerId, FromWindow(event.motion.windowID,

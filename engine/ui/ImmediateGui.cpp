@@ -48,6 +48,44 @@ void RequireBuilding(const char* where) {
             Str(where, ": called outside an immediate-mode screen's draw callback"));
 }
 
+// The keys that edit text, held in the immediate-mode key table under our own key values.
+constexpr std::pair<ImGuiKey_, Key> kEditingKeys[] = {
+    {ImGuiKey_Tab, Key::Tab},
+    {ImGuiKey_LeftArrow, Key::LeftArrow},
+    {ImGuiKey_RightArrow, Key::RightArrow},
+    {ImGuiKey_UpArrow, Key::UpArrow},
+    {ImGuiKey_DownArrow, Key::DownArrow},
+    {ImGuiKey_Delete, Key::Delete},
+    {ImGuiKey_Backspace, Key::Backspace},
+    {ImGuiKey_Space, Key::Space},
+    {ImGuiKey_Enter, Key::Return},
+    {ImGuiKey_Escape, Key::Escape},
+    {ImGuiKey_A, Key::A},
+    {ImGuiKey_C, Key::C},
+    {ImGuiKey_V, Key::V},
+    {ImGuiKey_X, Key::X},
+    {ImGuiKey_Y, Key::Y},
+    {ImGuiKey_Z, Key::Z},
+};
+
+// This frame's keys and typed characters, for the text fields.
+void FeedKeyboard(ImGuiIO& io) {
+    for (const auto& [imguiKey, key] : kEditingKeys) {
+        io.KeysDown[static_cast<int>(key)] = Input::KeyHeld(key);
+    }
+    io.KeyCtrl = Input::KeyHeld(Key::LeftControl) || Input::KeyHeld(Key::RightControl);
+    io.KeyShift = Input::KeyHeld(Key::LeftShift) || Input::KeyHeld(Key::RightShift);
+    io.KeyAlt = Input::KeyHeld(Key::LeftAlt) || Input::KeyHeld(Key::RightAlt);
+    const std::string_view typed = Input::typedText();
+    const char* at = typed.data();
+    const char* end = at + typed.size();
+    while (at < end) {
+        unsigned int c = 0;
+        at += ImTextCharFromUtf8(&c, at, end);
+        io.AddInputCharacter(c);
+    }
+}
+
 // Every wrapper draws into a borderless, transparent window placed exactly on its area.
 bool BeginArea(Rect area, std::string_view label, const char* kind,
                ImGuiWindowFlags extraFlags = 0) {
@@ -58,9 +96,11 @@ bool BeginArea(Rect area, std::string_view label, const char* kind,
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
         ImGuiWindowFlags_NoBringToFrontOnFocus;
+    // No padding, and no minimum size: small areas side by side must not overlap.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1, 1));
     const bool open = ImGui::Begin(id.c_str(), nullptr, kFlags | extraFlags);
-    ImGui::PopStyleVar();
+    ImGui::PopStyleVar(2);
     return open;
 }
 
@@ -73,6 +113,7 @@ ImmediateGui::ImmediateGui(World& world) : _world(world), _render(&world.System<
     ImGui::SetCurrentContext(context);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // no layout files next to the game
+    for (const auto& [imguiKey, key] : kEditingKeys) io.KeyMap[imguiKey] = static_cast<int>(key);
     io.LogFilename = nullptr;
     _context = context;
     RebuildFontIfNeeded();
@@ -180,6 +221,7 @@ void ImmediateGui::BuildFrame(RenderFrame& frame) {
     });
     if (_screens.empty()) {
         _wantsPointer = false;
+        _typingIntoField = false;
         _builtLastFrame = false;
         return;
     }
@@ -194,6 +236,7 @@ void ImmediateGui::BuildFrame(RenderFrame& frame) {
     const Vec2 pointer = Input::pointerPosition();
     io.MousePos = ImVec2(pointer.x, static_cast<float>(frame.height) - pointer.y);
     io.MouseDown[0] = Input::PointerHeld();
+    FeedKeyboard(io);
 
     ImGui::NewFrame();
     _building = true;
@@ -212,6 +255,7 @@ void ImmediateGui::BuildFrame(RenderFrame& frame) {
     _building = false;
     ImGui::Render();
     _wantsPointer = io.WantCaptureMouse;
+    _typingIntoField = io.WantTextInput;
     _builtLastFrame = true;
     _lastFrameHeight = frame.height;
     frame.drawImmediateGui = true;
@@ -268,6 +312,40 @@ void ImmediateGui::Label(Rect area, std::string_view text) {
     if (BeginArea(area, text, "label", ImGuiWindowFlags_NoInputs))
         ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::End();
+}
+
+std::optional<std::string> ImmediateGui::TextField(Rect area, std::string_view id,
+                                                   std::string_view text, std::size_t maxBytes,
+                                                   std::string_view hint) {
+    RequireBuilding("ImmediateGui::TextField");
+    ImmediateGui& gui = *tBuilding;
+    std::optional<std::string> ended;
+    if (BeginArea(area, id, "field")) {
+        const std::string label = Str("##", id);
+        const ImGuiID field = ImGui::GetID(label.c_str());
+        // The edit lives here from its first frame until the frame that reports its end (one
+        // after the press elsewhere or the Return), as the caller keeps only what is settled.
+        const bool editing = gui._editedField == field;
+        std::string buffer(editing ? std::string_view(gui._fieldEdit) : text.substr(0, maxBytes));
+        buffer.resize(maxBytes + 1, '\0');  // room for maxBytes and the terminating zero
+        UseGlyphsOf(buffer.c_str());
+        UseGlyphsOf(hint);
+        const std::string hintText(hint);
+        ImGui::SetNextItemWidth(area.width);
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                            ImVec2(6, std::max(0.f, (area.height - ImGui::GetFontSize()) / 2)));
+        ImGui::InputTextWithHint(label.c_str(), hintText.c_str(), buffer.data(), buffer.size());
+        ImGui::PopStyleVar();
+        if (ImGui::IsItemActive()) {
+            gui._editedField = field;
+            gui._fieldEdit.assign(buffer.c_str());
+        } else if (editing) {
+            if (ImGui::IsItemDeactivatedAfterEdit()) ended = gui._fieldEdit;
+            gui._editedField = 0;
+        }
+    }
+    ImGui::End();
+    return ended;
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ public:
 
     // Whether the last frame's screens hovered or held the pointer.
     [[nodiscard]] bool wantsPointer() const noexcept { return _wantsPointer; }
+    // Whether keys went to a text field last frame (so they are no shortcuts meanwhile).
+    [[nodiscard]] bool typingIntoField() const noexcept { return _typingIntoField; }
     // Whether a pointer at `screenPoint` (pixels, origin at the lower left) lies on one of the
     // windows the last frame drew (labels aside), or the screens hold a press begun on them. A
     // finger's first touch counts, before any hover has been seen.
@@ -54,6 +57,13 @@ public:
     static void Panel(Rect area, Color fill);
     // Text only; it takes no pointer input.
     static void Label(Rect area, std::string_view text);
+    // A one-line text field named `id` that shows `text` (`hint` while it is empty): a press
+    // puts the typing there, up to `maxBytes` of UTF-8. The edited text comes back on the frame
+    // an edit that changed something ends (Return, or a press elsewhere); Escape takes the edit
+    // back. One field is edited at a time.
+    static std::optional<std::string> TextField(Rect area, std::string_view id,
+                                                std::string_view text, std::size_t maxBytes,
+                                                std::string_view hint = {});
     // Makes sure the screens' font has every character of `text` (CJK included) from the next
     // frame on; the wrappers do it for their own texts. Characters the font lacks show as '?'.
     static void UseGlyphsOf(std::string_view text);
@@ -78,6 +88,9 @@ private:
     ScreenId _nextId = 1;
     bool _building = false;
     bool _wantsPointer = false;
+    bool _typingIntoField = false;
+    std::uint32_t _editedField = 0;  // the immediate-mode id of the field being edited, or 0
+    std::string _fieldEdit;
     bool _builtLastFrame = false;
     int _lastFrameHeight = 0;
     // Characters beyond the default set that the screens have shown, kept sorted.

@@ -101,6 +101,7 @@ TEST_F(LevelEditorTest, ADesignerPaintsALevelThatThenPassesTheChecker) {
     EXPECT_EQ(editor->draft().At(1, 0), '1');
     EXPECT_EQ(editor->draft().At(7, 2), 'b');
     EXPECT_EQ(editor->draft().pieceCount(), 3);
+    EXPECT_TRUE(editor->draft().PieceCell(2, 1, 0)) << "a small cell takes its own tap";
     EXPECT_EQ(editor->assessment().report.verdict, MorvanePuzzle::SolverVerdict::Solvable);
     EXPECT_TRUE(editor->assessment().problem.empty()) << editor->assessment().problem;
     const std::vector<std::string> verdict = editor->VerdictLines();
@@ -205,6 +206,51 @@ TEST_F(LevelEditorTest, PPlaysTheLevelAtOnceAndWinningOrEscapeComesBack) {
     game->DragPiece(0, solution->placements[0]->x, solution->placements[0]->y);
     ASSERT_TRUE(game->RunUntil([&] { return !editor->playing(); }, 60 * 20));
     EXPECT_EQ(editor->status().rfind("won in ", 0), 0u) << editor->status();
+}
+
+TEST_F(LevelEditorTest, TheTitleIsTypedIntoItsFieldSavedWithTheLevelAndUndoneLikeAnyChange) {
+    Open("Level62");
+    ASSERT_TRUE(editor->draft().title().empty());
+    Tap(editor->layout().TitleArea());
+    game->input->Type("  Over the bridgee");
+    game->input->Wait(1);
+    PressKeys({engine::Key::Backspace});
+    // A key typed into the field is no shortcut: P types a "p" and plays nothing.
+    game->input->Type(" ").KeyDown(engine::Key::P).Type("p").Wait(1).KeyUp(engine::Key::P);
+    PressKeys({engine::Key::Return});
+    EXPECT_FALSE(editor->playing());
+    EXPECT_EQ(editor->draft().title(), "Over the bridge p") << "spaces around it are dropped";
+
+    // Escape takes an edit back; a press elsewhere ends one as Return does.
+    Tap(editor->layout().TitleArea());
+    game->input->Type(" and back");
+    PressKeys({engine::Key::Escape});
+    EXPECT_EQ(editor->draft().title(), "Over the bridge p");
+    game->host.RunFrames(30);  // so that the next tap is no double click (which picks a word)
+    Tap(editor->layout().TitleArea());
+    PressKeys({engine::Key::Backspace});
+    PressKeys({engine::Key::Backspace});
+    TapCell(4, 1);  // the gap brush paints a gap on a gap: no change of its own
+    EXPECT_EQ(editor->draft().title(), "Over the bridge");
+
+    PressKeys({engine::Key::LeftControl, engine::Key::Z});
+    EXPECT_EQ(editor->draft().title(), "Over the bridge p");
+    PressKeys({engine::Key::LeftControl, engine::Key::Z});
+    EXPECT_TRUE(editor->draft().title().empty());
+    PressKeys({engine::Key::LeftControl, engine::Key::Y});
+    PressKeys({engine::Key::LeftControl, engine::Key::Y});
+    EXPECT_EQ(editor->draft().title(), "Over the bridge");
+
+    TapPieceCell(0, 0, 0);
+    TapPieceCell(0, 1, 0);
+    TapPieceCell(0, 2, 0);  // a piece that spans the gap
+    TapTool(Tool::Save);
+    ASSERT_EQ(editor->status().rfind("saved to ", 0), 0u) << editor->status() << "\n"
+                                                          << editor->draft().ToText();
+    EXPECT_EQ(ReadFile(levels() / "Level62.level").rfind("title: Over the bridge\n", 0), 0u)
+        << ReadFile(levels() / "Level62.level");
+    editor->Open("Level62");
+    EXPECT_EQ(editor->draft().title(), "Over the bridge") << "read back from the file";
 }
 
 TEST(LevelEditorName, OnlyLettersDigitsAndDashesNameALevel) {

@@ -33,7 +33,8 @@ InputRecording Sample() {
     r.frames.push_back({1.f / 60.f,
                         {540, 960},
                         {{InputEventKind::PointerMove, 1, {-3.4028235e38f, 1e-45f}},
-                         {InputEventKind::KeyDown, static_cast<int>(Key::G)}},
+                         {InputEventKind::KeyDown, static_cast<int>(Key::G)},
+                         {InputEventKind::Text, 0x6A4B}},  // a typed 橋
                         0});
     r.frames.push_back({0.25f,
                         {1080, 1920},

@@ -76,6 +76,36 @@ TEST_F(PolledInput, KeysGoDownAreHeldAndGoUpPerFrame) {
     EXPECT_FALSE(Input::KeyHeld(Key::None));
 }
 
+// What the platform reports typed, and the characters the frame reads.
+struct TypedCase {
+    const char* name;
+    std::string reported;
+    std::string read;
+};
+
+class TypedText : public PolledInput, public testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedText, IsReadAsTheFramesCharactersThenGone) {
+    script->Type(GetParam().reported);
+    Frame();
+    EXPECT_EQ(Input::typedText(), GetParam().read);
+    Frame();
+    EXPECT_EQ(Input::typedText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedText,
+                         testing::Values(TypedCase{"Ascii", "Over the bridge", "Over the bridge"},
+                                         TypedCase{"Multibyte", "橋 é 🌉", "橋 é 🌉"},
+                                         TypedCase{"StrayContinuation",
+                                                   "a\x80"
+                                                   "b",
+                                                   "a\uFFFDb"},
+                                         TypedCase{"CutShort", "a\xE6\xA9", "a\uFFFD\uFFFD"},
+                                         TypedCase{"Overlong", "\xC0\xAF", "\uFFFD\uFFFD"},
+                                         TypedCase{"Surrogate", "\xED\xA0\x80",
+                                                   "\uFFFD\uFFFD\uFFFD"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(PolledInput, TouchesAreListedOldestFirstWithTheirPhasesAndEndOneFrameLater) {
     script->Press(3, {100, 100})
         .Wait(1)

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -127,6 +128,15 @@ TEST_F(SdlSource, KeysIgnoreRepeatsAndUnknownKeys) {
     KeyEvent(SDL_KEYUP, SDLK_g);
     Frame();
     EXPECT_TRUE(Input::KeyUp(Key::G));
+}
+
+TEST_F(SdlSource, TypedTextIsReadAsItsCharacters) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", "é!");
+    Push(e);
+    Frame();
+    EXPECT_EQ(Input::typedText(), "é!");
 }
 
 TEST_F(SdlSource, AResizeSetsTheScreenAQuitIsReportedAndListenersSeeEveryEvent) {
