@@ -84,8 +84,10 @@ TEST_F(GameInspector, PauseHoldsTheWalkerStepMovesItOneFrameOfPlayAndResumeLetsI
     EXPECT_EQ(played().time(), heldTime);
 
     // The window going away and coming back does not let go of the designer's hold.
-    played().game.input->SendAppEvent(AppEvent::FocusLost).Wait(2).SendAppEvent(
-        AppEvent::FocusGained);
+    played()
+        .game.input->SendAppEvent(AppEvent::FocusLost)
+        .Wait(2)
+        .SendAppEvent(AppEvent::FocusGained);
     Finish();
     EXPECT_TRUE(held());
     EXPECT_EQ(played().walker(), heldAt);

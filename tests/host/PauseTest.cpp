@@ -128,12 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
                               AppEvent::DidEnterForeground}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(Pause, TheGameResumesOnlyWhenEveryReasonToHoldItHasGone) {
+// A headless game that moves, two frames in.
+class Pause : public testing::Test {
+protected:
+    Pause() { host.RunFrames(2); }
+
     World world;
-    HeadlessHost host(world, HostOptions{});
+    HeadlessHost host{world, HostOptions{}};
     ScriptedInputSource& input = host.UseScriptedPointers();
-    Moving moving(world);
-    host.RunFrames(2);
+    Moving moving{world};
+};
+
+TEST_F(Pause, TheGameResumesOnlyWhenEveryReasonToHoldItHasGone) {
     // Minimised windows lose their focus too; restoring one may come before the focus.
     input.SendAppEvent(AppEvent::Minimised).SendAppEvent(AppEvent::FocusLost).Wait(5);
     input.SendAppEvent(AppEvent::Restored).Wait(5);
@@ -152,10 +158,7 @@ TEST(Pause, TheGameResumesOnlyWhenEveryReasonToHoldItHasGone) {
 
 // A finger that goes down and up while the game is away is neither lost nor seen by a frame
 // that does not run: it reaches the game (and what records its input) in the first frame back.
-TEST(Pause, InputThatComesWhileHeldWaitsForTheFirstFrameBack) {
-    World world;
-    HeadlessHost host(world, HostOptions{});
-    ScriptedInputSource& input = host.UseScriptedPointers();
+TEST_F(Pause, InputThatComesWhileHeldWaitsForTheFirstFrameBack) {
     InputSystem& system = world.System<InputSystem>();
     std::vector<std::vector<InputEventKind>> observed;
     system.SetObserver([&](std::span<const InputEvent> events) {
@@ -220,7 +223,7 @@ Stance PlayTwelveFrames(bool stepped) {
     return {moving.Take(world), ball.transform().position(), moving.told};
 }
 
-TEST(Pause, EachStepOfAHeldGameIsOneFrameOfPlayThenItHoldsAgain) {
+TEST(PauseSteps, EachIsOneFrameOfPlayThenTheGameHoldsAgain) {
     const Stance straight = PlayTwelveFrames(false);
     const Stance stepped = PlayTwelveFrames(true);
     EXPECT_EQ(stepped.moved.time, straight.moved.time);
@@ -233,12 +236,7 @@ TEST(Pause, EachStepOfAHeldGameIsOneFrameOfPlayThenItHoldsAgain) {
     EXPECT_EQ(stepped.told, std::vector<bool>{true});
 }
 
-TEST(Pause, AStepAsksNothingOfARunningGameAndAHoldThatComesInItsInputEndsIt) {
-    World world;
-    HeadlessHost host(world, HostOptions{});
-    ScriptedInputSource& input = host.UseScriptedPointers();
-    Moving moving(world);
-    host.RunFrames(2);
+TEST_F(Pause, AStepAsksNothingOfARunningGameAndAHoldThatComesInItsInputEndsIt) {
     world.StepOneFrame();  // running: no step waits for the next hold
     world.SetPaused(PauseReason::Inspector, true);
     Moving::Snapshot held = moving.Take(world);
@@ -253,13 +251,7 @@ TEST(Pause, AStepAsksNothingOfARunningGameAndAHoldThatComesInItsInputEndsIt) {
 }
 
 // The two holds, each let go while the other stands, in both orders.
-TEST(Pause, TheInspectorsHoldAndTheLifeCyclesDoNotLetGoOfEachOther) {
-    World world;
-    HeadlessHost host(world, HostOptions{});
-    ScriptedInputSource& input = host.UseScriptedPointers();
-    Moving moving(world);
-    host.RunFrames(2);
-
+TEST_F(Pause, TheInspectorsHoldAndTheLifeCyclesDoNotLetGoOfEachOther) {
     world.SetPaused(PauseReason::Inspector, true);
     input.SendAppEvent(AppEvent::FocusLost).Wait(2).SendAppEvent(AppEvent::FocusGained);
     host.RunFrames(4);
