@@ -326,8 +326,9 @@ std::optional<std::string> ImmediateGui::TextField(Rect area, std::string_view i
         // The edit lives here from its first frame until the frame that reports its end (one
         // after the press elsewhere or the Return), as the caller keeps only what is settled.
         const bool editing = gui._editedField == field;
-        std::string buffer(editing ? std::string_view(gui._fieldEdit) : text.substr(0, maxBytes));
-        buffer.resize(maxBytes + 1, '\0');  // room for maxBytes and the terminating zero
+        std::string buffer(editing ? std::string_view(gui._fieldEdit) : text);
+        // Room for maxBytes (or the longer text it was given, kept whole) and the closing zero.
+        buffer.resize(std::max(maxBytes, buffer.size()) + 1, '\0');
         UseGlyphsOf(buffer.c_str());
         UseGlyphsOf(hint);
         const std::string hintText(hint);

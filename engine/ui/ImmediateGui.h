@@ -58,7 +58,8 @@ public:
     // Text only; it takes no pointer input.
     static void Label(Rect area, std::string_view text);
     // A one-line text field named `id` that shows `text` (`hint` while it is empty): a press
-    // puts the typing there, up to `maxBytes` of UTF-8. The edited text comes back on the frame
+    // puts the typing there, up to `maxBytes` of UTF-8 (a longer `text` is kept whole, and
+    // takes no more). The edited text comes back on the frame
     // an edit that changed something ends (Return, or a press elsewhere); Escape takes the edit
     // back. One field is edited at a time.
     static std::optional<std::string> TextField(Rect area, std::string_view id,
