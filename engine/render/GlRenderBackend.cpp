@@ -5,10 +5,12 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
@@ -101,12 +103,13 @@ void main() {
 }
 )";
 
-// Depth only, from the light.
+// Depth only, from the light: every caster of one mesh in one draw, its model matrix per instance.
+constexpr GLuint kInstanceModelLocation = 3;  // a mat4 takes this location and the next three
 constexpr const char* kShadowVertex = R"(
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
+layout(location = 3) in mat4 aModel;
 uniform mat4 uLightViewProjection;
-void main() { gl_Position = uLightViewProjection * uModel * vec4(aPosition, 1.0); }
+void main() { gl_Position = uLightViewProjection * aModel * vec4(aPosition, 1.0); }
 )";
 
 constexpr const char* kShadowFragment = R"(
@@ -214,7 +217,7 @@ struct LitProgram {
 
 struct ShadowProgram {
     GLuint program = 0;
-    GLint model, lightViewProjection;
+    GLint lightViewProjection;
 };
 
 // Side of the square shadow map in texels.
@@ -241,6 +244,16 @@ struct GlRenderBackend::Impl {
     FlatProgram flat;
     ShadowProgram shadow;
     GLuint shadowMap = 0, shadowFramebuffer = 0;
+    // The shadow casters' model matrices, grouped by what draws them, and the order that groups
+    // them; kept between frames so drawing allocates nothing.
+    struct Caster {
+        std::uint64_t group;  // the mesh drawn, and whether the transform mirrors it
+        std::uint32_t draw;   // index into frame.meshes
+    };
+    GLuint casterVbo = 0;
+    std::size_t casterCapacity = 0;
+    std::vector<Caster> casters;
+    std::vector<Mat4> casterModels;
     GLuint flatVao = 0, flatVbo = 0;
     GLuint skyVao = 0, skyVbo = 0;
     std::size_t flatCapacity = 0;
@@ -304,6 +317,7 @@ struct GlRenderBackend::Impl {
             glDeleteBuffers(1, &skyVbo);
             glDeleteVertexArrays(1, &skyVao);
             glDeleteFramebuffers(1, &shadowFramebuffer);
+            glDeleteBuffers(1, &casterVbo);
             glDeleteTextures(1, &shadowMap);
             glDeleteFramebuffers(1, &framebuffer);
             glDeleteRenderbuffers(1, &colorBuffer);
@@ -347,12 +361,12 @@ struct GlRenderBackend::Impl {
         lit.shadowMap = u("uShadowMap");
         lit.shadowStrength = u("uShadowStrength");
         shadow.program = LinkProgram(api, kShadowVertex, kShadowFragment);
-        shadow.model = glGetUniformLocation(shadow.program, "uModel");
         shadow.lightViewProjection = glGetUniformLocation(shadow.program, "uLightViewProjection");
         flat.program = LinkProgram(api, kFlatVertex, kFlatFragment);
         flat.viewProjection = glGetUniformLocation(flat.program, "uViewProjection");
         flat.texture = glGetUniformLocation(flat.program, "uTexture");
 
+        glGenBuffers(1, &casterVbo);
         MakeFlatVertexArray(flatVao, flatVbo);
         MakeFlatVertexArray(skyVao, skyVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(6 * sizeof(Vertex)), nullptr,
@@ -543,6 +557,10 @@ struct GlRenderBackend::Impl {
         }
     }
 
+    static const Mesh& CasterMesh(const Mesh& mesh) {
+        return mesh.shadowCaster() ? *mesh.shadowCaster() : mesh;
+    }
+
     // The depth of the pass's opaque meshes seen from the light, into the shadow map; leaves the
     // frame's own target bound.
     void DrawShadowMap(const RenderFrame& frame, const CameraPass& pass) {
@@ -560,14 +578,58 @@ struct GlRenderBackend::Impl {
         glUseProgram(shadow.program);
         glUniformMatrix4fv(shadow.lightViewProjection, 1, GL_FALSE,
                            &pass.lightViewProjection[0][0]);
-        for (std::uint32_t i = pass.firstMesh; i < pass.firstMesh + pass.meshCount; ++i) {
+        // Opaque meshes come first. Each mesh's casters are drawn together, as instances, with the
+        // mesh's coarser stand-in where it has one, and only their faces turned to the light: the
+        // nearest depth is all the map keeps.
+        casters.clear();
+        for (std::uint32_t i = pass.firstMesh;
+             i < pass.firstMesh + pass.meshCount && !frame.meshes[i].transparent; ++i) {
             const MeshDraw& draw = frame.meshes[i];
-            if (draw.transparent) break;  // opaque ones come first
-            const GpuMesh& gpu = Upload(*draw.mesh);
-            glUniformMatrix4fv(shadow.model, 1, GL_FALSE, &draw.model[0][0]);
-            glBindVertexArray(gpu.vao);
-            glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+            const bool mirrored = glm::determinant(glm::mat3(draw.model)) < 0;
+            casters.push_back({CasterMesh(*draw.mesh).id() << 1 | (mirrored ? 1u : 0u), i});
         }
+        std::sort(casters.begin(), casters.end(), [](const Caster& a, const Caster& b) {
+            return a.group != b.group ? a.group < b.group : a.draw < b.draw;
+        });
+        casterModels.clear();
+        for (const Caster& caster : casters)
+            casterModels.push_back(frame.meshes[caster.draw].model);
+        glBindBuffer(GL_ARRAY_BUFFER, casterVbo);
+        const std::size_t bytes = casterModels.size() * sizeof(Mat4);
+        if (bytes > casterCapacity) {
+            casterCapacity = std::max(bytes, casterCapacity * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(casterCapacity), nullptr,
+                         GL_STREAM_DRAW);
+        }
+        if (bytes > 0)
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                            casterModels.data());
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        for (std::size_t first = 0; first < casters.size();) {
+            const std::uint64_t group = casters[first].group;
+            std::size_t end = first + 1;
+            while (end < casters.size() && casters[end].group == group) ++end;
+            glFrontFace(group & 1 ? GL_CW : GL_CCW);
+            const GpuMesh& gpu = Upload(CasterMesh(*frame.meshes[casters[first].draw].mesh));
+            glBindVertexArray(gpu.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, casterVbo);
+            for (GLuint column = 0; column < 4; ++column) {
+                const GLuint location = kInstanceModelLocation + column;
+                glEnableVertexAttribArray(location);
+                glVertexAttribPointer(
+                    location, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+                    reinterpret_cast<const void*>(first * sizeof(Mat4) + column * sizeof(Vec4)));
+                glVertexAttribDivisor(location, 1);
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(end - first));
+            first = end;
+        }
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, flatVbo);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     }

@@ -119,51 +119,58 @@ void Revolve(Builder& b, const std::vector<Ring>& rings, int segments) {
     }
 }
 
-std::shared_ptr<Mesh> MakeSphere() {
+// Round primitives at full detail, and the coarser stand-ins their shadows are drawn with.
+struct Detail {
+    int rings;  // from pole to pole (a capsule: on each cap)
+    int segments;
+};
+constexpr Detail kSphereDetail{16, 24}, kSphereShadowDetail{8, 12};
+constexpr Detail kCapsuleDetail{8, 24}, kCapsuleShadowDetail{4, 12};
+constexpr int kCylinderSegments = 24, kCylinderShadowSegments = 12;
+
+std::shared_ptr<Mesh> MakeSphere(Detail detail) {
     Builder b;
-    constexpr int kRings = 16;
     std::vector<Ring> rings;
-    for (int i = 0; i <= kRings; ++i) {
-        const float t = static_cast<float>(i) / kRings;
+    for (int i = 0; i <= detail.rings; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(detail.rings);
         const float phi = -kPi / 2 + t * kPi;
         const float r = std::cos(phi), y = std::sin(phi);
         rings.push_back({0.5f * r, 0.5f * y, r + 1e-6f, y, t});
     }
-    Revolve(b, rings, 24);
+    Revolve(b, rings, detail.segments);
     return b.Build();
 }
 
-std::shared_ptr<Mesh> MakeCapsule() {
+std::shared_ptr<Mesh> MakeCapsule(Detail detail) {
     Builder b;
-    constexpr int kCap = 8;
+    const auto cap = static_cast<float>(detail.rings);
     std::vector<Ring> rings;
-    for (int i = 0; i <= kCap; ++i) {  // lower hemisphere, centre at y = -0.5
-        const float phi = -kPi / 2 + static_cast<float>(i) / kCap * (kPi / 2);
+    for (int i = 0; i <= detail.rings; ++i) {  // lower hemisphere, centre at y = -0.5
+        const float phi = -kPi / 2 + static_cast<float>(i) / cap * (kPi / 2);
         const float r = std::cos(phi), y = std::sin(phi);
         rings.push_back({0.5f * r, -0.5f + 0.5f * y, r + 1e-6f, y, 0.25f * (1 + y)});
     }
-    for (int i = 0; i <= kCap; ++i) {  // upper hemisphere, centre at y = 0.5
-        const float phi = static_cast<float>(i) / kCap * (kPi / 2);
+    for (int i = 0; i <= detail.rings; ++i) {  // upper hemisphere, centre at y = 0.5
+        const float phi = static_cast<float>(i) / cap * (kPi / 2);
         const float r = std::cos(phi), y = std::sin(phi);
         rings.push_back({0.5f * r, 0.5f + 0.5f * y, r + 1e-6f, y, 0.75f + 0.25f * y});
     }
-    Revolve(b, rings, 24);
+    Revolve(b, rings, detail.segments);
     return b.Build();
 }
 
-std::shared_ptr<Mesh> MakeCylinder() {
+std::shared_ptr<Mesh> MakeCylinder(int segments) {
     Builder b;
-    constexpr int kSegments = 24;
-    Revolve(b, {{0.5f, -1.f, 1, 0, 0}, {0.5f, 1.f, 1, 0, 1}}, kSegments);
+    Revolve(b, {{0.5f, -1.f, 1, 0, 0}, {0.5f, 1.f, 1, 0, 1}}, segments);
     for (const float y : {-1.f, 1.f}) {  // caps as fans
         const Vec3 normal{0, y, 0};
         const auto center = b.Add({0, y, 0}, normal, {0.5f, 0.5f});
-        for (int s = 0; s <= kSegments; ++s) {
-            const float angle = static_cast<float>(s) / kSegments * 2.f * kPi;
+        for (int s = 0; s <= segments; ++s) {
+            const float angle = static_cast<float>(s) / static_cast<float>(segments) * 2.f * kPi;
             b.Add({0.5f * std::cos(angle), y, 0.5f * std::sin(angle)}, normal,
                   {0.5f + 0.5f * std::cos(angle), 0.5f + 0.5f * std::sin(angle)});
         }
-        for (std::uint32_t s = 0; s < kSegments; ++s) {
+        for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
             const std::uint32_t a = center + 1 + s;
             if (y > 0) {
                 b.indices.insert(b.indices.end(), {center, a + 1, a});
@@ -173,6 +180,12 @@ std::shared_ptr<Mesh> MakeCylinder() {
         }
     }
     return b.Build();
+}
+
+std::shared_ptr<Mesh> WithShadowCaster(std::shared_ptr<Mesh> mesh,
+                                       std::shared_ptr<const Mesh> caster) {
+    mesh->SetShadowCaster(std::move(caster));
+    return mesh;
 }
 
 }  // namespace
@@ -251,13 +264,15 @@ std::shared_ptr<const Mesh> Mesh::Primitive(PrimitiveType type) {
                 slot = MakeQuad();
                 break;
             case PrimitiveType::Sphere:
-                slot = MakeSphere();
+                slot = WithShadowCaster(MakeSphere(kSphereDetail), MakeSphere(kSphereShadowDetail));
                 break;
             case PrimitiveType::Capsule:
-                slot = MakeCapsule();
+                slot = WithShadowCaster(MakeCapsule(kCapsuleDetail),
+                                        MakeCapsule(kCapsuleShadowDetail));
                 break;
             case PrimitiveType::Cylinder:
-                slot = MakeCylinder();
+                slot = WithShadowCaster(MakeCylinder(kCylinderSegments),
+                                        MakeCylinder(kCylinderShadowSegments));
                 break;
         }
     }

@@ -32,6 +32,16 @@ public:
     // Smooth normals from the triangles (area weighted).
     void RecalculateNormals();
 
+    // A coarser mesh of the same shape that its shadow is drawn with (half the triangles or
+    // fewer; the outline differs by a hair, well inside a soft shadow's edge), or nullptr: the
+    // shadow is drawn with the mesh itself. The round primitives have one.
+    [[nodiscard]] const std::shared_ptr<const Mesh>& shadowCaster() const noexcept {
+        return _shadowCaster;
+    }
+    void SetShadowCaster(std::shared_ptr<const Mesh> caster) noexcept {
+        _shadowCaster = std::move(caster);
+    }
+
     // The shared primitives, in the engine's units: a 1-unit cube centred on the origin; a
     // 10 x 10 plane on x/z facing +y; a 1 x 1 quad on x/y facing -z (towards a default camera);
     // a sphere of diameter 1; a capsule 2 high with radius 0.5 and a cylinder 2 high with
@@ -67,6 +77,7 @@ private:
     std::vector<Vec2> _uvs;
     std::vector<std::uint32_t> _indices;
     Bounds _bounds;
+    std::shared_ptr<const Mesh> _shadowCaster;
     std::uint64_t _id;
     std::uint64_t _revision = 0;
 };

@@ -117,6 +117,7 @@ struct PrimitiveCase {
     const char* name;
     PrimitiveType type;
     Vec3 extents;
+    bool coarseShadow;
 };
 
 class Primitives : public ::testing::TestWithParam<PrimitiveCase> {};
@@ -140,16 +141,24 @@ TEST_P(Primitives, HaveTheirSizeAndTrianglesFacingTheirNormals) {
         ASSERT_GT(glm::dot(face, normal), 0.f)
             << "triangle " << i / 3 << " faces away from its normals";
     }
+    // The round ones cast their shadows with a coarser mesh of the same size.
+    const auto& caster = mesh->shadowCaster();
+    EXPECT_EQ(caster != nullptr, GetParam().coarseShadow);
+    if (!caster) return;
+    EXPECT_LE(caster->indices().size() * 2, mesh->indices().size())
+        << "half the triangles or fewer";
+    ExpectNear(caster->bounds().center, {0, 0, 0}, "caster's centre");
+    ExpectNear(caster->bounds().extents, GetParam().extents, "caster's extents");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, Primitives,
-    ::testing::Values(PrimitiveCase{"Cube", PrimitiveType::Cube, {0.5f, 0.5f, 0.5f}},
-                      PrimitiveCase{"Plane", PrimitiveType::Plane, {5, 0, 5}},
-                      PrimitiveCase{"Quad", PrimitiveType::Quad, {0.5f, 0.5f, 0}},
-                      PrimitiveCase{"Sphere", PrimitiveType::Sphere, {0.5f, 0.5f, 0.5f}},
-                      PrimitiveCase{"Capsule", PrimitiveType::Capsule, {0.5f, 1, 0.5f}},
-                      PrimitiveCase{"Cylinder", PrimitiveType::Cylinder, {0.5f, 1, 0.5f}}),
+    ::testing::Values(PrimitiveCase{"Cube", PrimitiveType::Cube, {0.5f, 0.5f, 0.5f}, false},
+                      PrimitiveCase{"Plane", PrimitiveType::Plane, {5, 0, 5}, false},
+                      PrimitiveCase{"Quad", PrimitiveType::Quad, {0.5f, 0.5f, 0}, false},
+                      PrimitiveCase{"Sphere", PrimitiveType::Sphere, {0.5f, 0.5f, 0.5f}, true},
+                      PrimitiveCase{"Capsule", PrimitiveType::Capsule, {0.5f, 1, 0.5f}, true},
+                      PrimitiveCase{"Cylinder", PrimitiveType::Cylinder, {0.5f, 1, 0.5f}, true}),
     [](const ::testing::TestParamInfo<PrimitiveCase>& row) { return std::string(row.param.name); });
 
 TEST(Meshes, RefuseBrokenGeometryAndNameTheRule) {
