@@ -10,6 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "src/Puzzle/CodeMark.h"
 #include "src/Puzzle/Goal.h"
+#include "src/Puzzle/GroundMesh.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/Morvane.h"
 #include "src/Puzzle/Mover.h"
@@ -54,6 +55,7 @@ const std::shared_ptr<engine::Material>& CellMaterial(BoardCell cell) {
     return cell == BoardCell::Island ? island : gap;
 }
 
+// The cell's object: its collider for play (drops, walking); GroundMesh draws the ground.
 void AddCell(engine::World& world, engine::Transform& parent, const LevelBoard& board, int column,
              int row) {
     const BoardCell cell = board.At(column, row);
@@ -67,9 +69,25 @@ void AddCell(engine::World& world, engine::Transform& parent, const LevelBoard& 
     object.transform().SetLocalPosition({centre.x, top - kIslandDepth / 2, centre.z});
     object.transform().SetLocalScale({1, kIslandDepth, 1});
     object.AddComponent<engine::BoxCollider>();
-    auto& renderer = object.AddComponent<engine::MeshRenderer>();
-    renderer.SetPrimitive(engine::PrimitiveType::Cube);
-    renderer.SetSharedMaterial(CellMaterial(cell));
+}
+
+// All cells of one kind drawn as one mesh, on the kind's layer (which the themes colour by).
+void AddGround(engine::World& world, engine::Transform& parent, const LevelBoard& board,
+               BoardCell kind) {
+    std::vector<engine::IVec2> cells;
+    for (int row = 0; row < board.height; ++row) {
+        for (int column = 0; column < board.width; ++column) {
+            if (board.At(column, row) == kind)
+                cells.push_back({board.CellWorldX(column), board.CellWorldZ(row)});
+        }
+    }
+    if (cells.empty()) return;
+    const bool island = kind == BoardCell::Island;
+    engine::SceneObject& object = world.CreateObject(island ? "Islands" : "Gaps", &parent);
+    object.SetLayer(PuzzleLayers::Layer(island ? PuzzleLayers::kIsland : PuzzleLayers::kArea));
+    object.AddComponent<engine::MeshRenderer>().SetSharedMaterial(CellMaterial(kind));
+    object.AddComponent<GroundMesh>().SetCells(std::move(cells), island ? 0.f : kGapTop,
+                                               kIslandDepth);
 }
 
 // Sets one saved integer setting by name, the way a data file would.
@@ -112,6 +130,8 @@ engine::SceneObject& LevelBuilder::Build(engine::World& world, const LevelBoard&
         for (int column = 0; column < board.width; ++column)
             AddCell(world, board3d, board, column, row);
     }
+    AddGround(world, board3d, board, BoardCell::Island);
+    AddGround(world, board3d, board, BoardCell::Area);
     // The drag surface under everything, slots included.
     engine::SceneObject& touch = world.CreateObject("Touch", &root.transform());
     touch.SetLayer(PuzzleLayers::Layer(PuzzleLayers::kTouch));

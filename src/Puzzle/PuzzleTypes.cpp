@@ -4,6 +4,7 @@
 #include "src/Puzzle/CodeMark.h"
 #include "src/Puzzle/Floor.h"
 #include "src/Puzzle/Goal.h"
+#include "src/Puzzle/GroundMesh.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/LevelBuilder.h"
 #include "src/Puzzle/LevelCatalog.h"
@@ -29,6 +30,7 @@ void RegisterPuzzleTypes() {
     engine::ComponentTypes::Register<CodeMark>();
     engine::ComponentTypes::Register<Floor>();
     engine::ComponentTypes::Register<Goal>();
+    engine::ComponentTypes::Register<GroundMesh>();
     engine::ComponentTypes::Register<LevelCatalog>();
     engine::ComponentTypes::Register<LevelFraming>();
     engine::ComponentTypes::Register<LevelLook>();

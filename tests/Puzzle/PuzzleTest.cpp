@@ -1,6 +1,10 @@
 // Pieces, walkers, goals, the level's set-up and the preview, in a world of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 #include "app/game/GameSession.h"
 #include "engine/assets/Resources.h"
 #include "engine/physics/Collider.h"
@@ -9,6 +13,7 @@
 #include "engine/render/Renderer.h"
 #include "src/Puzzle/CodeMark.h"
 #include "src/Puzzle/Goal.h"
+#include "src/Puzzle/GroundMesh.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/LevelBuilder.h"
 #include "src/Puzzle/LevelTheme.h"
@@ -368,7 +373,7 @@ TEST_F(PuzzleWorld, AThemeRecoloursTheBoardAndThePiecesButNotTheWalkers) {
             EXPECT_EQ(renderer->drawMaterial()->color(), theme.gap);
         }
     }
-    EXPECT_EQ(islands, 3);
+    EXPECT_EQ(islands, 1) << "the islands are one mesh";
     EXPECT_EQ(gaps, 1);
     auto* tile =
         level.morvanes()[0]->floors().front()->sceneObject().GetComponentInChildren<MeshRenderer>();
@@ -379,4 +384,86 @@ TEST_F(PuzzleWorld, AThemeRecoloursTheBoardAndThePiecesButNotTheWalkers) {
                      ->sceneObject()
                      .GetComponent<Renderer>();
     EXPECT_EQ(body->materials().front()->color(), Olvarn::VividColor::red());
+}
+
+// A C of six cells and a 2 x 2 block that touches it only at a corner: the tops share every
+// corner they meet at (the block's middle one among them), sides stand only on the ground's
+// outline (a corner touch hides none), each facing out, and every triangle is wound to face where
+// its normal points.
+TEST(GroundMeshes, TopsShareCornersAndSidesStandOnlyOnTheOutline) {
+    //  z=2  ##.##
+    //  z=1  #..##
+    //  z=0  ###..
+    const std::vector<IVec2> cells{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {0, 2},
+                                   {1, 2}, {3, 1}, {4, 1}, {3, 2}, {4, 2}};
+    const auto mesh = GroundMesh::Build(cells, 0.f, 1.f);
+    const auto& positions = mesh->positions();
+    const auto& normals = mesh->normals();
+    const auto& indices = mesh->indices();
+    std::set<std::pair<int, int>> ground;
+    for (const IVec2 c : cells) ground.insert({c.x, c.y});
+    int tops = 0, sides = 0;
+    for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const Vec3 a = positions[indices[t]], b = positions[indices[t + 1]],
+                   c = positions[indices[t + 2]];
+        const Vec3 normal = normals[indices[t]];
+        EXPECT_GT(glm::dot(glm::cross(b - a, c - a), normal), 0.f) << "triangle " << t / 3;
+        if (normal.y > 0.5f) {
+            ++tops;
+            continue;
+        }
+        ++sides;
+        // The cell this side belongs to lies behind it, and nothing of the ground in front of it.
+        const Vec3 middle = (a + b + c) / 3.f;
+        const Vec3 behind = middle - normal * 0.5f, ahead = middle + normal * 0.5f;
+        const auto cellAt = [](Vec3 p) {
+            return std::pair{static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.z))};
+        };
+        EXPECT_TRUE(ground.contains(cellAt(behind))) << "triangle " << t / 3;
+        EXPECT_FALSE(ground.contains(cellAt(ahead))) << "a side between neighbours";
+        EXPECT_LT(middle.y, 0.f);
+        EXPECT_GT(middle.y, -1.f);
+    }
+    EXPECT_EQ(tops, 2 * static_cast<int>(cells.size()));
+    int outline = 0;
+    for (const IVec2 c : cells) {
+        for (const IVec2 step : {IVec2{1, 0}, IVec2{-1, 0}, IVec2{0, 1}, IVec2{0, -1}})
+            outline += !ground.contains({c.x + step.x, c.y + step.y});
+    }
+    EXPECT_EQ(sides, 2 * outline);
+    // Each top corner once: the corners of the cells' squares, counted as a set.
+    std::set<std::pair<int, int>> corners;
+    for (const IVec2 c : cells) {
+        for (const IVec2 d : {IVec2{0, 0}, IVec2{1, 0}, IVec2{0, 1}, IVec2{1, 1}})
+            corners.insert({c.x + d.x, c.y + d.y});
+    }
+    const auto topVertices =
+        std::count_if(normals.begin(), normals.end(), [](const Vec3& n) { return n.y > 0.5f; });
+    EXPECT_EQ(topVertices, static_cast<std::ptrdiff_t>(corners.size()));
+    EXPECT_EQ(mesh->bounds().min(), Vec3(0, -1, 0));
+    EXPECT_EQ(mesh->bounds().max(), Vec3(5, 0, 3));
+}
+
+// A level's copy draws its islands and its gaps, each kind as one mesh over all its cells, at
+// their heights; the cells keep their colliders.
+TEST_F(PuzzleWorld, ALevelDrawsEachKindOfGroundAsOneMeshOverItsCells) {
+    Level& level = InitLevel("board:\n#0~~\n##~a\npiece:\n1\n", "Ground");
+    std::vector<GroundMesh*> grounds = level.sceneObject().GetComponentsInChildren<GroundMesh>();
+    ASSERT_EQ(grounds.size(), 2u);
+    for (GroundMesh* ground : grounds) {
+        const bool island =
+            ground->sceneObject().layer() == PuzzleLayers::Layer(PuzzleLayers::kIsland);
+        const Bounds box = ground->sceneObject().GetComponent<MeshRenderer>()->bounds();
+        EXPECT_EQ(ground->cells().size(), island ? 5u : 3u);
+        EXPECT_NEAR(box.max().y, island ? 0.f : -0.02f, 1e-4f);
+        EXPECT_NEAR(box.size().x, island ? 4.f : 2.f, 1e-4f) << ground->sceneObject().name();
+        EXPECT_NEAR(box.size().z, 2.f, 1e-4f);
+    }
+    int colliders = 0;
+    for (BoxCollider* collider : level.sceneObject().GetComponentsInChildren<BoxCollider>()) {
+        const int layer = collider->sceneObject().layer();
+        colliders += layer == PuzzleLayers::Layer(PuzzleLayers::kIsland) ||
+                     layer == PuzzleLayers::Layer(PuzzleLayers::kArea);
+    }
+    EXPECT_EQ(colliders, 8);
 }

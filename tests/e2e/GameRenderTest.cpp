@@ -136,6 +136,58 @@ TEST(GameRender, LevelOneShowsTheBoardThePiecesAndTheLabel) {
     host.reset();
 }
 
+// Level 1's islands in the window: no pixel of their tops is a dark speck among lighter
+// neighbours (the faces between neighbouring cells once showed through where four cells meet).
+TEST(GameRender, IslandTopsShowNoDarkSpeckAtTheSeamsOfTheirCells) {
+    WindowGame game;
+    if (!game.Open()) GTEST_SKIP() << "no display";
+    game.WaitForPlay();
+    game.RunFrames(5);
+    const Pixels shot = game.Shot();
+    KeepForViewing(game.session.world().System<RenderSystem>(), "level1-seams.png");
+    // The islands' tops (x -5..0 and 1..6, z -8..-5) a little in from their edges, clear of the
+    // walker at (-3.5, -6.5), the goal at (4.5, -6.5) and their shadows: several seams each.
+    struct Area {
+        Vec3 nearLeft, farRight;
+    };
+    const Area areas[] = {{{-2.7f, 0, -7.7f}, {-0.3f, 0, -5.3f}},
+                          {{1.3f, 0, -7.7f}, {3.3f, 0, -5.3f}}};
+    const auto brightness = [&](int x, int y) { return Brightness(shot.Pixel(x, y)); };
+    for (const Area& area : areas) {
+        const Vec2 a = ToScreen(area.nearLeft), b = ToScreen(area.farRight);
+        const auto toPixelX = [&](float x) {
+            return static_cast<int>(x * static_cast<float>(shot.width) /
+                                    static_cast<float>(Screen::width()));
+        };
+        const auto toPixelY = [&](float y) {
+            return shot.height - 1 -
+                   static_cast<int>(y * static_cast<float>(shot.height) /
+                                    static_cast<float>(Screen::height()));
+        };
+        const int left = toPixelX(std::min(a.x, b.x)), right = toPixelX(std::max(a.x, b.x));
+        const int top = toPixelY(std::max(a.y, b.y)), bottom = toPixelY(std::min(a.y, b.y));
+        ASSERT_GT(right - left, 40);
+        ASSERT_GT(bottom - top, 40);
+        int specks = 0;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = left; x <= right; ++x) {
+                int around = 255 * 3;
+                for (int dy = -2; dy <= 2; dy += 2) {
+                    for (int dx = -2; dx <= 2; dx += 2) {
+                        if (dx != 0 || dy != 0)
+                            around = std::min(around, brightness(x + dx, y + dy));
+                    }
+                }
+                if (brightness(x, y) + 30 < around) {
+                    ++specks;
+                    ADD_FAILURE() << "a dark speck at pixel (" << x << ", " << y << ")";
+                }
+            }
+        }
+        EXPECT_EQ(specks, 0);
+    }
+}
+
 // Level 1 as it slides in, the same frame on a desktop's OpenGL 3.3 core and on a phone's OpenGL
 // ES 3.0 context: the two agree pixel for pixel within rounding.
 TEST(GameRender, LevelOneLooksTheSameOnCoreAndOnEs) {

@@ -335,9 +335,10 @@ TEST(Game, APieceLandsOnTheDrawnCellUnderTheFingerWhereItIsDrawnAndPreviewed) {
     ASSERT_EQ(game.level().sceneObject().name(), "Level15");
     MorvanePuzzle::Morvane& bent = *game.level().morvanes().at(1);
     MorvanePuzzle::Floor& grabbed = *bent.floors().front();  // the cell of the upper row
-    Transform* gapCell = game.level().transform().Find("Board/Gap 5,2");  // world cell (0, -6)
-    ASSERT_NE(gapCell, nullptr);
-    const float drawnTop = gapCell->sceneObject().GetComponent<Renderer>()->bounds().max().y;
+    ASSERT_NE(game.level().transform().Find("Board/Gap 5,2"), nullptr);  // world cell (0, -6)
+    Transform* gaps = game.level().transform().Find("Board/Gaps");       // how the gaps are drawn
+    ASSERT_NE(gaps, nullptr);
+    const float drawnTop = gaps->sceneObject().GetComponent<Renderer>()->bounds().max().y;
     const Vec2 finger = Game::Screen({0.5f, drawnTop, -6 + 0.2f});
 
     game.input->Press(1, Game::Screen(grabbed.transform().position())).MoveTo(1, finger, 12);

@@ -61,7 +61,7 @@ struct ScreenPixels {
         return count;
     }
 
-private:
+    // The pixel in column `x` and row `y` (rows top first), both inside the image.
     [[nodiscard]] engine::Color32 Pixel(int x, int y) const {
         const std::uint8_t* p = &rgba.at(static_cast<std::size_t>((y * width + x) * 4));
         return {p[0], p[1], p[2], p[3]};
