@@ -164,6 +164,7 @@ void RenderSystem::Render() {
     BuildCameraPasses();
     // Builders may add or remove overlays (a screen closing itself): walk a snapshot by index.
     for (std::size_t i = 0; i < _overlays.size(); ++i) _overlays[i].builder(_frame);
+    AppendOverCanvases();
     _backend->Submit(_frame);
     ++_framesRendered;
     const double now = _world.time().time;
@@ -172,6 +173,7 @@ void RenderSystem::Render() {
 
 void RenderSystem::BuildCameraPasses() {
     Camera::GetAllCameras(_camerasInternal);
+    _overCanvasesInternal.clear();
     const Light* light = mainLight();
     for (const Camera* camera : _camerasInternal) {
         CameraPass pass;
@@ -266,6 +268,12 @@ void RenderSystem::BuildCameraPasses() {
                   });
         pass.firstBatch = static_cast<std::uint32_t>(_frame.worldBatches.size());
         for (const SortItem& item : _sortInternal) {
+            if (item.renderer->drawOverCanvases()) {
+                _overCanvasesInternal.push_back({item.renderer,
+                                                 static_cast<std::uint32_t>(_frame.cameras.size()),
+                                                 eyePosition, eyeRight, eyeUp});
+                continue;
+            }
             const auto first = static_cast<std::uint32_t>(_frame.vertices.size());
             const Texture* texture = AppendFlat(*item.renderer, eyePosition, eyeRight, eyeUp);
             const auto count = static_cast<std::uint32_t>(_frame.vertices.size()) - first;
@@ -291,6 +299,46 @@ void RenderSystem::BuildCameraPasses() {
         if (count > 0) AppendTriangles(_frame.worldBatches, pass.batchCount, nullptr, first, count);
         _frame.cameras.push_back(pass);
     }
+}
+
+void RenderSystem::AppendOverCanvases() {
+    if (_overCanvasesInternal.empty()) return;
+    // Their triangles are built in the world as usual, then carried to the screen's pixels.
+    _overBatchesInternal.clear();
+    std::uint32_t count = 0;
+    for (const OverCanvasItem& item : _overCanvasesInternal) {
+        const CameraPass& pass = _frame.cameras[item.pass];
+        const Mat4 viewProjection = pass.projection * pass.view;
+        const std::size_t first = _frame.vertices.size();
+        const Texture* texture =
+            AppendFlat(*item.renderer, item.eyePosition, item.eyeRight, item.eyeUp);
+        for (std::size_t t = first; t + 2 < _frame.vertices.size(); t += 3) {
+            Vertex* triangle = &_frame.vertices[t];
+            bool behind = false;
+            for (int i = 0; i < 3; ++i) {
+                const Vec4 clip = viewProjection * Vec4(triangle[i].position, 1);
+                behind = behind || clip.w <= 1e-6f;
+                const Vec2 ndc = Vec2(clip) / clip.w;
+                triangle[i].position = {pass.viewport.x + (ndc.x * 0.5f + 0.5f) * pass.viewport.z,
+                                        pass.viewport.y + (ndc.y * 0.5f + 0.5f) * pass.viewport.w,
+                                        0};
+            }
+            // A triangle reaching behind the eye has no place on the screen: it shrinks to a point.
+            if (behind) triangle[1].position = triangle[2].position = triangle[0].position;
+        }
+        const auto vertexCount = static_cast<std::uint32_t>(_frame.vertices.size() - first);
+        if (vertexCount > 0) {
+            AppendTriangles(_overBatchesInternal, count, texture, static_cast<std::uint32_t>(first),
+                            vertexCount);
+        }
+    }
+    // After the canvases, before the immediate-mode screens and what draws over them.
+    auto& batches = _frame.overlayBatches;
+    const auto at = std::min<std::size_t>(_frame.firstBatchOverImmediateGui, batches.size());
+    batches.insert(batches.begin() + static_cast<std::ptrdiff_t>(at), _overBatchesInternal.begin(),
+                   _overBatchesInternal.end());
+    if (_frame.firstBatchOverImmediateGui != RenderFrame::kNoBatch)
+        _frame.firstBatchOverImmediateGui += count;
 }
 
 void RenderSystem::AddDebugLine(Vec3 from, Vec3 to, Color color, double until) {

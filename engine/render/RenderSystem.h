@@ -2,8 +2,9 @@
 // Draws the world once per frame in FramePhase::Render: simulates particle systems, gathers
 // every enabled renderer for each camera (in depth order, filtered by the camera's culling mask
 // and by its view: renderers whose world box lies wholly outside it are left out),
-// adds the screen overlays (canvases, immediate-mode screens) and hands the frame to the back
-// end. The back end is the null one until a host installs another.
+// adds the screen overlays (canvases, immediate-mode screens; renderers that draw over the
+// canvases join them there, carried to the screen through their camera) and hands the frame to
+// the back end. The back end is the null one until a host installs another.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -100,7 +101,14 @@ private:
         float distance;
         std::uint32_t sequence;
     };
+    struct OverCanvasItem {
+        Renderer* renderer;
+        std::uint32_t pass;  // index into the frame's cameras
+        Vec3 eyePosition, eyeRight, eyeUp;
+    };
     void BuildCameraPasses();
+    // The overlay batches of the renderers that draw over the canvases.
+    void AppendOverCanvases();
     // Appends the triangles of a sprite, line or particle renderer; returns its texture.
     const Texture* AppendFlat(Renderer& renderer, Vec3 eyePosition, Vec3 eyeRight, Vec3 eyeUp);
 
@@ -120,6 +128,8 @@ private:
     std::vector<Camera*> _camerasInternal;
     std::vector<SortItem> _sortInternal;
     std::vector<MeshDraw> _transparentMeshesInternal;
+    std::vector<OverCanvasItem> _overCanvasesInternal;
+    std::vector<VertexBatch> _overBatchesInternal;
     std::vector<DebugLine> _debugLines;
     std::int64_t _framesRendered = 0;
 };

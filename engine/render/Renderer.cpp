@@ -63,6 +63,7 @@ const Material* Renderer::drawMaterial(std::size_t index) const noexcept {
 void Renderer::VisitFields(FieldVisitor& visitor) {
     visitor("_sharedMaterials", _sharedMaterials);
     visitor("_sortingOrder", _sortingOrder);
+    visitor("_drawOverCanvases", _drawOverCanvases);
 }
 
 void Renderer::OnEnabled() {

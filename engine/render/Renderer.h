@@ -41,6 +41,11 @@ public:
     // Draw order among transparent renderers of the same camera: higher draws later.
     [[nodiscard]] int sortingOrder() const noexcept { return _sortingOrder; }
     void SetSortingOrder(int order) noexcept { _sortingOrder = order; }
+    // Drawn over the screen's canvases (below the immediate-mode screens and the canvases drawn
+    // over them), still where its camera sees it: a celebration that must not hide behind the
+    // banner it comes with. Sprites, lines and particles take it; meshes stay in the world.
+    [[nodiscard]] bool drawOverCanvases() const noexcept { return _drawOverCanvases; }
+    void SetDrawOverCanvases(bool over) noexcept { _drawOverCanvases = over; }
 
     void VisitFields(FieldVisitor& visitor) override;
     void OnEnabled() override;
@@ -51,6 +56,7 @@ private:
 
     std::vector<std::shared_ptr<Material>> _sharedMaterials;
     int _sortingOrder = 0;
+    bool _drawOverCanvases = false;
     std::vector<std::shared_ptr<Material>> _materialsInternal;
 };
 

@@ -89,7 +89,22 @@ void LevelLook::OnFrame() {
 }
 
 void LevelLook::OnWalkerArrived(Mover& walker) {
+    const std::size_t waiting = _effects.QueuedCount(LookEffect::Cheer);
     _effects.Play(LookEffect::Cheer, walker.transform().position());
+    if (_effects.QueuedCount(LookEffect::Cheer) > waiting)
+        _cheerColorsInternal.push_back(walker.codeColor());
+}
+
+void LevelLook::OnAfterFrame() {
+    // The sparks of one arrival are played this frame: they take that walker's colour.
+    if (!_cheerColorsInternal.empty() && _effects.QueuedCount(LookEffect::Cheer) > 0) {
+        for (const auto& bundle : _effects.bundles()) {
+            if (bundle.particleType() == LookEffect::Cheer && bundle.particle().IsAlive())
+                bundle.particle()->SetStartColor(_cheerColorsInternal.front());
+        }
+        _cheerColorsInternal.pop_front();
+    }
+    _effects.ProcessQueues();
 }
 
 void LevelLook::OnLevelCompleted(Level& level) {

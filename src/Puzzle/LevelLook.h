@@ -1,11 +1,12 @@
 #pragma once
 // How a level looks and celebrates, beside the play: each level takes its theme's colours (board,
 // pieces, sky and ambient light) as it starts, a walker that reaches its goal sets off a burst of
-// sparks there, and the last arrival fills the screen with paper confetti. A piece looks larger the
-// higher it is above the board, so a held piece stands out and casts a larger shadow, and shrinks
-// back as it lands or glides home. The effects are particle systems placed in the scene, played
-// through the toolkit's particle manager.
+// sparks there in its code colour, and the last arrival fills the screen with paper confetti. A
+// piece looks larger the higher it is above the board, so a held piece stands out and casts a
+// larger shadow, and shrinks back as it lands or glides home. The effects are particle systems
+// placed in the scene, played through the toolkit's particle manager.
 #include <array>
+#include <deque>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -42,7 +43,7 @@ public:
 
     void OnCreated() override;
     void OnFrame() override;
-    void OnAfterFrame() override { _effects.ProcessQueues(); }
+    void OnAfterFrame() override;
     void VisitFields(engine::FieldVisitor& visitor) override;
 
 private:
@@ -50,6 +51,8 @@ private:
     engine::Handle<Level> _levelInternal;
     int _levelsPerTheme = 3;
     Olvarn::BundleParticleManager<LookEffect> _effects;
+    // The code colours of the arrivals whose sparks wait in the effects' queue, oldest first.
+    std::deque<engine::Color> _cheerColorsInternal;
 };
 
 }  // namespace MorvanePuzzle

@@ -6,11 +6,16 @@
 #include "engine/render/DebugDraw.h"
 #include "src/Puzzle/Goal.h"
 #include "src/Puzzle/Level.h"
+#include "src/Toolkit/Core/Utils.h"
 
 namespace MorvanePuzzle {
 
 engine::NavigationAgent& Mover::agent() {
     return *ReturnOrGet<engine::NavigationAgent>();
+}
+
+engine::Color Mover::codeColor() const {
+    return Olvarn::Utils::GetByValidIndex(_codeColor, _code);
 }
 
 void Mover::Init(Level& level) {

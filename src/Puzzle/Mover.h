@@ -18,6 +18,8 @@ public:
 
     [[nodiscard]] std::int32_t code() const noexcept { return _code; }
     [[nodiscard]] bool isComplete() const noexcept { return _isComplete; }
+    // The colour its code gives it (and its goal).
+    [[nodiscard]] engine::Color codeColor() const;
 
     // Agent off and the code's colour on.
     void Init(Level& level);

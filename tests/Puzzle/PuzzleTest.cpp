@@ -10,12 +10,14 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "src/Puzzle/CodeMark.h"
 #include "src/Puzzle/Goal.h"
 #include "src/Puzzle/GroundMesh.h"
 #include "src/Puzzle/Level.h"
 #include "src/Puzzle/LevelBuilder.h"
+#include "src/Puzzle/LevelLook.h"
 #include "src/Puzzle/LevelTheme.h"
 #include "src/Puzzle/Manager.h"
 #include "src/Puzzle/Morvane.h"
@@ -466,4 +468,42 @@ TEST_F(PuzzleWorld, ALevelDrawsEachKindOfGroundAsOneMeshOverItsCells) {
                      layer == PuzzleLayers::Layer(PuzzleLayers::kArea);
     }
     EXPECT_EQ(colliders, 8);
+}
+
+// Two walkers of different codes home in the same frame: each arrival's sparks burst in that
+// walker's code colour, one burst a frame, in the order they arrived; none in the sparks' own
+// colour.
+TEST_F(PuzzleWorld, ArrivalSparksBurstInTheirWalkersCodeColours) {
+    Level& level = InitLevel("board:\n0a\n1b\npiece:\n1\n", "Sparks");
+    SceneObject& lookObject = world.CreateObject("Look");
+    lookObject.SetActive(false);  // its effects take their list as it wakes
+    auto& sparks =
+        world.CreateObject("Cheer", &lookObject.transform()).AddComponent<ParticleSystem>();
+    const Color gold{1, 0.88f, 0.35f, 1};
+    sparks.SetStartColor(gold);
+    sparks.SetBurstCount(5);
+    sparks.SetEmissionRate(0);
+    sparks.SetStartLifetime({5, 5});
+    sparks.SetMaxParticles(20);
+    auto& look = lookObject.AddComponent<LevelLook>();
+    look.effects().bundles().emplace_back(LookEffect::Cheer, &sparks);
+    lookObject.SetActive(true);
+    const auto colours = [&] {
+        std::vector<Color> seen;
+        for (const Particle& p : sparks.particles()) {
+            if (std::find(seen.begin(), seen.end(), p.color) == seen.end()) seen.push_back(p.color);
+        }
+        return seen;
+    };
+    Mover& first = *level.movers()[1];
+    Mover& second = *level.movers()[0];
+    ASSERT_NE(first.codeColor(), second.codeColor());
+    ASSERT_NE(first.codeColor(), gold);
+    look.OnWalkerArrived(first);
+    look.OnWalkerArrived(second);
+    Frames(1);
+    EXPECT_EQ(colours(), std::vector<Color>{first.codeColor()});
+    Frames(1);
+    EXPECT_EQ(colours(), (std::vector<Color>{first.codeColor(), second.codeColor()}));
+    EXPECT_EQ(sparks.particleCount(), 10);
 }

@@ -309,8 +309,8 @@ TEST(GameRender, AHeldPieceLooksLargerAndCastsItsShadowOnTheBoard) {
 }
 
 // Level 1 won as a player wins it, the piece dropped into the gap: once the walker is home the
-// level-complete confetti flies over the board in its colours.
-TEST(GameRender, ConfettiFliesOverTheBoardAfterAWin) {
+// level-complete confetti flies over the board in its colours, in front of the banner's ribbon.
+TEST(GameRender, ConfettiFliesOverTheBoardAndInFrontOfTheBannerAfterAWin) {
     WindowGame game;
     if (!game.Open()) GTEST_SKIP() << "no display";
     game.WaitForPlay();
@@ -334,16 +334,26 @@ TEST(GameRender, ConfettiFliesOverTheBoardAfterAWin) {
 
     auto* look = game.session.world().FindObjectOfType<MorvanePuzzle::LevelLook>();
     ASSERT_NE(look, nullptr);
-    // The confetti's pink and its blue: colours level 1 itself never shows.
-    auto confetti = [](const Pixels& p) {
-        int count = 0;
-        for (std::size_t i = 0; i + 3 < p.rgba.size(); i += 4) {
-            const int r = p.rgba[i], g = p.rgba[i + 1], b = p.rgba[i + 2];
-            count +=
-                (r > 170 && g < 90 && b > 100) || (r < 110 && g < 150 && b > 200 && b > g + 80);
-        }
-        return count;
+    // The confetti's pink and its blue: colours level 1 itself and the banner never show.
+    auto confetti = [](Color32 c) {
+        return (c.r > 170 && c.g < 90 && c.b > 100) ||
+               (c.r < 110 && c.g < 150 && c.b > 200 && c.b > c.g + 80);
     };
-    EXPECT_LT(confetti(before), 20) << "no confetti while playing";
-    EXPECT_GT(confetti(after), 150);
+    EXPECT_LT(before.In(0, 0, 1, 1, confetti), 20) << "no confetti while playing";
+    EXPECT_GT(after.In(0, 0, 1, 1, confetti), 150);
+    // The ribbon: the rows whose first pixel is its yellow.
+    auto ribbon = [](Color32 c) { return c.r > 230 && c.g > 160 && c.g < 215 && c.b < 90; };
+    int top = after.height, bottom = -1;
+    for (int y = 0; y < after.height; ++y) {
+        if (ribbon(after.Pixel(0, y))) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    ASSERT_GT(bottom - top, 40) << "the banner shows";
+    const auto rows = [&](int y) {
+        return static_cast<float>(y) / static_cast<float>(after.height);
+    };
+    EXPECT_GT(after.In(0, rows(top), 1, rows(bottom + 1), confetti), 40)
+        << "confetti in front of the ribbon";
 }

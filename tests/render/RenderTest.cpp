@@ -358,6 +358,49 @@ TEST(RenderFrames, FlatRenderersBecomeTrianglesSortedByOrder) {
     EXPECT_EQ(frame.vertices[last.firstVertex].color, (Color{1, 0, 0, 1}));
 }
 
+// A sprite that draws over the canvases leaves the world's batches and joins the overlay after
+// what the canvases drew and before what goes over the immediate-mode screens, at the pixels its
+// camera sees it at.
+TEST(RenderFrames, RenderersOverCanvasesJoinTheOverlayBelowTheImmediateScreens) {
+    World world;
+    AddCamera(world, "Camera", 0, Color::Black());
+    auto texture = std::make_shared<Texture>(4, 4, std::vector<std::uint8_t>(64, 255));
+    auto& sprite = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
+    sprite.SetSprite(Sprite::FromTexture(texture, 4));  // one unit wide, at the view's centre
+    sprite.SetDrawOverCanvases(true);
+    auto& render = world.System<RenderSystem>();
+    // A canvas's quad, then one drawn over the immediate-mode screens.
+    render.AddOverlay(0, [](RenderFrame& frame) {
+        for (int i = 0; i < 2; ++i) {
+            if (i == 1)
+                frame.firstBatchOverImmediateGui =
+                    static_cast<std::uint32_t>(frame.overlayBatches.size());
+            const auto first = static_cast<std::uint32_t>(frame.vertices.size());
+            frame.vertices.resize(frame.vertices.size() + 6);
+            frame.overlayBatches.push_back({nullptr, first, 6});
+        }
+    });
+
+    world.RunFrame(1.f / 60);
+    const RenderFrame& frame = render.lastFrame();
+    ASSERT_EQ(frame.cameras.size(), 1u);
+    EXPECT_EQ(frame.cameras[0].batchCount, 0u) << "not drawn in the world";
+    ASSERT_EQ(frame.overlayBatches.size(), 3u);
+    EXPECT_EQ(frame.firstBatchOverImmediateGui, 2u);
+    const VertexBatch& over = frame.overlayBatches[1];
+    EXPECT_EQ(over.texture, texture.get());
+    ASSERT_EQ(over.vertexCount, 6u);
+    Vec2 low(1e9f), high(-1e9f);
+    for (std::uint32_t i = over.firstVertex; i < over.firstVertex + over.vertexCount; ++i) {
+        low = glm::min(low, Vec2(frame.vertices[i].position));
+        high = glm::max(high, Vec2(frame.vertices[i].position));
+    }
+    const Vec2 centre(static_cast<float>(frame.width) / 2, static_cast<float>(frame.height) / 2);
+    ExpectNear(Vec3((low + high) / 2.f, 0), Vec3(centre, 0), "on the view's centre");
+    EXPECT_GT(high.x - low.x, 10.f) << "in pixels";
+    EXPECT_LT(high.x - low.x, static_cast<float>(frame.width));
+}
+
 TEST(Screenshots, NeedABackEndWithPixels) {
     World world;
     LogCapture log;
