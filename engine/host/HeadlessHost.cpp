@@ -9,6 +9,7 @@ namespace engine {
 HeadlessHost::HeadlessHost(World& world, const HostOptions& options)
     : _world(world), _fixedDelta(options.fixedDelta) {
     if (options.seed) Random::Seed(*options.seed);
+    ApplyScreenOptions(options);
 }
 
 HeadlessHost::~HeadlessHost() = default;

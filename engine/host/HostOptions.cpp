@@ -5,6 +5,7 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/input/Screen.h"
 
 namespace engine {
 namespace {
@@ -17,6 +18,38 @@ T ParseNumber(const std::string& option, const std::string& text) {
         throw InvalidArgumentError(Str("option ", option, ": '", text, "' is not a valid number"));
     }
     return value;
+}
+
+struct Size {
+    int width, height;
+};
+
+// "WIDTHxHEIGHT", as --record-size and --window take it.
+Size ParseSize(const std::string& option, const std::string& text) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos)
+        throw InvalidArgumentError(Str("option ", option, ": '", text, "' is not WIDTHxHEIGHT"));
+    return {ParseNumber<int>(option, text.substr(0, x)),
+            ParseNumber<int>(option, text.substr(x + 1))};
+}
+
+// "TOP,RIGHT,BOTTOM,LEFT" in whole pixels, each at least 0 (the order of a box's edges in CSS).
+ScreenInsets ParseInsets(const std::string& option, const std::string& text) {
+    float sides[4];
+    std::size_t start = 0;
+    for (std::size_t side = 0; side < 4; ++side) {
+        const std::size_t comma = side < 3 ? text.find(',', start) : text.size();
+        if (comma == std::string::npos)
+            throw InvalidArgumentError(
+                Str("option ", option, ": '", text, "' is not TOP,RIGHT,BOTTOM,LEFT"));
+        const int pixels = ParseNumber<int>(option, text.substr(start, comma - start));
+        if (pixels < 0)
+            throw InvalidArgumentError(
+                Str("option ", option, ": '", text, "': insets must not be negative"));
+        sides[side] = static_cast<float>(pixels);
+        start = comma + 1;
+    }
+    return {.top = sides[0], .bottom = sides[2], .left = sides[3], .right = sides[1]};
 }
 
 }  // namespace
@@ -65,12 +98,9 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
             }
         } else if (arg == "--record-size") {
             const std::string& text = value();
-            const std::size_t x = text.find('x');
-            if (x == std::string::npos)
-                throw InvalidArgumentError(
-                    Str("option --record-size: '", text, "' is not WIDTHxHEIGHT"));
-            options.recordWidth = ParseNumber<int>(arg, text.substr(0, x));
-            options.recordHeight = ParseNumber<int>(arg, text.substr(x + 1));
+            const Size size = ParseSize(arg, text);
+            options.recordWidth = size.width;
+            options.recordHeight = size.height;
             if (options.recordWidth < 2 || options.recordHeight < 2 || options.recordWidth % 2 ||
                 options.recordHeight % 2) {
                 throw InvalidArgumentError(Str("option --record-size: ", text,
@@ -95,6 +125,16 @@ HostOptions ParseHostOptions(const std::vector<std::string>& arguments) {
                 throw InvalidArgumentError(
                     Str("option --gl: '", options.gl, "' is neither core33 nor es3"));
             }
+        } else if (arg == "--window") {
+            const std::string& text = value();
+            const Size size = ParseSize(arg, text);
+            if (size.width < 1 || size.height < 1)
+                throw InvalidArgumentError(
+                    Str("option --window: ", text, ": both sides must be at least 1"));
+            options.windowWidth = size.width;
+            options.windowHeight = size.height;
+        } else if (arg == "--safe-insets") {
+            options.safeInsets = ParseInsets(arg, value());
         } else if (arg == "--screenshot") {
             options.screenshotPath = value();
         } else if (arg == "--delta") {
@@ -143,9 +183,19 @@ std::string HostUsage() {
            "  --gl core33|es3          the OpenGL context: 3.3 core or ES 3.0 (also MORVANE_GL)\n"
            "  --edit LEVEL             open the level editor on LEVEL (a shipped name or a new "
            "one)\n"
+           "  --window WxH             the window's size in pixels (headless: the screen's);\n"
+           "                           default a phone's, fitted to the display\n"
+           "  --safe-insets T,R,B,L    pixels of the screen's edges a notch or home bar covers\n"
+           "                           (top, right, bottom, left); the UI keeps clear of them\n"
            "assets: $MORVANE_ASSETS, else share/morvane-puzzle/assets above the program or assets/ "
            "beside it,\n"
            "else the source tree's\n";
+}
+
+void ApplyScreenOptions(const HostOptions& options) {
+    if (options.headless && options.windowWidth > 0)
+        Screen::SetSize(options.windowWidth, options.windowHeight);
+    if (options.safeInsets != ScreenInsets{}) Screen::SetSafeInsets(options.safeInsets);
 }
 
 }  // namespace engine

@@ -46,11 +46,14 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
         _settings.maxFramesPerSecond = 0;
     }
     // The back end starts SDL's video (and with it the events the input source reads).
+    // --window gives the exact size (a phone's screen for screenshots), else a phone fitted to the
+    // display.
+    const bool exact = options.windowWidth > 0;
     auto backend = std::make_unique<GlRenderBackend>(
         GlWindowSettings{.title = settings.title,
-                         .width = settings.phoneWidth,
-                         .height = settings.phoneHeight,
-                         .displayFraction = settings.displayFraction,
+                         .width = exact ? options.windowWidth : settings.phoneWidth,
+                         .height = exact ? options.windowHeight : settings.phoneHeight,
+                         .displayFraction = exact ? 0.f : settings.displayFraction,
                          .visible = settings.visible,
                          .resizable = true,
                          .minimumWidth = settings.minimumWidth,
@@ -59,6 +62,7 @@ WindowHost::WindowHost(World& world, const HostOptions& options, const WindowHos
                          .api = ParseGlApi(options.gl)});
     const IVec2 drawable = backend->targetSize();
     Screen::SetSize(drawable.x, drawable.y);
+    ApplyScreenOptions(options);
     _backend = backend.get();
     LogInfo(Str("window host: ", drawable.x, " x ", drawable.y, " on ", backend->rendererName(),
                 backend->vsync() ? ", vsync" : ", no vsync (frames capped)"));

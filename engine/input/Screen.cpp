@@ -1,5 +1,8 @@
 #include "engine/input/Screen.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 
@@ -8,7 +11,8 @@ namespace engine {
 namespace {
 int gWidth = Screen::kDefaultWidth;
 int gHeight = Screen::kDefaultHeight;
-float gDpi = Screen::kDefaultDpi;
+float gDpi = 0;  // 0: not given
+ScreenInsets gInsets;
 bool gSystemPointerVisible = true;
 }  // namespace
 
@@ -19,7 +23,8 @@ int Screen::height() noexcept {
     return gHeight;
 }
 float Screen::dpi() noexcept {
-    return gDpi;
+    if (gDpi > 0) return gDpi;
+    return static_cast<float>(std::min(gWidth, gHeight)) / kPhoneShortSideDp * kDpPerInch;
 }
 
 void Screen::SetSize(int width, int height) {
@@ -36,6 +41,32 @@ void Screen::SetDpi(float dpi) {
     gDpi = dpi;
 }
 
+ScreenInsets Screen::safeInsets() noexcept {
+    return gInsets;
+}
+
+void Screen::SetSafeInsets(ScreenInsets insets) {
+    for (const float side : {insets.top, insets.bottom, insets.left, insets.right}) {
+        if (!(side >= 0) || !std::isfinite(side)) {
+            throw InvalidArgumentError(
+                Str("Screen::SetSafeInsets: ", side, " is not an inset (pixels, at least 0)"));
+        }
+    }
+    gInsets = insets;
+}
+
+Rect Screen::safeArea() noexcept {
+    return SafeAreaWithin({gWidth, gHeight});
+}
+
+Rect Screen::SafeAreaWithin(Vec2 size) noexcept {
+    const float w = std::max(size.x, 1.f), h = std::max(size.y, 1.f);
+    const float left = std::min(gInsets.left, w - 1), bottom = std::min(gInsets.bottom, h - 1);
+    const float right = std::max(left + 1, w - gInsets.right),
+                top = std::max(bottom + 1, h - gInsets.top);
+    return Rect::FromMinMax({left, bottom}, {right, top});
+}
+
 bool Screen::systemPointerVisible() noexcept {
     return gSystemPointerVisible;
 }
@@ -47,7 +78,8 @@ void Screen::Reset() noexcept {
     gSystemPointerVisible = true;
     gWidth = kDefaultWidth;
     gHeight = kDefaultHeight;
-    gDpi = kDefaultDpi;
+    gDpi = 0;
+    gInsets = {};
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/input/Screen.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
@@ -20,14 +21,16 @@ float Canvas::scaleFactor() const {
 
 void Canvas::FitToScreen(Vec2 screenSize) {
     if (!isRootCanvas()) return;
+    const Rect area =
+        _fitsSafeArea ? Screen::SafeAreaWithin(screenSize) : Rect{0, 0, screenSize.x, screenSize.y};
     const auto* scaler = sceneObject().GetComponent<CanvasScaler>();
-    _scaleFactorInternal = scaler ? scaler->ComputeScaleFactor(screenSize) : 1.f;
+    _scaleFactorInternal = scaler ? scaler->ComputeScaleFactor(area.size()) : 1.f;
     auto* rect = sceneObject().GetComponent<RectTransform>();
     if (!rect) rect = &sceneObject().AddComponent<RectTransform>();
-    rect->SetDrivenSize(screenSize / _scaleFactorInternal);
+    rect->SetDrivenSize(area.size() / _scaleFactorInternal);
     // Written only when different, so the Transform's change count means real moves.
     Transform& t = transform();
-    const Vec3 center{screenSize.x * 0.5f, screenSize.y * 0.5f, 0.f};
+    const Vec3 center{area.center().x, area.center().y, 0.f};
     if (t.position() != center) t.SetPosition(center);
     if (t.rotation() != Quat{1, 0, 0, 0}) t.SetRotation(Quat{1, 0, 0, 0});
     if (t.localScale() != Vec3(_scaleFactorInternal)) t.SetLocalScale(Vec3(_scaleFactorInternal));
@@ -36,6 +39,7 @@ void Canvas::FitToScreen(Vec2 screenSize) {
 void Canvas::VisitFields(FieldVisitor& visitor) {
     visitor("_renderMode", _renderMode);
     visitor("_sortingOrder", _sortingOrder);
+    visitor("_fitsSafeArea", _fitsSafeArea);
 }
 
 void Canvas::OnCreated() {

@@ -3,8 +3,10 @@
 // canvas above it) drives its object's Transform and RectTransform: it sits at the screen's
 // centre, spans the screen, and is scaled by its scale factor, so one world unit of its content
 // is one screen pixel divided by that factor. Canvases draw in sorting order (lowest first),
-// their graphics in hierarchy order; the immediate-mode screens come between the canvases sorted
-// below kOverImmediateGuiSortingOrder and the others.
+// their graphics in hierarchy order; a root canvas that fits the safe area spans only the part
+// of the screen no notch or home bar covers (Screen::safeArea), so anchored content stays clear;
+// the immediate-mode screens come between the canvases sorted below kOverImmediateGuiSortingOrder
+// and the others.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -24,6 +26,10 @@ public:
     void SetRenderMode(CanvasRenderMode mode) noexcept { _renderMode = mode; }
     [[nodiscard]] int sortingOrder() const noexcept { return _sortingOrder; }
     void SetSortingOrder(int order) noexcept { _sortingOrder = order; }
+    // A root canvas that spans the safe area instead of the whole screen (off by default: a
+    // canvas that dims the screen covers all of it).
+    [[nodiscard]] bool fitsSafeArea() const noexcept { return _fitsSafeArea; }
+    void SetFitsSafeArea(bool fits) noexcept { _fitsSafeArea = fits; }
 
     // No canvas on an ancestor.
     [[nodiscard]] bool isRootCanvas() const;
@@ -41,6 +47,7 @@ public:
 private:
     CanvasRenderMode _renderMode = CanvasRenderMode::ScreenSpaceOverlay;
     int _sortingOrder = 0;
+    bool _fitsSafeArea = false;
     float _scaleFactorInternal = 1.f;
 };
 

@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/Screen.h"
+
 namespace engine {
 
 float CanvasScaler::ComputeScaleFactor(Vec2 screenSize) const {
+    const float floor = _minimumDpPerUnit > 0 ? _minimumDpPerUnit * Screen::density() : 0.f;
+    return std::max(floor, FactorForScreen(screenSize));
+}
+
+float CanvasScaler::FactorForScreen(Vec2 screenSize) const {
     if (_uiScaleMode == CanvasScaleMode::ConstantPixelSize)
         return _scaleFactor > 0 ? _scaleFactor : 1.f;
     if (screenSize.x <= 0 || screenSize.y <= 0 || _referenceResolution.x <= 0 ||
@@ -25,6 +32,7 @@ void CanvasScaler::VisitFields(FieldVisitor& visitor) {
     visitor("_scaleFactor", _scaleFactor);
     visitor("_referenceResolution", _referenceResolution);
     visitor("_matchWidthOrHeight", _matchWidthOrHeight);
+    visitor("_minimumDpPerUnit", _minimumDpPerUnit);
 }
 
 }  // namespace engine

@@ -2,10 +2,10 @@
 // full-screen interstitial with its countdown and close button, and the mediation debugger.
 #include <imgui.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/Log.h"
+#include "engine/input/Screen.h"
 #include "sdk/common/Secret.h"
 #include "sdk/mediation/MediationSdk.h"
 
@@ -17,6 +17,12 @@ constexpr ImGuiWindowFlags kOverlay = ImGuiWindowFlags_NoDecoration | ImGuiWindo
 
 ImVec4 ToImGui(engine::Color c) {
     return {c.r, c.g, c.b, c.a};
+}
+
+// Text size on these screens: the immediate-mode font drawn 16 dp high, readable on every
+// screen density.
+float TextScale() {
+    return engine::Screen::density() * 16.f / ImGui::GetFont()->FontSize;
 }
 
 // Text centred on the window's width at height `y`.
@@ -66,12 +72,12 @@ void MediationSdk::DrawScreens() {
 
 void MediationSdk::DrawBanner() {
     const ImVec2 screen = ImGui::GetIO().DisplaySize;
-    const float scale = std::max(1.0f, screen.x / 360.0f);
     for (const auto& [id, banner] : _banners) {
         if (!banner.shown || !isInitialized()) continue;
-        const ImVec2 size(std::min(screen.x, 320 * scale), 50 * scale);
-        const float y = banner.position == BannerPosition::BottomCenter ? screen.y - size.y : 0.0f;
-        ImGui::SetNextWindowPos(ImVec2((screen.x - size.x) * 0.5f, y));
+        // ImGui's y runs down from the top.
+        const engine::Rect area = BannerArea({screen.x, screen.y}, banner.position);
+        const ImVec2 size(area.width, area.height);
+        ImGui::SetNextWindowPos(ImVec2(area.x, screen.y - area.max().y));
         ImGui::SetNextWindowSize(size);
         ImGui::PushStyleColor(ImGuiCol_WindowBg, ToImGui(banner.background));
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.1f, 0.1f, 0.1f, 1));
@@ -79,7 +85,7 @@ void MediationSdk::DrawBanner() {
         if (ImGui::Begin(window.c_str(), nullptr,
                          kOverlay | ImGuiWindowFlags_NoFocusOnAppearing |
                              ImGuiWindowFlags_NoBringToFrontOnFocus)) {
-            ImGui::SetWindowFontScale(scale);
+            ImGui::SetWindowFontScale(TextScale());
             const std::string text = "Test banner - " + _settings.networkName;
             CentredText((size.y - ImGui::GetTextLineHeight()) * 0.5f, text.c_str());
         }
@@ -91,40 +97,48 @@ void MediationSdk::DrawBanner() {
 void MediationSdk::DrawInterstitial() {
     if (BeginFullScreen("##interstitial", ImVec4(0.08f, 0.09f, 0.12f, 1))) {
         const float height = ImGui::GetWindowHeight();
+        const float text = TextScale();
+        ImGui::SetWindowFontScale(text);
         const float countdown = closeCountdown();
         if (countdown > 0) {
-            char text[32];
-            std::snprintf(text, sizeof text, "Close in %d", static_cast<int>(countdown + 0.999f));
+            char label[32];
+            std::snprintf(label, sizeof label, "Close in %d", static_cast<int>(countdown + 0.999f));
             const ImVec4 area = CloseArea();
             ImGui::SetCursorPos(ImVec2(area.x, area.y + area.w * 0.3f));
-            ImGui::TextUnformatted(text);
+            ImGui::TextUnformatted(label);
         } else if (CloseButton("Close##interstitial")) {
             CloseInterstitial();
         }
-        ImGui::SetWindowFontScale(2.0f);
+        // Line under line from 40 % down, so that text sized in dp never overlaps on a short
+        // (landscape) screen.
+        ImGui::SetWindowFontScale(text * 2.0f);
         CentredText(height * 0.40f, "Interstitial ad");
-        ImGui::SetWindowFontScale(1.2f);
-        CentredText(height * 0.48f, _settings.networkName.c_str());
+        ImGui::SetWindowFontScale(text * 1.2f);
+        CentredText(ImGui::GetCursorPosY() + ImGui::GetTextLineHeight() * 0.5f,
+                    _settings.networkName.c_str());
         const std::string unit = "ad unit " + MaskSecret(_showing.adUnitId);
-        CentredText(height * 0.52f, unit.c_str());
-        ImGui::SetWindowFontScale(1.0f);
+        CentredText(ImGui::GetCursorPosY(), unit.c_str());
+        ImGui::SetWindowFontScale(text);
     }
     ImGui::End();
 }
 
 void MediationSdk::DrawDebugger() {
     if (BeginFullScreen("##mediation-debugger", ImVec4(0.12f, 0.12f, 0.14f, 0.97f))) {
+        const float text = TextScale();
+        ImGui::SetWindowFontScale(text);
         if (CloseButton("Close##debugger")) CloseMediationDebugger();
         // The title stands right of the close button.
-        const float titleX = kCloseButtonMargin * 2 + kCloseButtonWidth;
-        ImGui::SetCursorPos(ImVec2(titleX, kCloseButtonMargin));
-        ImGui::SetWindowFontScale(1.4f);
+        const ImVec4 close = CloseArea();
+        const float titleX = close.x * 2 + close.z;
+        ImGui::SetCursorPos(ImVec2(titleX, close.y));
+        ImGui::SetWindowFontScale(text * 1.4f);
         ImGui::TextUnformatted("Mediation debugger");
-        ImGui::SetWindowFontScale(1.0f);
+        ImGui::SetWindowFontScale(text);
         ImGui::SetCursorPosX(titleX);
         ImGui::Text("Network: %s (seed %d)", _settings.networkName.c_str(),
                     static_cast<int>(_settings.seed));
-        ImGui::SetCursorPosY(kCloseButtonMargin * 2 + kCloseButtonHeight);
+        ImGui::SetCursorPosY(close.y * 2 + close.w);
         ImGui::Separator();
         ImGui::Text("SDK: %s", SdkStateName(_state));
         const std::string key = _sdkKey.empty() ? std::string("(none)") : MaskSecret(_sdkKey);

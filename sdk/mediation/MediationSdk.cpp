@@ -1,11 +1,13 @@
 #include "sdk/mediation/MediationSdk.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/Errors.h"
 #include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/input/PointerSystem.h"
+#include "engine/input/Screen.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/ImmediateGui.h"
 #include "sdk/common/Secret.h"
@@ -290,8 +292,19 @@ void MediationSdk::CloseMediationDebugger() {
 }
 
 engine::Rect MediationSdk::CloseButtonArea(engine::Vec2 screenSize) noexcept {
-    return {kCloseButtonMargin, screenSize.y - kCloseButtonMargin - kCloseButtonHeight,
-            kCloseButtonWidth, kCloseButtonHeight};
+    const engine::Rect safe = engine::Screen::SafeAreaWithin(screenSize);
+    const float dp = engine::Screen::density();
+    return {safe.x + kCloseButtonMargin * dp,
+            safe.max().y - (kCloseButtonMargin + kCloseButtonHeight) * dp, kCloseButtonWidth * dp,
+            kCloseButtonHeight * dp};
+}
+
+engine::Rect MediationSdk::BannerArea(engine::Vec2 screenSize, BannerPosition position) noexcept {
+    const engine::Rect safe = engine::Screen::SafeAreaWithin(screenSize);
+    const float dp = engine::Screen::density();
+    const engine::Vec2 size{std::min(safe.width, kBannerWidth * dp), kBannerHeight * dp};
+    const float y = position == BannerPosition::BottomCenter ? safe.y : safe.max().y - size.y;
+    return {safe.x + (safe.width - size.x) * 0.5f, y, size.x, size.y};
 }
 
 void MediationSdk::UpdateCover() {

@@ -131,11 +131,12 @@ public:
     bool CloseInterstitial();
 
     // The full-screen interstitial and the debugger draw their close buttons at the top left of
-    // the screen (the game keeps its own buttons clear of that corner): this size, this far from
-    // the top and left edges (pixels).
-    static constexpr float kCloseButtonWidth = 120, kCloseButtonHeight = 56,
-                           kCloseButtonMargin = 12;
-    // Where that button lies on a screen of `screenSize` pixels, from the lower left, y up.
+    // the screen's safe area (the game keeps its own buttons clear of that corner): this size,
+    // this far from the safe area's top and left edges, in density-independent units (dp), so a
+    // thumb can hit it on every screen.
+    static constexpr float kCloseButtonWidth = 80, kCloseButtonHeight = 48, kCloseButtonMargin = 8;
+    // Where that button lies on a screen of `screenSize` pixels (with Screen's insets and
+    // density), in pixels from the lower left, y up.
     [[nodiscard]] static engine::Rect CloseButtonArea(engine::Vec2 screenSize) noexcept;
     // A full-screen screen (the interstitial or the debugger) is up: it takes every pointer from
     // the game's pointer system while it is.
@@ -147,6 +148,13 @@ public:
     // Shows a created banner; it earns an impression at once and one per refresh period. A
     // banner that was not created: a warning.
     void ShowBanner(const std::string& adUnitId) override;
+    // A shown banner's size: the standard 320 x 50 dp, no wider than the safe area.
+    static constexpr float kBannerWidth = 320, kBannerHeight = 50;
+    // Where a banner at `position` lies on a screen of `screenSize` pixels: centred on the safe
+    // area's bottom or top edge (with Screen's insets and density), in pixels from the lower
+    // left, y up.
+    [[nodiscard]] static engine::Rect BannerArea(engine::Vec2 screenSize,
+                                                 BannerPosition position) noexcept;
 
     // --- Debugger ---
     void ShowMediationDebugger() override;

@@ -46,10 +46,15 @@ void LevelFraming::OnAfterFrame() {
     auto* level = _manager ? dynamic_cast<Level*>(_manager->currentLevel()) : nullptr;
     if (!camera || !level) return;
     const float scale = _canvas ? _canvas->scaleFactor() : 1.f;
-    const float top =
-        std::min(0.4f, _topInset * scale / static_cast<float>(engine::Screen::height()));
+    // Clear of a notch and a home bar too.
+    const engine::ScreenInsets safe = engine::Screen::safeInsets();
+    const auto width = static_cast<float>(engine::Screen::width()),
+               height = static_cast<float>(engine::Screen::height());
+    const float top = std::min(0.4f, (safe.top + _topInset * scale) / height);
+    const float bottom = std::min(0.4f, safe.bottom / height),
+                sides = std::min(0.4f, std::max(safe.left, safe.right) / width);
     Fit(*camera, level->contentBounds(),
-        {.top = top + _margin, .bottom = _margin, .sides = _margin});
+        {.top = top + _margin, .bottom = bottom + _margin, .sides = sides + _margin});
 }
 
 void LevelFraming::VisitFields(engine::FieldVisitor& visitor) {

@@ -11,9 +11,11 @@
 #include "engine/ui/RectTransform.h"
 #include "sdk/mediation/MediationSdk.h"
 #include "src/Kit/Ads/HiddenCommand.h"
+#include "src/Kit/Sound/SoundManager.h"
 #include "src/Puzzle/MorvanePreview.h"
 #include "src/Puzzle/Mover.h"
 #include "src/Puzzle/RetryButton.h"
+#include "src/Puzzle/SoundButton.h"
 #include "tests/e2e/PlayedGame.h"
 #include "tests/support/TempDirectory.h"
 
@@ -23,14 +25,33 @@ using e2e::State;
 
 namespace {
 
-// The retry button on the screen (pixels from the lower left), from the canvas's own layout.
+// Where a control of the canvas lies on the screen (pixels from the lower left), from the
+// canvas's own layout: a screen-space canvas's world units are the screen's pixels.
+Rect ControlArea(const SceneObject& control) {
+    Vec3 corners[4];
+    control.GetComponent<RectTransform>()->GetWorldCorners(corners);
+    return Rect::FromMinMax({corners[0].x, corners[0].y}, {corners[2].x, corners[2].y});
+}
+
 Rect RetryButtonArea(World& world) {
     auto* button = world.FindObjectOfType<MorvanePuzzle::RetryButton>();
     EXPECT_NE(button, nullptr);
-    if (!button) return {};
-    Vec3 corners[4];
-    button->sceneObject().GetComponent<RectTransform>()->GetWorldCorners(corners);
-    return Rect::FromMinMax({corners[0].x, corners[0].y}, {corners[2].x, corners[2].y});
+    return button ? ControlArea(button->sceneObject()) : Rect{};
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+    return inner.min().x >= outer.min().x && inner.min().y >= outer.min().y &&
+           inner.max().x <= outer.max().x && inner.max().y <= outer.max().y;
+}
+
+// No point in both (touching edges allowed).
+bool Apart(const Rect& a, const Rect& b) {
+    return a.max().x <= b.min().x || b.max().x <= a.min().x || a.max().y <= b.min().y ||
+           b.max().y <= a.min().y;
+}
+
+std::string Describe(const Rect& r) {
+    return Str(r.x, ",", r.y, " ", r.width, "x", r.height);
 }
 
 Vec2 RetryButtonCentre(World& world) {
@@ -85,7 +106,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, RetryButtonPress,
 struct WindowCase {
     const char* name;
     int width, height;
+    ScreenInsets insets{};  // a notch's and a home bar's (none: a desktop window)
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // The game at a window size (set before the scene is laid out), with ads that are always there,
 // a close button that appears soon and no self-closing.
@@ -93,6 +120,7 @@ class AtWindowSize : public testing::TestWithParam<WindowCase> {
 protected:
     void SetUp() override {
         Screen::SetSize(GetParam().width, GetParam().height);
+        Screen::SetSafeInsets(GetParam().insets);
         std::filesystem::create_directories(data.path());
         std::ofstream(data.path() / sdk::mediation::LocalAdNetworkSettings::kOverrideFileName)
             << R"({"type": "LocalAdNetworkSettings", "fields": {"initializeSeconds": 0.2, "loadSecondsMin": 0.1,
@@ -112,11 +140,8 @@ TEST_P(AdCloseButton, LiesOnTheScreenAndClearOfTheRetryButton) {
     const Rect close = sdk::mediation::MediationSdk::CloseButtonArea(screen);
     const Rect retry = RetryButtonArea(game.session.world());
     ASSERT_GT(retry.width, 0);
-    const bool apart = close.max().x <= retry.min().x || retry.max().x <= close.min().x ||
-                       close.max().y <= retry.min().y || retry.max().y <= close.min().y;
-    EXPECT_TRUE(apart) << "close at " << close.x << "," << close.y << " " << close.width << "x"
-                       << close.height << ", retry at " << retry.x << "," << retry.y << " "
-                       << retry.width << "x" << retry.height;
+    EXPECT_TRUE(Apart(close, retry))
+        << "close at " << Describe(close) << ", retry at " << Describe(retry);
     EXPECT_GE(close.min().x, 0);
     EXPECT_GE(close.min().y, 0);
     EXPECT_LE(close.max().x, screen.x);
@@ -193,5 +218,119 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AdOverTheGame,
                                          WindowCase{"Phone", 540, 960},
                                          WindowCase{"Landscape", 960, 540}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Phones: a notch and a home bar cover the screen's edges (in landscape the notch is at a side),
+// and the density is a phone's (Screen's default: 3 pixels per dp at 1080 wide, 2 at 720).
+class OnAPhone : public AtWindowSize {};
+
+// What a thumb needs of a control, both ways (dp).
+constexpr float kThumbDp = 48;
+
+// Every control of the game and of the ads inside the safe area at thumb size, none over
+// another; the level (board, goals, walkers and the pieces in their slots) on the screen inside
+// the safe area, clear of the controls.
+TEST_P(OnAPhone, EveryControlLiesInsideTheSafeAreaAtThumbSizeAndTheLevelClearOfThem) {
+    Game game(data.path());
+    game.WaitForPlay();
+    game.host.RunFrames(2);  // framed for this screen
+    World& world = game.session.world();
+    const Rect safe = Screen::safeArea();
+    const Vec2 screen{Screen::width(), Screen::height()};
+    const float thumb = kThumbDp * Screen::density();
+    auto* sound = world.FindObjectOfType<MorvanePuzzle::SoundButton>();
+    ASSERT_NE(sound, nullptr);
+    using sdk::mediation::BannerPosition;
+    using sdk::mediation::MediationSdk;
+    const struct {
+        const char* name;
+        Rect area;
+    } controls[] = {
+        {"retry", RetryButtonArea(world)},
+        {"sound", ControlArea(sound->sceneObject())},
+        {"ad close", MediationSdk::CloseButtonArea(screen)},
+        {"bottom banner", MediationSdk::BannerArea(screen, BannerPosition::BottomCenter)},
+        {"top banner", MediationSdk::BannerArea(screen, BannerPosition::TopCenter)}};
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.name);
+        EXPECT_GE(control.area.width, thumb) << Describe(control.area);
+        EXPECT_GE(control.area.height, thumb) << Describe(control.area);
+        EXPECT_TRUE(Inside(control.area, safe))
+            << Describe(control.area) << " in " << Describe(safe);
+    }
+    const Rect& retry = controls[0].area;
+    const Rect& soundArea = controls[1].area;
+    EXPECT_TRUE(Apart(retry, soundArea)) << Describe(retry) << " and " << Describe(soundArea);
+
+    MorvanePuzzle::Level& level = game.level();
+    const Bounds& box = level.contentBounds();
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner{(i & 1) ? box.max().x : box.min().x, (i & 2) ? box.max().y : box.min().y,
+                          (i & 4) ? box.max().z : box.min().z};
+        const Vec2 point = Game::Screen(corner);
+        EXPECT_TRUE(safe.Contains(point)) << "the level's corner at " << point.x << ", " << point.y
+                                          << " lies outside the safe area " << Describe(safe);
+    }
+    std::vector<Vec3> parts;
+    for (const auto& piece : level.morvanes()) {
+        for (const auto& floor : piece->floors()) parts.push_back(floor->transform().position());
+    }
+    for (const auto& walker : level.movers()) parts.push_back(walker->transform().position());
+    for (const auto& goal : level.goals()) parts.push_back(goal->transform().position());
+    for (const Vec3 at : parts) {
+        const Vec2 point = Game::Screen(at);
+        for (const Rect& button : {retry, soundArea}) {
+            EXPECT_FALSE(button.Contains(point)) << "a part of the level at " << point.x << ", "
+                                                 << point.y << " under " << Describe(button);
+        }
+    }
+}
+
+// Pressed where they say they are, as a thumb would: the sound switch mutes, the retry button
+// puts a placed piece back, and the interstitial that comes after the level is won closes.
+TEST_P(OnAPhone, ATapOnEachControlWhereItLiesWorks) {
+    Game game(data.path());
+    game.WaitForPlay();
+    World& world = game.session.world();
+    auto* sound = world.FindObjectOfType<MorvanePuzzle::SoundButton>();
+    ASSERT_NE(sound, nullptr);
+    auto* mixer = world.FindObjectOfType<Harlune::SoundManager>();
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_FALSE(mixer->Muted());
+    game.input->Tap(2, ControlArea(sound->sceneObject()).center()).Wait(2);
+    ASSERT_TRUE(game.RunUntil([&] { return game.input->idle(); }, 30));
+    game.host.RunFrames(2);
+    EXPECT_TRUE(mixer->Muted()) << "the sound switch was not hit";
+
+    MorvanePuzzle::Morvane& piece = *game.level().morvanes().front();
+    const Vec3 slot = piece.transform().position();
+    MorvanePuzzle::Mover& walker = *game.level().movers().front();
+    const Vec3 walkerStart = walker.transform().position();
+    game.DragPiece(0, 0, -7);  // level 1's gap
+    ASSERT_TRUE(piece.isPlace()) << "the piece was dragged onto the board";
+    game.input->Tap(2, RetryButtonCentre(world)).Wait(2);
+    ASSERT_TRUE(game.RunUntil([&] { return game.input->idle(); }, 30));
+    game.host.RunFrames(20);
+    EXPECT_FALSE(piece.isPlace()) << "the retry button was not hit";
+    EXPECT_LT(glm::distance(piece.transform().position(), slot), 1e-3f);
+    EXPECT_LT(glm::distance(walker.transform().position(), walkerStart), 1e-3f);
+
+    auto& ads = world.System<sdk::mediation::MediationSdk>();
+    game.DragPiece(0, 0, -7);  // wins level 1: the interstitial shows as level 2 comes in
+    ASSERT_TRUE(game.RunUntil(
+        [&] { return ads.isShowingInterstitial() && ads.closeCountdown() == 0; }, 60 * 20));
+    const Vec2 screen{Screen::width(), Screen::height()};
+    game.input->Tap(2, sdk::mediation::MediationSdk::CloseButtonArea(screen).center()).Wait(1);
+    EXPECT_TRUE(game.RunUntil([&] { return !ads.isShowingInterstitial(); }, 10))
+        << "the ad's close button was not hit";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, OnAPhone,
+    testing::Values(WindowCase{"Portrait1080x1920", 1080, 1920, {.top = 96, .bottom = 63}},
+                    WindowCase{"Portrait720x1280", 720, 1280, {.top = 64, .bottom = 42}},
+                    WindowCase{
+                        "Landscape1920x1080", 1920, 1080, {.bottom = 63, .left = 96, .right = 96}},
+                    WindowCase{"Landscape1280x720", 1280, 720, {.bottom = 42, .left = 64}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -7,10 +7,11 @@ using namespace engine;
 
 TEST(HostOptions, ParsesEveryOption) {
     const HostOptions o = ParseHostOptions(
-        {"--headless", "--autoplay", "--frames",   "120",     "--levels", "3",
-         "--seed",     "42",         "--data-dir", "/tmp/x",  "--fresh",  "--screenshot",
-         "shot.png",   "--delta",    "0.02",       "--scene", "showcase", "--page",
-         "3",          "--gl",       "es3",        "--other"});
+        {"--headless", "--autoplay", "--frames",   "120",      "--levels",  "3",
+         "--seed",     "42",         "--data-dir", "/tmp/x",   "--fresh",   "--screenshot",
+         "shot.png",   "--delta",    "0.02",       "--scene",  "showcase",  "--page",
+         "3",          "--gl",       "es3",        "--window", "1920x1080", "--safe-insets",
+         "96,0,63,12", "--other"});
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.autoplay);
     EXPECT_EQ(o.frameBudget, 120);
@@ -23,6 +24,9 @@ TEST(HostOptions, ParsesEveryOption) {
     EXPECT_EQ(o.scene, "showcase");
     EXPECT_EQ(o.page, 3);
     EXPECT_EQ(o.gl, "es3");
+    EXPECT_EQ(o.windowWidth, 1920);
+    EXPECT_EQ(o.windowHeight, 1080);
+    EXPECT_EQ(o.safeInsets, (ScreenInsets{.top = 96, .bottom = 63, .left = 12, .right = 0}));
     EXPECT_EQ(o.rest, (std::vector<std::string>{"--other"}));
 }
 
@@ -61,6 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{"EmptyDataDir",
                   {"--data-dir", ""},
                   "option --data-dir: the directory must not be empty"},
+        BadOption{"UnknownGl", {"--gl", "gles2"}, "option --gl: 'gles2' is neither core33 nor es3"},
         BadOption{
-            "UnknownGl", {"--gl", "gles2"}, "option --gl: 'gles2' is neither core33 nor es3"}),
+            "WindowWithoutX", {"--window", "1080"}, "option --window: '1080' is not WIDTHxHEIGHT"},
+        BadOption{"WindowOfNoSize",
+                  {"--window", "0x1920"},
+                  "option --window: 0x1920: both sides must be at least 1"},
+        BadOption{"ThreeInsets",
+                  {"--safe-insets", "96,0,63"},
+                  "option --safe-insets: '96,0,63' is not TOP,RIGHT,BOTTOM,LEFT"},
+        BadOption{"FiveInsets",
+                  {"--safe-insets", "1,2,3,4,5"},
+                  "option --safe-insets: '4,5' is not a valid number"},
+        BadOption{"NegativeInset",
+                  {"--safe-insets", "96,0,-1,0"},
+                  "option --safe-insets: '96,0,-1,0': insets must not be negative"}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -121,3 +121,23 @@ TEST(WindowHost, OutlivesTheWindowsInputSourceBeingReplaced) {
     host.reset();
     Screen::Reset();
 }
+
+// --window 900x500 --safe-insets 0,40,20,40: a landscape phone's screen, exactly that size
+// whatever the display, with its covered edges handed to the Screen.
+TEST(WindowHost, OpensTheWindowSizeAndSafeInsetsTheOptionsName) {
+    World world;
+    const HostOptions options =
+        ParseHostOptions({"--window", "900x500", "--safe-insets", "0,40,20,40"});
+    std::unique_ptr<WindowHost> host;
+    try {
+        host = std::make_unique<WindowHost>(world, options,
+                                            WindowHostSettings{.vsync = false, .visible = false});
+    } catch (const InvalidOperationError& error) {
+        GTEST_SKIP() << error.what();
+    }
+    EXPECT_EQ(host->backend().targetSize(), (IVec2{900, 500}));
+    EXPECT_EQ(Screen::safeArea(), (Rect{40, 20, 820, 480}));
+    host->Shutdown();
+    host.reset();
+    Screen::Reset();
+}

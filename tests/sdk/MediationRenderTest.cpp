@@ -104,5 +104,32 @@ TEST_F(MediationRender, InterstitialCoversTheScreenUntilItIsClosed) {
     EXPECT_GT(At(kWidth / 2, kHeight / 3).r, 0.9f) << "the game shows again";
 }
 
+// A notch of 40 and a home bar of 30 pixels: the banner stands on the home bar, the close
+// button hangs below the notch, each drawn where it says it is.
+TEST_F(MediationRender, ScreensKeepClearOfTheNotchAndTheHomeBar) {
+    engine::Screen::SetSafeInsets({.top = 40, .bottom = 30});
+    ads.CreateBanner(kBanner, BannerPosition::BottomCenter);
+    ads.SetBannerBackgroundColor(kBanner, {1, 1, 1, 1});
+    ads.ShowBanner(kBanner);
+    Frames(2);
+    const engine::Rect banner =
+        MediationSdk::BannerArea({kWidth, kHeight}, BannerPosition::BottomCenter);
+    EXPECT_EQ(banner.y, 30);
+    EXPECT_GT(At(kWidth / 2, 32).g, 0.9f) << "the banner just above the home bar";
+    EXPECT_LT(At(kWidth / 2, 20).g, 0.1f) << "the home bar shows the game";
+    EXPECT_LT(At(kWidth / 2, static_cast<int>(banner.max().y) + 2).g, 0.1f);
+
+    ads.ShowInterstitial(kUnit);
+    Frames(70);  // past the countdown
+    const engine::Rect close = MediationSdk::CloseButtonArea({kWidth, kHeight});
+    EXPECT_LE(close.max().y, kHeight - 40);
+    const engine::Vec2 centre = close.center();
+    EXPECT_GT(At(static_cast<int>(centre.x), static_cast<int>(centre.y)).b, 0.35f)
+        << "the button's face at " << centre.x << ", " << centre.y;
+    EXPECT_LT(At(static_cast<int>(centre.x), static_cast<int>(close.max().y) + 2).b, 0.2f)
+        << "nothing of it above its area";
+    EXPECT_LT(At(static_cast<int>(centre.x), kHeight - 20).b, 0.2f) << "nothing under the notch";
+}
+
 }  // namespace
 }  // namespace sdk::mediation

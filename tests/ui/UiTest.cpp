@@ -90,6 +90,8 @@ struct ScalerCase {
     float match;
     Vec2 screen;
     float expected;
+    float minimumDpPerUnit = 0;
+    float dpi = 0;  // 0: the screen's own (a phone's for its size)
 };
 
 class Scalers : public ::testing::TestWithParam<ScalerCase> {};
@@ -101,7 +103,10 @@ TEST_P(Scalers, ComputeTheirFactor) {
     scaler.SetScaleFactor(c.factor);
     scaler.SetReferenceResolution(c.reference);
     scaler.SetMatchWidthOrHeight(c.match);
+    scaler.SetMinimumDpPerUnit(c.minimumDpPerUnit);
+    if (c.dpi > 0) Screen::SetDpi(c.dpi);
     EXPECT_NEAR(scaler.ComputeScaleFactor(c.screen), c.expected, 1e-5f);
+    Screen::Reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,8 +150,65 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 100},
                    0.5f,
                    {200, 50},
-                   1}),
+                   1},
+        // 0.5 dp a unit at 3 pixels a dp: at least 1.5.
+        ScalerCase{"DpFloorLiftsASmallFactor",
+                   CanvasScaleMode::ScaleWithScreenSize,
+                   1,
+                   {540, 960},
+                   0,
+                   {540, 960},
+                   1.5f,
+                   0.5f,
+                   480},
+        ScalerCase{"DpFloorBelowTheFactorLeavesIt",
+                   CanvasScaleMode::ScaleWithScreenSize,
+                   1,
+                   {540, 960},
+                   0,
+                   {1080, 1000},
+                   2,
+                   0.5f,
+                   480},
+        ScalerCase{"DpFloorOverAConstantFactor",
+                   CanvasScaleMode::ConstantPixelSize,
+                   1,
+                   {800, 600},
+                   0,
+                   {1080, 1920},
+                   2,
+                   1,
+                   320}),
     [](const ::testing::TestParamInfo<ScalerCase>& row) { return std::string(row.param.name); });
+
+// A notch of 40 and a home bar of 20 pixels: a canvas that fits the safe area spans the rest,
+// so what is anchored to its edges stays clear; one that does not still covers everything.
+TEST_F(Ui, CanvasThatFitsTheSafeAreaSpansOnlyIt) {
+    Screen::SetSafeInsets({.top = 40, .bottom = 20, .left = 10, .right = 30});
+    Canvas& fitted = AddCanvas("Fitted");
+    fitted.SetFitsSafeArea(true);
+    Canvas& whole = AddCanvas("Whole");
+    world.RunFrame(1.f / 60);
+    Vec3 corners[4];
+    fitted.sceneObject().GetComponent<RectTransform>()->GetWorldCorners(corners);
+    EXPECT_EQ(corners[0], (Vec3{10, 20, 0}));
+    EXPECT_EQ(corners[2], (Vec3{370, 760, 0}));
+    whole.sceneObject().GetComponent<RectTransform>()->GetWorldCorners(corners);
+    EXPECT_EQ(corners[0], (Vec3{0, 0, 0}));
+    EXPECT_EQ(corners[2], (Vec3{400, 800, 0}));
+
+    Image& topRight = AddImage(fitted, "Top right", {0, 0}, {20, 20});
+    topRight.rectTransform().SetAnchors({1, 1}, {1, 1});
+    topRight.rectTransform().SetPivot({1, 1});
+    EXPECT_EQ(HitNames({365, 755}), std::vector<std::string>{"Top right"});
+    EXPECT_TRUE(HitNames({395, 795}).empty()) << "nothing under the notch";
+
+    // The insets change (the phone turns): the canvas follows on the next frame.
+    Screen::SetSafeInsets({});
+    world.RunFrame(1.f / 60);
+    fitted.sceneObject().GetComponent<RectTransform>()->GetWorldCorners(corners);
+    EXPECT_EQ(corners[2], (Vec3{400, 800, 0}));
+}
 
 TEST_F(Ui, ScaledCanvasKeepsItsContentInCanvasUnits) {
     Canvas& canvas = AddCanvas("Canvas");
