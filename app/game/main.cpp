@@ -26,6 +26,23 @@
 
 namespace {
 
+// When the program started (before main, once its libraries are loaded): start-up is measured
+// from here.
+const auto gLaunched = std::chrono::steady_clock::now();
+
+// Logs "first level frame shown after N ms" once the first frame with a level in it is on the
+// screen: start-up as the player sees it (scripts/startup-time reads the line).
+void ReportFirstLevelFrame(engine::WindowHost& host, game::GameSession& session) {
+    host.SetFrameShownListener([&session, shown = false](std::int64_t) mutable {
+        if (shown || !session.manager().currentLevel()) return;
+        shown = true;
+        const auto elapsed = std::chrono::steady_clock::now() - gLaunched;
+        engine::LogInfo(engine::Str(
+            "first level frame shown after ",
+            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), " ms"));
+    });
+}
+
 // Lets the bot play `options.levelBudget` levels (default: every level once) on `host`.
 template <class Host>
 int Autoplay(Host& host, game::GameSession& session, const engine::HostOptions& options) {
@@ -206,6 +223,7 @@ int RunWindowed(const engine::HostOptions& options) {
             session.world().System<engine::RenderSystem>().SaveScreenshot(options.screenshotPath);
         return 0;
     }
+    ReportFirstLevelFrame(host, session);
     game::RunRecording inputRecording(session, options);
     if (!options.autoplay) {
         host.Run();

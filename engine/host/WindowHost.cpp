@@ -145,6 +145,7 @@ void WindowHost::RunFrame(std::optional<float> fixedDelta) {
     _world.RunFrame(std::max(delta, 0.f));
     _backend->Present();
     ++_framesRun;
+    if (_frameShown) _frameShown(_framesRun);
     if (_recorder && !_recordingFinished) RecordFrame();
     // Where vsync does not hold the frame (or is off), wait out the rest of the frame period.
     if (_settings.maxFramesPerSecond > 0) {

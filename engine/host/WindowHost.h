@@ -4,6 +4,7 @@
 // through the SDL input source; frames are paced by vsync (or a frame-rate cap where the display
 // does not pace them). The frame order is the world's, the same as HeadlessHost's.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,11 @@ public:
     // spent; writes the screenshot the options ask for after the last frame. Returns the
     // number of frames run.
     std::int64_t Run();
+    // Called after each frame is on the screen (once its buffers are swapped), with the number of
+    // frames shown so far; replaces the previous listener, an empty one removes it.
+    void SetFrameShownListener(std::function<void(std::int64_t framesShown)> listener) {
+        _frameShown = std::move(listener);
+    }
     // The window was closed or the platform asked the game to quit.
     [[nodiscard]] bool quitRequested() const noexcept;
     // Lets a script (the autoplay bot) give the pointers instead of the mouse and the fingers;
@@ -85,6 +91,7 @@ private:
     // was released with it).
     [[nodiscard]] SdlInputSource* windowInput() const noexcept;
     std::int64_t _framesRun = 0;
+    std::function<void(std::int64_t)> _frameShown;
     double _lastFrameSeconds = 0;
     bool _shownStats = false;
     std::uint32_t _statsScreen = 0;
