@@ -130,7 +130,8 @@ void MediationSdk::DrawDebugger() {
         if (CloseButton("Close##debugger")) CloseMediationDebugger();
         // The title stands right of the close button.
         const ImVec4 close = CloseArea();
-        const float titleX = close.x * 2 + close.z;
+        const float gap = kCloseButtonMargin * engine::Screen::density();
+        const float titleX = close.x + close.z + gap;
         ImGui::SetCursorPos(ImVec2(titleX, close.y));
         ImGui::SetWindowFontScale(text * 1.4f);
         ImGui::TextUnformatted("Mediation debugger");
@@ -138,7 +139,7 @@ void MediationSdk::DrawDebugger() {
         ImGui::SetCursorPosX(titleX);
         ImGui::Text("Network: %s (seed %d)", _settings.networkName.c_str(),
                     static_cast<int>(_settings.seed));
-        ImGui::SetCursorPosY(close.y * 2 + close.w);
+        ImGui::SetCursorPosY(close.y + close.w + gap);
         ImGui::Separator();
         ImGui::Text("SDK: %s", SdkStateName(_state));
         const std::string key = _sdkKey.empty() ? std::string("(none)") : MaskSecret(_sdkKey);
