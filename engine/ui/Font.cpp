@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
+#include "engine/core/MappedFile.h"
 
 namespace engine {
 namespace {
@@ -21,7 +21,8 @@ constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/wqy/wqy-micr
 }  // namespace
 
 struct Font::State {
-    std::vector<unsigned char> data;
+    // Mapped, not read: a CJK font is megabytes, of which a game's text touches a few pages.
+    std::unique_ptr<MappedFile> file;
     stbtt_fontinfo info{};
     int ascent = 0, descent = 0, lineGap = 0;
     std::unordered_map<std::uint64_t, Glyph> glyphs;
@@ -47,16 +48,18 @@ Font::Font(std::unique_ptr<State> state)
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::FromFile(const std::filesystem::path& file, int faceIndex) {
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) throw InvalidArgumentError(Str("Font: cannot read '", file.string(), "'"));
     auto state = std::make_unique<State>();
-    state->data.resize(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(state->data.data()),
-            static_cast<std::streamsize>(state->data.size()));
-    if (!in) throw InvalidArgumentError(Str("Font: cannot read '", file.string(), "'"));
-    const int offset = stbtt_GetFontOffsetForIndex(state->data.data(), faceIndex);
-    if (offset < 0 || !stbtt_InitFont(&state->info, state->data.data(), offset)) {
+    try {
+        state->file = std::make_unique<MappedFile>(file);
+    } catch (const InvalidArgumentError& error) {
+        throw InvalidArgumentError(Str("Font: ", error.what()));
+    }
+    const std::span<const unsigned char> bytes = state->file->bytes();
+    // stb_truetype trusts the tables it is pointed at: too short a file is no font at all.
+    constexpr std::size_t kSmallestFont = 12;
+    const int offset =
+        bytes.size() < kSmallestFont ? -1 : stbtt_GetFontOffsetForIndex(bytes.data(), faceIndex);
+    if (offset < 0 || !stbtt_InitFont(&state->info, bytes.data(), offset)) {
         throw InvalidArgumentError(
             Str("Font: '", file.string(), "' has no usable face ", faceIndex));
     }

@@ -204,11 +204,22 @@ void ImmediateGui::RebuildFontIfNeeded() {
     ImVector<ImWchar> ranges;
     builder.BuildRanges(&ranges);
     ImFontConfig config;
-    config.OversampleH = 1;  // CJK glyphs are many: keep the atlas small
-    // The atlas copies the ranges only when it builds, so they must live until then.
-    if (!atlas.AddFontFromFileTTF(kFontFile, kFontPixels, &config, ranges.Data)) {
-        LogWarning(
-            Str("immediate-mode screens: no font at '", kFontFile, "'; CJK text shows as '?'"));
+    config.OversampleH = 1;               // CJK glyphs are many: keep the atlas small
+    config.FontDataOwnedByAtlas = false;  // the mapping is ours
+    if (!_fontFile) {
+        try {
+            _fontFile = std::make_unique<MappedFile>(kFontFile);
+        } catch (const InvalidArgumentError& error) {
+            LogWarning(Str("immediate-mode screens: ", error.what(), "; CJK text shows as '?'"));
+        }
+    }
+    // The atlas reads the ranges and the font's bytes only when it builds, so they must live
+    // until then; it only reads the bytes, whatever its signature says.
+    const std::span<const unsigned char> bytes =
+        _fontFile ? _fontFile->bytes() : std::span<const unsigned char>{};
+    if (bytes.empty() || !atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
+                                                     static_cast<int>(bytes.size()), kFontPixels,
+                                                     &config, ranges.Data)) {
         atlas.AddFontDefault();
     }
     atlas.Build();

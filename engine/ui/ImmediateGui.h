@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/MappedFile.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/render/Fwd.h"
@@ -97,6 +98,9 @@ private:
     // Characters beyond the default set that the screens have shown, kept sorted.
     std::vector<std::uint32_t> _extraGlyphs;
     bool _fontOutdated = false;
+    // The font file, mapped once and read in place by every rebuild of the atlas; none when it
+    // cannot be mapped (the built-in font stands in).
+    std::unique_ptr<MappedFile> _fontFile;
     bool _takesPointerFromGame = false;
     int _overlayId = 0;
     Handle<SceneObject> _blocker;
