@@ -104,8 +104,10 @@ void GameSession::LoadScene() {
     _sceneIndex = SceneIndexOf(_world->buildList(), _sceneName);
     _world->LoadScene(_sceneIndex);
     if (_sceneIndex != 0) return;
-    const MorvanePuzzle::Manager& found = manager();
-    if (found.levels().empty() &&
+    // Builds the first level that can be built (the rest wait until they are played), so that a
+    // game whose every level file is broken says so before it starts.
+    MorvanePuzzle::Manager& found = manager();
+    if (!found.FirstPlayableLevel() &&
         !found.sceneObject().GetComponentInChildren<Olvarn::Prototype::ILevel>()) {
         throw NoPlayableLevelError(
             "no playable level: none of the game's level files could be loaded (the errors above "

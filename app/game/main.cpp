@@ -52,7 +52,7 @@ int Autoplay(Host& host, game::GameSession& session, const engine::HostOptions& 
     game::AutoplayBot bot(world, manager, host.UseScriptedPointers());
     const std::size_t levels = options.levelBudget >= 0
                                    ? static_cast<std::size_t>(options.levelBudget)
-                                   : manager.levels().size();
+                                   : static_cast<std::size_t>(manager.LevelCount());
     const auto wallStart = std::chrono::steady_clock::now();
     std::size_t reported = 0;
     while (bot.completed().size() < levels) {

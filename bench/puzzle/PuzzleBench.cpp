@@ -249,8 +249,8 @@ void BM_LevelLoad(benchmark::State& state) {
     Session game;
     MorvanePuzzle::Manager& manager = game.session->manager();
     SceneObject& root = game.session->world().CreateObject("Bench Root");
-    const auto& levels = manager.levels();
-    const MorvanePuzzle::Level& last = dynamic_cast<const MorvanePuzzle::Level&>(*levels.back());
+    const MorvanePuzzle::Level& last =
+        dynamic_cast<const MorvanePuzzle::Level&>(*manager.LevelTemplate(manager.LevelCount() - 1));
     for (auto _ : state) {
         auto& copy = game.session->world().Instantiate(last, &root.transform());
         copy.Init(manager);

@@ -61,12 +61,16 @@ void Manager::Prepare() {
     _state = State::PreGame;
     DeleteLevel();
     _levelRoot->SetLocalPosition({0, 0, 0});
-    if (!_levels.empty()) {
-        const auto count = static_cast<std::int32_t>(_levels.size());
+    // A level that cannot be had leaves the list, so each try has one level fewer.
+    const Level* chosen = nullptr;
+    while (!chosen && LevelCount() > 0) {
+        const std::int32_t count = LevelCount();
         // A negative stored index (never written by the game) counts from the end of the list.
         _levelIndex = (_levelIndex % count + count) % count;
-        Level& copy =
-            world().Instantiate(*_levels[static_cast<std::size_t>(_levelIndex)], &*_levelRoot);
+        chosen = LevelTemplate(_levelIndex);
+    }
+    if (chosen) {
+        Level& copy = world().Instantiate(*chosen, &*_levelRoot);
         _level = static_cast<ILevel*>(&copy);
     } else {
         _level = sceneObject().GetComponentInChildren<ILevel>();
@@ -75,8 +79,16 @@ void Manager::Prepare() {
     _level->Init(*this);
 }
 
+std::int32_t Manager::LevelCount() const {
+    return static_cast<std::int32_t>(_levels.size());
+}
+
+const Level* Manager::LevelTemplate(std::int32_t index) {
+    return &*_levels[static_cast<std::size_t>(index)];
+}
+
 bool Manager::DeleteLevel() {
-    if (_levels.empty()) return true;
+    if (LevelCount() == 0) return true;
     if (_level.IsSet()) {
         if (_level.IsAlive()) world().Destroy(_level->sceneObject());
         _level.Reset();

@@ -65,10 +65,15 @@ protected:
     void OnFrame() override {}
     // Loads the stored index (only with _isSaveLevelIndex) and completion count (0 when absent).
     virtual void Init();
-    // PreGame; replaces the level by a copy of _levels[_levelIndex mod count] under _levelRoot
-    // (or the level found under the manager when _levels is empty), shows the number and calls
-    // the level's Init. NullReferenceError without a root or without any level.
+    // PreGame; replaces the level by a copy of template _levelIndex mod LevelCount() under
+    // _levelRoot (or the level found under the manager when there is none), shows the number and
+    // calls the level's Init. NullReferenceError without a root or without any level.
     virtual void Prepare();
+    // The levels in play order: how many there are, and the template of level `index`
+    // (0 <= index < LevelCount()), or nullptr when it cannot be had, in which case it has left
+    // the list. By default the templates of _levels; a subclass may build them on demand.
+    [[nodiscard]] virtual std::int32_t LevelCount() const;
+    [[nodiscard]] virtual const Level* LevelTemplate(std::int32_t index);
     // From PreGame: slides the root in from _levelSlideInPositon; when it arrives,
     // OnGameStarted() and then Game. Otherwise refused with the error log.
     virtual void GameStart();
@@ -81,8 +86,8 @@ protected:
     // closed during the banner keeps the win. Without a banner it ends after one frame and the
     // state stays GameOver.
     virtual engine::Routine CoGameOver();
-    // Destroys the previous level at once (not a hand-placed one when _levels is empty); always
-    // true.
+    // Destroys the previous level at once (not a hand-placed one when there are no levels);
+    // always true.
     bool DeleteLevel();
 
     void SetState(State state) noexcept { _state = state; }

@@ -6,7 +6,6 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "src/Puzzle/Level.h"
 #include "src/Puzzle/Manager.h"
 
 namespace MorvanePuzzle {
@@ -29,16 +28,10 @@ void LevelCatalog::OnCreated() {
             engine::Str("LevelCatalog: cannot list '", _folder, "': ", error.message()));
     std::sort(names.begin(), names.end());
 
-    std::vector<engine::Handle<Olvarn::Prototype::Level>> levels;
-    for (const std::string& name : names) {
-        // A broken file is logged by the loader and skipped here.
-        auto asset = engine::Resources::Load<engine::TemplateAsset>(_folder + "/" + name);
-        if (!asset || !asset->root()) continue;
-        if (auto* level = asset->root()->GetComponent<Level>()) levels.emplace_back(level);
-    }
-    if (levels.empty())
-        engine::LogError(engine::Str("LevelCatalog: no playable level in '", _folder, "'"));
-    manager->SetLevels(std::move(levels));
+    if (names.empty())
+        engine::LogError(engine::Str("LevelCatalog: no level file in '", _folder, "'"));
+    // Built when first played: start-up builds only the first.
+    manager->SetLevelFiles(_folder, std::move(names));
 }
 
 }  // namespace MorvanePuzzle

@@ -1,6 +1,7 @@
 #pragma once
 // Fills the puzzle manager's level list from the level files, in file-name order, when the scene
-// starts. A level that cannot be built is reported by name with the reason and left out.
+// starts; each is built when it is first played. A level that cannot be built is reported by
+// name with the reason and left out.
 #include <string>
 
 #include "engine/core/Component.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The level-flow manager, specialised for the puzzle: it lends placement previews to the level
 // and reports every level's start and end to the ad and attribution wrapper.
+#include <string>
 #include <vector>
 
 #include "src/Prototype/Manager.h"
@@ -21,14 +22,21 @@ public:
     void CollectMorvanePreviews();
     void NextLevel(bool withGameStart) override;
 
-    // The level templates in play order (the level catalogue fills them from the level files).
+    // The level templates in play order, made beforehand (the editor's level, a benchmark's).
     void SetLevels(std::vector<engine::Handle<Olvarn::Prototype::Level>> levels) {
+        _levelFiles.clear();
         _levels = std::move(levels);
     }
-    [[nodiscard]] const std::vector<engine::Handle<Olvarn::Prototype::Level>>& levels()
-        const noexcept {
-        return _levels;
-    }
+    // The levels in play order as resources of `folder` by name (the level catalogue gives
+    // them), each built from its file when it is first played, so that start-up builds one. A
+    // file that cannot be built is reported by the loader and leaves the list when it is tried.
+    void SetLevelFiles(const std::string& folder, std::vector<std::string> names);
+    [[nodiscard]] std::int32_t LevelCount() const override;
+    // Builds the template on first use (nullptr, and the level has left the list, when its file
+    // cannot be built).
+    [[nodiscard]] const Olvarn::Prototype::Level* LevelTemplate(std::int32_t index) override;
+    // The first level that can be built, trying them in order (nullptr when none can).
+    [[nodiscard]] const Olvarn::Prototype::Level* FirstPlayableLevel();
     [[nodiscard]] std::int32_t levelIndex() const noexcept { return _levelIndex; }
     [[nodiscard]] std::int32_t levelCompleteCount() const noexcept { return _levelCompleteCount; }
     [[nodiscard]] Olvarn::Prototype::ILevel* currentLevel() const noexcept { return _level.get(); }
@@ -40,6 +48,9 @@ protected:
     void Prepare() override;
 
 private:
+    // Resource paths of the levels not built yet, beside _levels (whose handles stay empty until
+    // then); empty when the templates were given.
+    std::vector<std::string> _levelFiles;
     Olvarn::PoolingContainer<MorvanePreview> _previewPool;
     engine::Handle<Harlune::ScalabilityAdWrapper> _adWrapper;
 };

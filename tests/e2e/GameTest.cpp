@@ -50,7 +50,7 @@ TEST(Game, AutoplayCompletesEveryShippedLevelAndReportsTheLoopAtTheEndOfTheFirst
     testing_support::TempDirectory data;
     WriteKeysWithLoopToken(data.path());
     Game game(data.path());
-    const std::size_t levels = game.manager().levels().size();
+    const auto levels = static_cast<std::size_t>(game.manager().LevelCount());
     ASSERT_GE(levels, 50u);
     game::AutoplayBot bot(game.session.world(), game.manager(), *game.input);
     const bool done = game.RunUntil(
@@ -202,24 +202,51 @@ TEST(Game, TwoWalkersOfOneCodeGoToTheFirstGoalOfThatCode) {
     }
 }
 
-TEST(Game, ABrokenLevelIsReportedByNameAndTheGameGoesOnWithoutIt) {
+struct BrokenLevelCase {
+    const char* name;
+    const char* file;          // the broken level's file, among the shipped ones
+    std::int32_t storedIndex;  // where the player's progress stands: on the broken level
+    const char* played;        // what the game shows instead
+};
+
+class BrokenLevel : public testing::TestWithParam<BrokenLevelCase> {};
+
+// Levels are built when they are first played: a broken one is reported by name when the
+// player reaches it, whether that is at the start or halfway, and the game goes on with the
+// next one, one level fewer in the list.
+TEST_P(BrokenLevel, IsReportedByNameWhenReachedAndTheGameGoesOnWithTheNext) {
+    const BrokenLevelCase& c = GetParam();
     testing_support::TempDirectory data;
     testing_support::TempDirectory resources;
     const std::filesystem::path shipped = Resources::Root();
     std::filesystem::copy(shipped, resources.path(), std::filesystem::copy_options::recursive);
-    std::ofstream(resources.path() / "Levels" / "Level00.level") << "board:\n#0~a#\npiece:\n1,x\n";
+    std::ofstream(resources.path() / "Levels" / c.file) << "board:\n#0~a#\npiece:\n1,x\n";
     Resources::SetRoot(resources.path());
     {
+        StoredSettings::SetDataDirectory(data.path());
+        StoredSettings::SetInt("PrototypeLevelIndex", c.storedIndex);
+        StoredSettings::Flush();
+        StoredSettings::Close();
+    }
+    {
         LogCapture log;
-        Game game(data.path());
-        EXPECT_EQ(log.Count(LogLevel::Error, "Level00.level:4: piece cell 'x' is neither 0 nor 1"),
-                  1);
-        EXPECT_EQ(game.manager().levels().size(), 51u);
+        Game game(data.path(), false);
         game.WaitForPlay();
-        EXPECT_EQ(game.level().sceneObject().name(), "Level01");
+        EXPECT_EQ(log.Count(LogLevel::Error, Str(c.file, ":4: piece cell 'x' is neither 0 nor 1")),
+                  1);
+        EXPECT_EQ(game.manager().LevelCount(), 51);
+        EXPECT_EQ(game.level().sceneObject().name(), c.played);
+        EXPECT_FALSE(Resources::IsLoaded("Levels/Level40"))
+            << "no level is built before it is played";
     }
     Resources::SetRoot(shipped);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenLevel,
+                         testing::Values(BrokenLevelCase{"First", "Level00.level", 0, "Level01"},
+                                         BrokenLevelCase{"Halfway", "Level20b.level", 20,
+                                                         "Level21"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Game, TwoFingersDragTwoPiecesAtOnceEachWithItsOwnPreview) {
     testing_support::TempDirectory data;

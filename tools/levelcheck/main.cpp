@@ -60,13 +60,17 @@ std::string Replay(const std::string& name, const fs::path& dataDirectory, std::
     options.headless = true;
     options.seed = 1;
     game::GameSession session(options);
-    const auto& listed = session.manager().levels();
-    const auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& level) {
-        return level->sceneObject().name() == name;
-    });
-    if (found == listed.end()) return "the game does not list it";
+    MorvanePuzzle::Manager& manager = session.manager();
+    std::int32_t index = 0;
+    while (index < manager.LevelCount()) {
+        // One that does not build leaves the list: the next stands at the same place.
+        const auto* level = manager.LevelTemplate(index);
+        if (level && level->sceneObject().name() == name) break;
+        if (level) ++index;
+    }
+    if (index == manager.LevelCount()) return "the game does not list it";
     // Read by the manager on its first frame.
-    engine::StoredSettings::SetInt("PrototypeLevelIndex", static_cast<int>(found - listed.begin()));
+    engine::StoredSettings::SetInt("PrototypeLevelIndex", index);
     engine::StoredSettings::Flush();
     engine::HeadlessHost host(session.world(), options);
     auto source = std::make_unique<engine::ScriptedInputSource>();
