@@ -23,6 +23,18 @@ namespace {
 
 using testing_support::FrameCounter;
 
+// A host with a hidden window, or nullptr and the reason where no window can be opened here.
+std::unique_ptr<WindowHost> HiddenHost(World& world, const HostOptions& options,
+                                       std::string& whyNot) {
+    try {
+        return std::make_unique<WindowHost>(world, options,
+                                            WindowHostSettings{.vsync = false, .visible = false});
+    } catch (const InvalidOperationError& error) {
+        whyNot = error.what();
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 TEST(WindowHost, RunsItsFrameBudgetShowsFramesAndWritesTheScreenshot) {
@@ -31,13 +43,9 @@ TEST(WindowHost, RunsItsFrameBudgetShowsFramesAndWritesTheScreenshot) {
     HostOptions options;
     options.frameBudget = 3;
     options.screenshotPath = (directory.path() / "shot.png").string();
-    std::unique_ptr<WindowHost> host;
-    try {
-        host = std::make_unique<WindowHost>(world, options,
-                                            WindowHostSettings{.vsync = false, .visible = false});
-    } catch (const InvalidOperationError& error) {
-        GTEST_SKIP() << error.what();
-    }
+    std::string whyNot;
+    std::unique_ptr<WindowHost> host = HiddenHost(world, options, whyNot);
+    if (!host) GTEST_SKIP() << whyNot;
     EXPECT_STREQ(world.System<RenderSystem>().backend().name(), "opengl");
     const IVec2 size = host->backend().targetSize();
     EXPECT_EQ(Screen::width(), size.x);
@@ -79,13 +87,9 @@ TEST(WindowHost, PlaysThroughTheOutputDeviceOpenedBeforeTheScene) {
     // opens on any machine.
     setenv("ALSOFT_DRIVERS", "null", 1);
     World world;
-    std::unique_ptr<WindowHost> host;
-    try {
-        host = std::make_unique<WindowHost>(world, HostOptions{},
-                                            WindowHostSettings{.vsync = false, .visible = false});
-    } catch (const InvalidOperationError& error) {
-        GTEST_SKIP() << error.what();
-    }
+    std::string whyNot;
+    std::unique_ptr<WindowHost> host = HiddenHost(world, HostOptions{}, whyNot);
+    if (!host) GTEST_SKIP() << whyNot;
     AudioSystem* audio = world.FindSystem<AudioSystem>();
     ASSERT_NE(audio, nullptr) << "the host opens the audio output itself";
     EXPECT_EQ(audio->output(), AudioOutput::Device);
@@ -100,13 +104,9 @@ TEST(WindowHost, PlaysThroughTheOutputDeviceOpenedBeforeTheScene) {
 
 TEST(WindowHost, OutlivesTheWindowsInputSourceBeingReplaced) {
     World world;
-    std::unique_ptr<WindowHost> host;
-    try {
-        host = std::make_unique<WindowHost>(world, HostOptions{},
-                                            WindowHostSettings{.vsync = false, .visible = false});
-    } catch (const InvalidOperationError& error) {
-        GTEST_SKIP() << error.what();
-    }
+    std::string whyNot;
+    std::unique_ptr<WindowHost> host = HiddenHost(world, HostOptions{}, whyNot);
+    if (!host) GTEST_SKIP() << whyNot;
     // Game code may give the input system a source of its own; the window's is released.
     world.System<InputSystem>().SetSource(std::make_unique<ScriptedInputSource>());
     host->RunFrame();
@@ -128,13 +128,9 @@ TEST(WindowHost, OpensTheWindowSizeAndSafeInsetsTheOptionsName) {
     World world;
     const HostOptions options =
         ParseHostOptions({"--window", "900x500", "--safe-insets", "0,40,20,40"});
-    std::unique_ptr<WindowHost> host;
-    try {
-        host = std::make_unique<WindowHost>(world, options,
-                                            WindowHostSettings{.vsync = false, .visible = false});
-    } catch (const InvalidOperationError& error) {
-        GTEST_SKIP() << error.what();
-    }
+    std::string whyNot;
+    std::unique_ptr<WindowHost> host = HiddenHost(world, options, whyNot);
+    if (!host) GTEST_SKIP() << whyNot;
     EXPECT_EQ(host->backend().targetSize(), (IVec2{900, 500}));
     EXPECT_EQ(Screen::safeArea(), (Rect{40, 20, 820, 480}));
     host->Shutdown();
