@@ -13,6 +13,8 @@
 #include "engine/navigation/NavigationSurface.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/routine/Routine.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
 #include "src/Cinema/CinemaTypes.h"
 #include "src/Cinema/Cursor.h"
@@ -84,6 +86,10 @@ GameSession::GameSession(const engine::HostOptions& options, Start start) {
     }
     _sceneName = options.scene;
     _world = std::make_unique<engine::World>();
+    // The most tweens and routines that play brings at once (a level's pieces, walkers, banner and
+    // slides, the ad's routines), with room to spare: steady play never grows their pools.
+    engine::ReserveTweens(*_world, kTweenCapacity);
+    engine::ReserveRoutines(*_world, kRoutineCapacity);
     // A paused app may be killed in the background without another word: commit progress now.
     _world->AddPauseListener([](bool paused) {
         if (paused) engine::StoredSettings::Flush();

@@ -48,6 +48,11 @@ public:
     // Registers every component, settings-asset and resource type of the program (once).
     static void RegisterTypes();
 
+    // Tweens and routines that the game's pools hold from the start (see ReserveTweens,
+    // ReserveRoutines): autoplay of every shipped level peaks at 13 tweens and 2 routines.
+    static constexpr int kTweenCapacity = 64;
+    static constexpr int kRoutineCapacity = 16;
+
 private:
     std::unique_ptr<engine::World> _world;
     std::string _sceneName;

@@ -98,17 +98,20 @@ Routine EveryFrame(int frames) {
     for (int i = 0; i < frames; ++i) co_await NextFrame{};
 }
 
-// 10,000 routines each resumed once per frame by the scheduler.
-void BM_RoutineResume10000(benchmark::State& state) {
+// Routines (10,000 and 1,000) each resumed once per frame by the scheduler, their frames and
+// state sized up front as a game declares them.
+void BM_RoutineResume(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
     World world;
+    ReserveRoutines(world, count, 64);
     Owner& owner = world.CreateObject("Owner").AddComponent<Owner>();
-    for (int i = 0; i < 10000; ++i) StartRoutine(owner, EveryFrame(1 << 30));
+    for (int i = 0; i < count; ++i) StartRoutine(owner, EveryFrame(1 << 30));
     world.RunFrame(1.f / 60);
     testing_support::AllocationScope allocations;
     for (auto _ : state) world.RunFrame(1.f / 60);
     ReportAllocations(state, allocations.count());
 }
-BENCHMARK(BM_RoutineResume10000);
+BENCHMARK(BM_RoutineResume)->Arg(10000)->Arg(1000);
 
 // The plain baseline: raw coroutine handles resumed in a loop.
 struct RawTask {
@@ -128,15 +131,16 @@ RawTask RawLoop() {
     for (;;) co_await std::suspend_always{};
 }
 
-void BM_RawCoroutineResume10000(benchmark::State& state) {
+void BM_RawCoroutineResume(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
     std::vector<std::coroutine_handle<RawTask::promise_type>> handles;
-    for (int i = 0; i < 10000; ++i) handles.push_back(RawLoop().handle);
+    for (int i = 0; i < count; ++i) handles.push_back(RawLoop().handle);
     for (auto _ : state) {
         for (auto handle : handles) handle.resume();
     }
     for (auto handle : handles) handle.destroy();
 }
-BENCHMARK(BM_RawCoroutineResume10000);
+BENCHMARK(BM_RawCoroutineResume)->Arg(10000)->Arg(1000);
 
 // Starting 10,000 routines that end at once, on a warm frame pool.
 void BM_RoutineStart10000(benchmark::State& state) {

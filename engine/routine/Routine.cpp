@@ -1,90 +1,58 @@
 #include <algorithm>
-#include <array>
 #include <new>
 
+#include "engine/core/Errors.h"
 #include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/routine/RoutineScheduler.h"
+#include "engine/routine/internal/FramePool.h"
 
 namespace engine {
 namespace {
 
-// Free lists of coroutine frames by 64-byte size class; larger frames use the heap.
-class FramePool {
-public:
-    static constexpr std::size_t kGranule = 64;
-    static constexpr std::size_t kClasses = 64;
+using routine_detail::Frames;
 
-    void* Allocate(std::size_t size) {
-        const std::size_t cls = (size + kGranule - 1) / kGranule;
-        if (cls >= kClasses) return ::operator new(size);
-        if (FreeNode* node = _free[cls]) {
-            _free[cls] = node->next;
-            return node;
-        }
-        return ::operator new(cls* kGranule);
-    }
-    void Release(void* frame, std::size_t size) noexcept {
-        const std::size_t cls = (size + kGranule - 1) / kGranule;
-        if (cls >= kClasses) {
-            ::operator delete(frame);
-            return;
-        }
-        auto* node = static_cast<FreeNode*>(frame);
-        node->next = _free[cls];
-        _free[cls] = node;
-    }
-    ~FramePool() {
-        for (FreeNode* head : _free) {
-            while (head) {
-                FreeNode* next = head->next;
-                ::operator delete(head);
-                head = next;
-            }
-        }
-    }
-
-private:
-    struct FreeNode {
-        FreeNode* next;
-    };
-    std::array<FreeNode*, kClasses> _free{};
-};
-
-FramePool& Pool() {
-    static FramePool pool;
-    return pool;
-}
+// The scheduler whose routine is running; set around each resume, as the clock is.
+RoutineScheduler* g_resumingScheduler = nullptr;
 
 RoutineScheduler* SchedulerOrNull() {
     World* world = World::CurrentOrNull();
     return world ? world->FindSystem<RoutineScheduler>() : nullptr;
 }
 
+RoutineTask* TaskOf(Routine::Handle handle) noexcept {
+    return static_cast<RoutineTask*>(handle.promise().waitState);
+}
+
 }  // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) {
-    return Pool().Allocate(size);
+    return Frames().Allocate(size);
 }
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
-    Pool().Release(frame, size);
+    Frames().Release(frame, size);
 }
 
 std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> self) noexcept {
     promise_type& promise = self.promise();
-    if (promise.parent && promise.task && !promise.task->failed) {
-        promise.task->current = promise.parent;
+    RoutineTask* task = TaskOf(self);
+    if (!task) return std::noop_coroutine();
+    if (!promise.parent) {
+        task->flags |= RoutineFlags::Finished;
+    } else if (!(task->flags & RoutineFlags::Failed)) {
+        task->current = promise.parent;
         return promise.parent;
     }
     return std::noop_coroutine();
 }
 
 void Routine::promise_type::unhandled_exception() noexcept {
-    const Component* owner = task ? task->owner.get() : nullptr;
-    LogCaughtError(owner);
-    if (task) task->failed = true;
+    RoutineTask* task = static_cast<RoutineTask*>(waitState);
+    LogCaughtError(task && g_resumingScheduler ? g_resumingScheduler->OwnerOf(*task) : nullptr);
+    // Read again: what the log ran may have moved the running routines.
+    if (waitState) waitState->flags |= RoutineFlags::Failed;
 }
 
 Routine::~Routine() {
@@ -94,9 +62,8 @@ Routine::~Routine() {
 std::coroutine_handle<> Routine::await_suspend(Handle awaiting) noexcept {
     promise_type& child = _handle.promise();
     child.parent = awaiting;
-    child.task = awaiting.promise().task;
     child.waitState = awaiting.promise().waitState;
-    if (child.task) child.task->current = _handle;
+    if (RoutineTask* task = TaskOf(_handle)) task->current = _handle;
     return _handle;
 }
 
@@ -110,10 +77,8 @@ void RoutineHandle::Stop() const noexcept {
 }
 
 void RoutineHandle::await_suspend(Routine::Handle awaiting) const noexcept {
-    RoutineTask* task = awaiting.promise().task;
-    if (!task) return;
-    task->awaited = *this;
-    task->Set(WaitKind::Routine, 0);
+    RoutineTask* task = TaskOf(awaiting);
+    if (task && g_resumingScheduler) g_resumingScheduler->SetAwaited(*task, *this);
 }
 
 RoutineHandle StartRoutine(Component& owner, Routine routine) {
@@ -129,16 +94,33 @@ int RunningRoutineCount(const Component& owner) {
     return scheduler ? scheduler->CountFor(owner) : 0;
 }
 
+void ReserveRoutines(World& world, int routines, std::size_t frameBytesEach) {
+    if (routines < 0) {
+        throw InvalidArgumentError(
+            Str("ReserveRoutines: the number of routines must be >= 0, got ", routines));
+    }
+    const auto count = static_cast<std::size_t>(routines);
+    world.System<RoutineScheduler>().Reserve(count);
+    Frames().Reserve(count * frameBytesEach);
+}
+
+PoolUse RoutineUse(World& world) {
+    return world.System<RoutineScheduler>().use();
+}
+
+PoolUse RoutineFrameUse() noexcept {
+    return Frames().use();
+}
+
 namespace detail {
 void SetWaitForEndOfFrame(Routine::Handle awaiting) {
-    if (RoutineTask* task = awaiting.promise().task) task->scheduler->SetWaitForEndOfFrame(*task);
+    RoutineTask* task = TaskOf(awaiting);
+    if (task && g_resumingScheduler) g_resumingScheduler->SetWaitForEndOfFrame(*task);
 }
 
 void SetWaitUntil(Routine::Handle awaiting, std::function<bool()> condition) {
-    if (RoutineTask* task = awaiting.promise().task) {
-        task->Set(WaitKind::Until, 0);
-        task->condition = std::move(condition);
-    }
+    RoutineTask* task = TaskOf(awaiting);
+    if (task && g_resumingScheduler) g_resumingScheduler->SetWaitUntil(*task, std::move(condition));
 }
 }  // namespace detail
 
@@ -148,9 +130,45 @@ RoutineScheduler::RoutineScheduler(World& world) : _world(world) {
 }
 
 RoutineScheduler::~RoutineScheduler() {
-    for (RoutineTask& task : _tasks) {
-        if (task.inUse && task.top) task.top.destroy();
+    for (const RoutineTask& task : _tasks) {
+        if (task.flags & RoutineFlags::InUse) _slots[task.slot].top.destroy();
     }
+}
+
+namespace {
+// Sets the clock and scheduler that the routines' waits read, for one scope.
+class ResumingIn {
+public:
+    ResumingIn(RoutineScheduler& scheduler, const Time& clock) noexcept
+        : _clock(detail::g_routineClock), _scheduler(g_resumingScheduler) {
+        detail::g_routineClock = &clock;
+        g_resumingScheduler = &scheduler;
+    }
+    ~ResumingIn() {
+        detail::g_routineClock = _clock;
+        g_resumingScheduler = _scheduler;
+    }
+    ResumingIn(const ResumingIn&) = delete;
+    ResumingIn& operator=(const ResumingIn&) = delete;
+
+private:
+    const Time* _clock;
+    RoutineScheduler* _scheduler;
+};
+}  // namespace
+
+inline void RoutineScheduler::Resume(std::size_t index, std::uint32_t frame) {
+    {
+        RoutineTask& task = _tasks[index];
+        task.wait = WaitKind::None;
+        task.resumedFrame = frame;
+        task.flags |= RoutineFlags::Running;
+        task.current.resume();
+    }
+    // Read again: routines started meanwhile may have moved the array.
+    std::uint8_t& flags = _tasks[index].flags;
+    flags &= static_cast<std::uint8_t>(~RoutineFlags::Running);
+    if (flags & RoutineFlags::Ending) Finish(index);
 }
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
@@ -160,52 +178,121 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
                      "' is inactive or destroyed, so the routine cannot start"));
         return {};
     }
-    std::uint32_t slot;
-    if (!_free.empty()) {
-        slot = _free.back();
-        _free.pop_back();
+    MakeRoom();
+    std::uint32_t slotIndex;
+    if (!_freeSlots.empty()) {
+        slotIndex = _freeSlots.back();
+        _freeSlots.pop_back();
     } else {
-        slot = static_cast<std::uint32_t>(_tasks.size());
-        _tasks.emplace_back();
+        slotIndex = static_cast<std::uint32_t>(_slots.size());
+        _slots.emplace_back();
     }
-    RoutineTask& task = _tasks[slot];
-    const std::uint32_t generation = task.generation;
-    task = RoutineTask{};
-    task.generation = generation;
-    task.scheduler = this;
-    task.slot = slot;
-    task.inUse = true;
-    task.top = task.current = routine.Release();
-    task.top.promise().task = &task;
-    task.top.promise().waitState = &task;
-    task.owner = &owner;
-    task.ownerDeactivations = owner.sceneObject().deactivationCount();
-    task.checkedEpoch = _world.deactivationEpoch();
-    _active.push_back(&task);
-    const RoutineHandle handle(slot, generation);
-    Resume(task);
+    const std::size_t index = _tasks.size();
+    RoutineTask& task = _tasks.emplace_back();
+    task.flags = RoutineFlags::InUse;
+    task.slot = slotIndex;
+    task.current = routine.Release();
+    task.current.promise().waitState = &task;
+    RoutineSlot& slot = _slots[slotIndex];
+    slot.task = static_cast<std::uint32_t>(index);
+    slot.top = task.current;
+    slot.owner = &owner;
+    slot.ownerDeactivations = owner.sceneObject().deactivationCount();
+    ++_running;
+    _peak = std::max(_peak, _tasks.size());
+    const RoutineHandle handle(slotIndex, slot.generation);
+    const ResumingIn resuming(*this, _world.time());
+    ++_walking;
+    Resume(index, static_cast<std::uint32_t>(_world.time().frameCount));
+    --_walking;
     return handle;
+}
+
+void RoutineScheduler::MakeRoom() {
+    if (_tasks.size() < _tasks.capacity()) return;
+    if (_holes > 0 && _walking == 0) {
+        CloseHoles();
+        return;
+    }
+    ++_growths;
+    Grow(std::max<std::size_t>(16, _tasks.capacity() * 2));
+}
+
+void RoutineScheduler::Reserve(std::size_t routines) {
+    if (routines > _tasks.capacity()) Grow(routines);
+    for (std::size_t i = _slots.size(); i < routines; ++i) {
+        _freeSlots.push_back(static_cast<std::uint32_t>(_slots.size()));
+        _slots.emplace_back();
+    }
+    // Taken last-in first-out: the lowest slots go first.
+    std::sort(_freeSlots.begin(), _freeSlots.end(), std::greater<>());
+}
+
+void RoutineScheduler::Grow(std::size_t capacity) {
+    _tasks.reserve(capacity);
+    for (std::size_t i = 0; i < _tasks.size(); ++i) {
+        if (_tasks[i].flags & RoutineFlags::InUse) Repoint(i);
+    }
+}
+
+PoolUse RoutineScheduler::use() const noexcept {
+    return {_tasks.capacity(), _peak, _growths};
+}
+
+void RoutineScheduler::Repoint(std::size_t index) noexcept {
+    RoutineTask& task = _tasks[index];
+    _slots[task.slot].task = static_cast<std::uint32_t>(index);
+    for (Routine::Handle h = task.current; h; h = h.promise().parent) h.promise().waitState = &task;
+}
+
+void RoutineScheduler::CloseHoles() noexcept {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _tasks.size(); ++i) {
+        if (!(_tasks[i].flags & RoutineFlags::InUse)) continue;
+        if (kept != i) {
+            _tasks[kept] = _tasks[i];
+            Repoint(kept);
+        }
+        ++kept;
+    }
+    _tasks.resize(kept);
+    _holes = 0;
 }
 
 void RoutineScheduler::SetWaitForEndOfFrame(RoutineTask& task) noexcept {
     task.Set(WaitKind::EndOfFrame, 0);
     ++_endOfFrameWaits;
-    task.waitBeforeEndOfFrame = _world.inFrame() && _world.phase() < FramePhase::EndOfFrame;
+    const bool beforeEnd = _world.inFrame() && _world.phase() < FramePhase::EndOfFrame;
+    task.flags =
+        static_cast<std::uint8_t>(beforeEnd ? task.flags | RoutineFlags::WaitBeforeEndOfFrame
+                                            : task.flags & ~RoutineFlags::WaitBeforeEndOfFrame);
+}
+
+void RoutineScheduler::SetWaitUntil(RoutineTask& task, std::function<bool()> condition) {
+    task.Set(WaitKind::Until, 0);
+    _slots[task.slot].condition = std::move(condition);
+}
+
+void RoutineScheduler::SetAwaited(RoutineTask& task, RoutineHandle awaited) noexcept {
+    task.Set(WaitKind::Routine, 0);
+    _slots[task.slot].awaited = awaited;
+}
+
+const Component* RoutineScheduler::OwnerOf(const RoutineTask& task) const noexcept {
+    return _slots[task.slot].owner.get();
 }
 
 bool RoutineScheduler::OwnerGone(const RoutineTask& task) const noexcept {
-    const Component* owner = task.owner.get();
-    return !owner || owner->sceneObject().deactivationCount() != task.ownerDeactivations ||
+    const RoutineSlot& slot = _slots[task.slot];
+    const Component* owner = slot.owner.get();
+    return !owner || owner->sceneObject().deactivationCount() != slot.ownerDeactivations ||
            !owner->sceneObject().activeInHierarchy();
 }
 
-bool RoutineScheduler::Ready(RoutineTask& task, bool endOfFrame) {
+bool RoutineScheduler::ReadySlow(std::size_t index) {
     const Time& time = _world.time();
-    if (endOfFrame) {
-        return task.wait == WaitKind::EndOfFrame &&
-               (task.waitFrame < time.frameCount || task.waitBeforeEndOfFrame);
-    }
-    if (task.lastResumedFrame == time.frameCount) return false;  // once per routine step
+    RoutineTask& task = _tasks[index];
+    if (!(task.flags & RoutineFlags::InUse)) return false;
     switch (task.wait) {
         case WaitKind::None:
             return true;
@@ -213,33 +300,21 @@ bool RoutineScheduler::Ready(RoutineTask& task, bool endOfFrame) {
             return time.time >= task.resumeAt;
         case WaitKind::UnscaledSeconds:
             return time.unscaledTime >= task.resumeAt;
-        case WaitKind::NextFrame:
-            return time.frameCount > task.waitFrame;
         case WaitKind::EndOfFrame:
             return false;
-        case WaitKind::Until: {
-            bool met = false;
-            if (!GuardedCall(task.owner.get(), [&] { met = task.condition(); })) {
-                task.failed = true;
-                return false;
-            }
-            if (met) task.condition = nullptr;
-            return met;
-        }
         case WaitKind::Routine:
-            return !IsRunning(task.awaited);
+            return !IsRunning(_slots[task.slot].awaited);
+        case WaitKind::Until:
+            break;
     }
-    return false;
-}
-
-void RoutineScheduler::Resume(RoutineTask& task) {
-    detail::g_routineClock = &_world.time();
-    task.wait = WaitKind::None;
-    task.lastResumedFrame = _world.time().frameCount;
-    task.running = true;
-    task.current.resume();
-    task.running = false;
-    if (task.failed || task.stopRequested || task.top.done()) Finish(task);
+    RoutineSlot& slot = _slots[task.slot];  // stays put while the condition starts routines
+    bool met = false;
+    if (!GuardedCall(slot.owner.get(), [&] { met = slot.condition(); })) {
+        _tasks[index].flags |= RoutineFlags::Failed;
+        return false;
+    }
+    if (met) slot.condition = nullptr;
+    return met;
 }
 
 void RoutineScheduler::Step(bool endOfFrame) {
@@ -248,72 +323,96 @@ void RoutineScheduler::Step(bool endOfFrame) {
         if (_endOfFrameWaits == 0) return;
         _endOfFrameWaits = 0;
     }
-    for (std::size_t i = 0; i < _active.size(); ++i) {
-        RoutineTask& task = *_active[i];
-        if (!task.inUse) continue;
-        const std::uint64_t epoch = _world.deactivationEpoch();
-        if (task.checkedEpoch != epoch) {
-            if (OwnerGone(task)) {
-                Finish(task);
-                continue;
-            }
-            task.checkedEpoch = epoch;
+    const auto frame = static_cast<std::uint32_t>(_world.time().frameCount);
+    const ResumingIn resuming(*this, _world.time());
+    ++_walking;
+    // Owners are checked only while some object has been deactivated since they last were.
+    const std::uint64_t epochAtStart = _world.deactivationEpoch();
+    bool checkOwners = epochAtStart != _checkedEpoch;
+    // Routines started during the step are visited too; they have had their step this frame.
+    for (std::size_t i = 0; i < _tasks.size(); ++i) {
+        const RoutineTask& task = _tasks[i];
+        // An ended routine (a hole) waits for an end of frame, which only the end-of-frame step
+        // looks at: the routine step skips it without testing its flags.
+        const bool inUse = task.flags & RoutineFlags::InUse;
+        if (checkOwners && inUse && OwnerGone(task)) {
+            Finish(i);
+            continue;
         }
-        if (Ready(task, endOfFrame)) {
-            Resume(task);
-        } else if (task.failed) {
-            Finish(task);
+        bool ready;
+        if (endOfFrame) {
+            ready =
+                inUse && task.wait == WaitKind::EndOfFrame &&
+                (task.resumedFrame != frame || (task.flags & RoutineFlags::WaitBeforeEndOfFrame));
+        } else {
+            // Once per routine step; most routines wait for the next frame.
+            ready = task.resumedFrame != frame && (task.wait == WaitKind::None || ReadySlow(i));
+        }
+        if (ready) {
+            Resume(i, frame);
+            checkOwners = checkOwners || _world.deactivationEpoch() != epochAtStart;
+        } else if (_tasks[i].flags & RoutineFlags::Failed) {
+            Finish(i);
         }
     }
-    if (_activeDirty) {
-        std::erase_if(_active, [](const RoutineTask* task) { return !task->inUse; });
-        _free.insert(_free.end(), _retired.begin(), _retired.end());
-        _retired.clear();
-        _activeDirty = false;
-    }
+    --_walking;
+    // A deactivation during the step leaves the routines before it to be checked next time.
+    if (_world.deactivationEpoch() == epochAtStart) _checkedEpoch = epochAtStart;
+    if (_holes > 0 && _walking == 0) CloseHoles();
 }
 
-void RoutineScheduler::Finish(RoutineTask& task) noexcept {
-    if (!task.inUse) return;
-    if (task.running) {
-        task.stopRequested = true;  // destroyed once it suspends
+void RoutineScheduler::Finish(std::size_t index) noexcept {
+    RoutineTask& task = _tasks[index];
+    if (!(task.flags & RoutineFlags::InUse)) return;
+    if (task.flags & RoutineFlags::Running) {
+        task.flags |= RoutineFlags::StopRequested;  // destroyed once it suspends
         return;
     }
-    task.inUse = false;
-    ++task.generation;
-    Routine::Handle top = task.top;
-    task.top = task.current = {};
-    task.condition = nullptr;
-    task.owner.Reset();
-    _retired.push_back(task.slot);
-    _activeDirty = true;
+    task.flags = 0;
+    task.wait = WaitKind::EndOfFrame;
+    task.current = {};
+    RoutineSlot& slot = _slots[task.slot];
+    const Routine::Handle top = slot.top;
+    ++slot.generation;
+    slot.task = RoutineSlot::kNoTask;
+    slot.top = {};
+    slot.condition = nullptr;
+    slot.owner.Reset();
+    _freeSlots.push_back(task.slot);
+    --_running;
+    ++_holes;
     if (top) top.destroy();
 }
 
-RoutineTask* RoutineScheduler::TaskOf(RoutineHandle handle) const noexcept {
-    if (handle._slot >= _tasks.size()) return nullptr;
-    auto& task = const_cast<RoutineTask&>(_tasks[handle._slot]);
-    return task.inUse && task.generation == handle._generation ? &task : nullptr;
+const RoutineSlot* RoutineScheduler::SlotOf(RoutineHandle handle) const noexcept {
+    if (handle._slot >= _slots.size()) return nullptr;
+    const RoutineSlot& slot = _slots[handle._slot];
+    return slot.task != RoutineSlot::kNoTask && slot.generation == handle._generation ? &slot
+                                                                                      : nullptr;
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const noexcept {
-    return TaskOf(handle) != nullptr;
+    return SlotOf(handle) != nullptr;
 }
 
 void RoutineScheduler::Stop(RoutineHandle handle) noexcept {
-    if (RoutineTask* task = TaskOf(handle)) Finish(*task);
+    if (const RoutineSlot* slot = SlotOf(handle)) Finish(slot->task);
 }
 
 void RoutineScheduler::StopAll(const Component& owner) {
-    for (RoutineTask* task : _active) {
-        if (task->inUse && task->owner.get() == &owner) Finish(*task);
+    // Ending a routine runs its frames' destructors, which may start others.
+    ++_walking;
+    for (std::size_t i = 0; i < _tasks.size(); ++i) {
+        if ((_tasks[i].flags & RoutineFlags::InUse) && _slots[_tasks[i].slot].owner.get() == &owner)
+            Finish(i);
     }
+    --_walking;
 }
 
 int RoutineScheduler::CountFor(const Component& owner) const {
     int count = 0;
-    for (const RoutineTask* task : _active) {
-        if (task->inUse && task->owner.get() == &owner) ++count;
+    for (const RoutineTask& task : _tasks) {
+        if ((task.flags & RoutineFlags::InUse) && _slots[task.slot].owner.get() == &owner) ++count;
     }
     return count;
 }

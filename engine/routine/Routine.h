@@ -12,19 +12,18 @@
 #include <functional>
 
 #include "engine/core/Fwd.h"
+#include "engine/core/PoolUse.h"
 #include "engine/core/Time.h"
 
 namespace engine {
 
 class RoutineScheduler;
-struct RoutineTask;
 
 struct WaitKind {
     enum Value : std::uint8_t {
-        None,
+        None,  // the next routine step: a routine resumes at most once per step
         ScaledSeconds,
         UnscaledSeconds,
-        NextFrame,
         EndOfFrame,
         Until,
         Routine
@@ -32,24 +31,34 @@ struct WaitKind {
 };
 
 namespace detail {
-// The clocks of the world whose routine is running; set by the scheduler before each resume.
+// The clocks of the world whose routine is running; set by the scheduler around its resumes.
 inline const Time* g_routineClock = nullptr;
 }  // namespace detail
 
+struct RoutineFlags {
+    enum Value : std::uint8_t {
+        InUse = 1,
+        Running = 2,
+        Failed = 4,
+        StopRequested = 8,
+        Finished = 16,
+        WaitBeforeEndOfFrame = 32,
+        Ending = Failed | StopRequested | Finished,
+    };
+};
+
 // What a running routine waits for; the simple waits write it inline, without a call.
 struct RoutineWaitState {
-    WaitKind::Value wait = WaitKind::None;
-    bool inUse = false;
-    bool running = false;
-    bool failed = false;
-    bool stopRequested = false;
-    bool waitBeforeEndOfFrame = false;
-    std::int64_t waitFrame = 0;
     double resumeAt = 0;
+    // The frame it last resumed in (its low bits: only compared for equality). A routine resumes
+    // at most once per routine step, so every wait also waits for a later frame.
+    std::uint32_t resumedFrame = 0;
+    WaitKind::Value wait = WaitKind::None;
+    // RoutineFlags; one byte, so that a resume checks them all at once.
+    std::uint8_t flags = 0;
 
     void Set(WaitKind::Value kind, double at) noexcept {
         wait = kind;
-        waitFrame = detail::g_routineClock->frameCount;
         resumeAt = at;
     }
 };
@@ -57,7 +66,7 @@ struct RoutineWaitState {
 class Routine {
 public:
     struct promise_type {
-        RoutineTask* task = nullptr;
+        // The running routine's state, shared by its sub-steps; null until it starts.
         RoutineWaitState* waitState = nullptr;
         std::coroutine_handle<promise_type> parent;
 
@@ -75,7 +84,8 @@ public:
         void return_void() noexcept {}
         void unhandled_exception() noexcept;
 
-        // Frames come from a pool, so a warm pool starts routines without heap allocation.
+        // Frames come from a pool (see ReserveRoutines): a warm pool starts routines without
+        // heap allocation.
         static void* operator new(std::size_t size);
         static void operator delete(void* frame, std::size_t size) noexcept;
     };
@@ -127,6 +137,16 @@ void StopAllRoutines(Component& owner);
 // Routines running on `owner`.
 [[nodiscard]] int RunningRoutineCount(const Component& owner);
 
+// Sizes the pools of `world`'s routines once, for a game that knows how many run at once: room
+// for `routines` running together, with frames of `frameBytesEach` bytes on average (a routine
+// awaiting another counts the frames of both). Past that the pools grow by themselves.
+// InvalidArgumentError below 0.
+void ReserveRoutines(World& world, int routines, std::size_t frameBytesEach = 256);
+// In routines running at once.
+[[nodiscard]] PoolUse RoutineUse(World& world);
+// In bytes of the frames of every world's routines.
+[[nodiscard]] PoolUse RoutineFrameUse() noexcept;
+
 // --- Waits ---
 namespace detail {
 void SetWaitForEndOfFrame(Routine::Handle awaiting);
@@ -153,12 +173,11 @@ struct WaitUnscaledSeconds {
     }
     void await_resume() const noexcept {}
 };
-// Resumes in the next frame's routine step.
+// Resumes in the next frame's routine step. Every resume starts with no wait, which is this one,
+// so suspending writes nothing.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const noexcept {
-        if (auto* s = h.promise().waitState) s->Set(WaitKind::NextFrame, 0);
-    }
+    void await_suspend(Routine::Handle) const noexcept {}
     void await_resume() const noexcept {}
 };
 // Resumes at the end of this frame (after rendering), or of the next one when already there.

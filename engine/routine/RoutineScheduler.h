@@ -1,28 +1,39 @@
 #pragma once
 // The engine system that owns running routines and resumes them in the frame's routine step
 // (and end-of-frame waits at the end of the frame).
+//
+// Running routines lie in one array in start order, one cache line each, so a routine step walks
+// contiguous memory; their frames come from a pool in the same order. A routine that ends leaves
+// a hole until the end of the step, which closes the holes and points the moved routines' frames
+// at their new places. Handles find routines through slots that never move.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/PoolUse.h"
 #include "engine/core/World.h"
 #include "engine/routine/Routine.h"
 
 namespace engine {
 
-// One running routine. The fields the frame loop reads come first.
+// One running routine, as the routine step reads it.
 struct RoutineTask : RoutineWaitState {
-    Routine::Handle current;
-    Routine::Handle top;
-    std::uint64_t checkedEpoch = 0;  // world deactivation epoch at the last owner check
-    std::int64_t lastResumedFrame = -1;
-    // Cold: read on owner checks, waits for conditions or other routines, and bookkeeping.
-    RoutineScheduler* scheduler = nullptr;
-    Handle<Component> owner;
-    std::uint32_t ownerDeactivations = 0;
-    std::uint32_t generation = 1;
     std::uint32_t slot = 0;
+    Routine::Handle current;  // the innermost routine running: a sub-step's, or the top one's
+};
+static_assert(sizeof(RoutineTask) <= 32, "two running routines to a cache line");
+
+// What a handle finds a routine by, and what the step reads only on owner checks and the waits
+// for conditions or other routines.
+struct RoutineSlot {
+    static constexpr std::uint32_t kNoTask = 0xffffffffu;
+    std::uint32_t generation = 1;
+    std::uint32_t task = kNoTask;  // index into the running routines while it runs
+    std::uint32_t ownerDeactivations = 0;
+    Routine::Handle top;  // the routine started, whose frame holds those of its sub-steps
+    Handle<Component> owner;
     std::function<bool()> condition;
     RoutineHandle awaited;
 };
@@ -37,24 +48,47 @@ public:
     [[nodiscard]] int CountFor(const Component& owner) const;
     [[nodiscard]] bool IsRunning(RoutineHandle handle) const noexcept;
     void Stop(RoutineHandle handle) noexcept;
-    [[nodiscard]] std::size_t runningCount() const noexcept { return _active.size(); }
+    [[nodiscard]] std::size_t runningCount() const noexcept { return _running; }
+
+    // Room for `routines` running at once, so that starting them never grows the storage.
+    void Reserve(std::size_t routines);
+    // In routines running at once.
+    [[nodiscard]] PoolUse use() const noexcept;
 
     void SetWaitForEndOfFrame(RoutineTask& task) noexcept;
+    void SetWaitUntil(RoutineTask& task, std::function<bool()> condition);
+    void SetAwaited(RoutineTask& task, RoutineHandle awaited) noexcept;
+    [[nodiscard]] const Component* OwnerOf(const RoutineTask& task) const noexcept;
 
 private:
     void Step(bool endOfFrame);
-    bool Ready(RoutineTask& task, bool endOfFrame);
-    void Resume(RoutineTask& task);
-    void Finish(RoutineTask& task) noexcept;
+    // Whether the wait of the routine at `index` is over, for waits other than the next frame.
+    // A condition that throws fails the routine.
+    bool ReadySlow(std::size_t index);
+    // Resumes the routine at `index`; the scheduler's clock and name must be set.
+    void Resume(std::size_t index, std::uint32_t frame);
+    void Finish(std::size_t index) noexcept;
     [[nodiscard]] bool OwnerGone(const RoutineTask& task) const noexcept;
-    RoutineTask* TaskOf(RoutineHandle handle) const noexcept;
+    [[nodiscard]] const RoutineSlot* SlotOf(RoutineHandle handle) const noexcept;
+    // Room for one more running routine: closes the holes when it may, else grows.
+    void MakeRoom();
+    void Grow(std::size_t capacity);
+    void CloseHoles() noexcept;
+    // Points the frames of the routine at `index` at its task.
+    void Repoint(std::size_t index) noexcept;
 
     World& _world;
-    std::deque<RoutineTask> _tasks;  // stable addresses: promises point at their task
-    std::vector<std::uint32_t> _free;
-    std::vector<std::uint32_t> _retired;  // freed slots, reusable once _active no longer lists them
-    std::vector<RoutineTask*> _active;    // running, in start order
-    bool _activeDirty = false;
+    std::vector<RoutineTask> _tasks;  // running, in start order, and holes
+    std::deque<RoutineSlot> _slots;   // stable addresses: a condition may run while slots are added
+    std::vector<std::uint32_t> _freeSlots;
+    std::size_t _running = 0;
+    std::size_t _holes = 0;
+    std::size_t _peak = 0;
+    int _growths = 0;
+    // Walks over the array on the stack (steps, first steps, stopping): holes stay open
+    // meanwhile, so indices hold.
+    int _walking = 0;
+    std::uint64_t _checkedEpoch = 0;   // world deactivation epoch when every owner was checked
     std::size_t _endOfFrameWaits = 0;  // waits set since the last end-of-frame pass
 };
 

@@ -323,4 +323,16 @@ int ActiveTweenCount() noexcept {
     return system ? system->ActiveCount() : 0;
 }
 
+void ReserveTweens(World& world, int tweens) {
+    if (tweens < 0) {
+        throw InvalidArgumentError(
+            Str("ReserveTweens: the number of tweens must be >= 0, got ", tweens));
+    }
+    world.System<TweenSystem>().Reserve(static_cast<std::size_t>(tweens));
+}
+
+PoolUse TweenUse(World& world) {
+    return world.System<TweenSystem>().use();
+}
+
 }  // namespace engine

@@ -10,7 +10,8 @@
 // advances it by that frame's delta. Start values are read when it starts (after its delay);
 // its end value is written exactly on its last update. Handles are small generation-checked ids:
 // every operation on a killed or recycled tween is safe and does nothing. Tweens come from a
-// pool that grows on demand and never shrinks: with a warm pool, starting a tween whose
+// pool that the game may size up front (ReserveTweens), that grows on demand past that and never
+// shrinks: with a warm pool, starting a tween whose
 // callbacks capture at most 48 bytes (112 for a setter) allocates nothing, and stepping never
 // does. A sequence's item lists keep their capacity with its slot, so laying out a sequence
 // allocates only while the slots it gets have not yet held that many items.
@@ -27,6 +28,7 @@
 #include "engine/core/Fwd.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/core/PoolUse.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/InplaceFunction.h"
 
@@ -405,5 +407,12 @@ int KillTweensOf(const TweenTarget& target, bool complete = false);
 
 // Tweens and sequences not yet gone, not counting the tweens inside sequences.
 [[nodiscard]] int ActiveTweenCount() noexcept;
+
+// Sizes the pool of `world`'s tweens once, for a game that knows how many run at once (a sequence
+// and each tween inside it count one). Past that the pool grows by itself. InvalidArgumentError
+// below 0.
+void ReserveTweens(World& world, int tweens);
+// In tweens at once, sequences and the tweens inside them included.
+[[nodiscard]] PoolUse TweenUse(World& world);
 
 }  // namespace engine

@@ -17,6 +17,8 @@
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/navigation/NavigationAgent.h"
 #include "engine/render/Renderer.h"
+#include "engine/routine/Routine.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Text.h"
 #include "sdk/attribution/AttributionStore.h"
 #include "src/Puzzle/Goal.h"
@@ -155,6 +157,27 @@ TEST(Game, ADropThatDoesNotFitGlidesBackAndMovesNoWalker) {
     EXPECT_FALSE(piece.isPlace());
     EXPECT_FALSE(walker.sceneObject().GetComponent<NavigationAgent>()->enabled());
     EXPECT_EQ(walker.transform().position(), walkerStart);
+}
+
+// The game sizes its tween and routine pools once; a level played through (a drop that does not
+// fit and glides back, the drop that wins, the banner, the slides to the next level and the ad
+// between them) stays within them.
+TEST(Game, PlayingALevelThroughNeverGrowsTheDeclaredPools) {
+    testing_support::TempDirectory data;
+    Game game(data.path());
+    World& world = game.session.world();
+    game.WaitForPlay();
+    const int frameGrowths = RoutineFrameUse().growths;
+    game.DragPiece(0, -4, -7);
+    game.host.RunFrames(16);
+    game.DragPiece(0, 0, -7);
+    ASSERT_TRUE(game.RunUntil([&] { return game.manager().state() == State::GameOver; }, 600));
+    ASSERT_TRUE(game.RunUntil([&] { return game.manager().state() == State::Game; }, 600));
+    EXPECT_GT(TweenUse(world).peak, 0u);
+    EXPECT_GT(RoutineUse(world).peak, 0u);
+    EXPECT_EQ(TweenUse(world).growths, 0);
+    EXPECT_EQ(RoutineUse(world).growths, 0);
+    EXPECT_EQ(RoutineFrameUse().growths, frameGrowths);
 }
 
 TEST(Game, LiftingAPlacedPieceSendsEveryWalkerBackAndIdlesIt) {

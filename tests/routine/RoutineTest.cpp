@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "engine/core/Errors.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/routine/Routine.h"
@@ -202,4 +204,57 @@ TEST_F(RoutineFixture, AWarmPoolStartsAndResumesRoutinesWithoutAllocating) {
     for (int i = 0; i < 100; ++i) StartRoutine(*owner, loop(3));
     Frames(5);
     EXPECT_EQ(allocations.count(), 0u);
+}
+
+// Routines started from inside a running one move the running ones when the storage grows, and
+// routines that end leave holes that the step closes; every wait must survive both.
+TEST_F(RoutineFixture, RoutinesKeepTheirWaitsWhileOthersStartAndEndAroundThem) {
+    bool open = false;
+    auto waiter = [&](std::string name) -> Routine {
+        co_await WaitUntil{[&] { return open; }};
+        co_await Steps(name + ".inner", 1);  // a sub-step, whose frame moves with its routine
+        co_await WaitSeconds{1.5f * kDelta};
+        journal.push_back(name + " done");
+    };
+    RoutineHandle first = StartRoutine(*owner, waiter("first"));
+    auto spawner = [&]() -> Routine {
+        // Far past any room made so far, all from inside this routine's step.
+        std::vector<RoutineHandle> started;
+        for (int i = 0; i < 100; ++i) started.push_back(StartRoutine(*owner, Steps("s", 1)));
+        co_await NextFrame{};
+        for (int i = 0; i < 100; i += 2) started[static_cast<std::size_t>(i)].Stop();
+        co_await first;
+        journal.push_back("spawner saw first end");
+    };
+    StartRoutine(*owner, spawner());
+    StartRoutine(*owner, waiter("second"));
+    Frames(3);  // the spawned ones end; half were stopped first
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "s.end"), 50);
+    EXPECT_EQ(RunningRoutineCount(*owner), 3);
+    journal.clear();
+    open = true;
+    Frames(6);
+    EXPECT_EQ(journal, (std::vector<std::string>{"first.inner0", "second.inner0", "first.inner.end",
+                                                 "second.inner.end", "first done",
+                                                 "spawner saw first end", "second done"}));
+    EXPECT_EQ(RunningRoutineCount(*owner), 0);
+}
+
+TEST_F(RoutineFixture, DeclaredCapacitiesHoldThatManyRoutinesWithoutGrowing) {
+    ReserveRoutines(world, 40);
+    const PoolUse framesBefore = RoutineFrameUse();
+    auto nested = [this]() -> Routine { co_await Steps("n", 2); };
+    for (int i = 0; i < 40; ++i) StartRoutine(*owner, nested());
+    Frames(4);
+    for (int i = 0; i < 40; ++i) StartRoutine(*owner, nested());  // the ended ones' room again
+    Frames(4);
+    EXPECT_EQ(RoutineUse(world).growths, 0);
+    EXPECT_EQ(RoutineUse(world).peak, 40u);
+    EXPECT_EQ(RoutineFrameUse().growths, framesBefore.growths);
+
+    for (int i = 0; i < 41; ++i) StartRoutine(*owner, Steps("m", 1));
+    EXPECT_EQ(RoutineUse(world).growths, 1);  // past the declared room it grows by itself
+    Frames(2);
+    EXPECT_EQ(RunningRoutineCount(*owner), 0);
+    EXPECT_THROW(ReserveRoutines(world, -1), InvalidArgumentError);
 }

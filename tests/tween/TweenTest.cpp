@@ -541,3 +541,26 @@ TEST_F(TweenTest, AWarmPoolStartsAndStepsTweensWithoutAllocating) {
     EXPECT_EQ(scope.count(), 0u);
     EXPECT_EQ(ActiveTweenCount(), 0);
 }
+
+TEST_F(TweenTest, ADeclaredCapacityHoldsThatManyTweensWithoutGrowing) {
+    ReserveTweens(world, 300);
+    Transform& t = MakeObject("Mover");
+    // A sequence of two counts three; 100 of them fill the declared room exactly.
+    const auto fill = [&] {
+        for (int i = 0; i < 100; ++i) {
+            NewSequence().Append(DOMove(t, {1, 0, 0}, 0.05f)).Append(DOMove(t, {0, 0, 0}, 0.05f));
+        }
+    };
+    fill();
+    Frames(10);
+    fill();  // the ended ones' slots again
+    Frames(10);
+    EXPECT_EQ(TweenUse(world).growths, 0);
+    EXPECT_EQ(TweenUse(world).peak, 300u);
+    EXPECT_GE(TweenUse(world).capacity, 300u);
+
+    const std::size_t capacity = TweenUse(world).capacity;
+    for (std::size_t i = 0; i <= capacity; ++i) DOMove(t, {1, 0, 0}, 0.05f);
+    EXPECT_EQ(TweenUse(world).growths, 1);  // past the declared room it grows by itself
+    EXPECT_THROW(ReserveTweens(world, -1), InvalidArgumentError);
+}

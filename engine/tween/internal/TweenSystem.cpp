@@ -54,9 +54,13 @@ TweenSystem::~TweenSystem() {
 
 TweenSlot& TweenSystem::Allocate() {
     if (_free.empty() && !_retired.empty() && CanReclaim()) Reclaim();
-    if (_free.empty()) Grow();
+    if (_free.empty()) {
+        AddChunk();
+        ++_growths;
+    }
     const std::uint32_t index = _free.back();
     _free.pop_back();
+    _peak = std::max(_peak, _chunks.size() * kChunkSize - _free.size());
     TweenSlot& slot = At(index);
     ResetSettings(slot);
     slot.serial = NextSerial();
@@ -538,7 +542,18 @@ void TweenSystem::ResetSettings(TweenSlot& slot) {
     slot.lastInsertStart = 0;
 }
 
-void TweenSystem::Grow() {
+void TweenSystem::Reserve(std::size_t tweens) {
+    while (_chunks.size() * kChunkSize < tweens) AddChunk();
+    _active.reserve(tweens);
+    _pending.reserve(tweens);
+    _retired.reserve(tweens);
+}
+
+PoolUse TweenSystem::use() const noexcept {
+    return {_chunks.size() * kChunkSize, _peak, _growths};
+}
+
+void TweenSystem::AddChunk() {
     const auto base = static_cast<std::uint32_t>(_chunks.size() * kChunkSize);
     _chunks.push_back(std::make_unique<TweenSlot[]>(kChunkSize));
     _coldChunks.push_back(std::make_unique<TweenSlotCold[]>(kChunkSize));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/GuardedCall.h"
+#include "engine/core/PoolUse.h"
 #include "engine/core/World.h"
 #include "engine/tween/Tween.h"
 
@@ -114,6 +115,10 @@ public:
     }
     TweenId IdOf(const TweenSlot& slot) const noexcept { return {slot.index, slot.serial}; }
     TweenSlot& Allocate();
+    // Room for `tweens` at once, so that making them never grows the pool.
+    void Reserve(std::size_t tweens);
+    // In tween slots (sequences and the tweens inside them count).
+    [[nodiscard]] PoolUse use() const noexcept;
 
     // --- Stepping ---
     void Step();
@@ -203,7 +208,7 @@ public:
 
 private:
     void ResetSettings(TweenSlot& slot);
-    void Grow();
+    void AddChunk();
 
     // Returns retired slots to the free list once nothing refers to them any more.
     void Reclaim();
@@ -214,6 +219,8 @@ private:
     std::vector<std::uint32_t> _retired;
     std::vector<TweenSlot*> _active;   // in creation order: later tweens write last
     std::vector<TweenSlot*> _pending;  // made since the last step began
+    std::size_t _peak = 0;
+    int _growths = 0;
     bool _stepping = false;
     int _callbackDepth = 0;
 };
