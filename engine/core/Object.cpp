@@ -26,6 +26,7 @@ SlotTable& Table() {
 }  // namespace
 
 constinit ObjectSlot* g_slotChunks[kMaxSlotChunks] = {};
+std::uint64_t g_destroyedObjects = 0;
 
 std::string DemangledName(const std::type_info& type) {
     int status = 0;
@@ -70,6 +71,7 @@ void EngineObject::MarkDestroyed() noexcept {
     detail::ObjectSlot& slot = detail::SlotAt(_slot);
     slot.object = nullptr;
     ++slot.generation;
+    ++detail::g_destroyedObjects;
     table.free.push_back(_slot);
 }
 

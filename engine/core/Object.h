@@ -26,6 +26,8 @@ extern constinit ObjectSlot* g_slotChunks[kMaxSlotChunks];
 inline ObjectSlot& SlotAt(std::uint32_t index) noexcept {
     return g_slotChunks[index >> kSlotChunkBits][index & (kSlotChunkSize - 1)];
 }
+// Objects destroyed so far: a holder of many handles may skip checking them while it is unchanged.
+extern std::uint64_t g_destroyedObjects;
 std::string DemangledName(const std::type_info& type);
 }  // namespace detail
 

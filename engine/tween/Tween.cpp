@@ -99,6 +99,7 @@ void TweenSetLoops(TweenId id, int loops, LoopType type) {
 
 void TweenSetTarget(TweenId id, const TweenTarget& target) {
     if (TweenSlot* slot = Lookup(id)) {
+        SystemOrNull()->TargetSet(target);
         slot->target = target;
         slot->direct = nullptr;  // the target no longer guards it
     }
@@ -107,6 +108,7 @@ void TweenSetTarget(TweenId id, const TweenTarget& target) {
 void TweenBindTransform(TweenId id, Transform& transform, TransformChannel channel) {
     if (TweenSlot* slot = Lookup(id)) {
         slot->target = TweenTarget(transform);
+        SystemOrNull()->TargetSet(slot->target);
         slot->direct = &transform;
         slot->channel = channel;
     }

@@ -216,6 +216,33 @@ TEST_F(TweenTest, ATweenWhoseTargetIsDestroyedIsKilledQuietly) {
     EXPECT_TRUE(log.lines().empty());
 }
 
+// Targets are checked only after some object was destroyed: one destroyed by another tween's
+// callback within the step, and one already destroyed when its tween is made, must both be seen.
+TEST_F(TweenTest, TargetsDestroyedMidStepOrBeforeTheTweenAreSeenAtTheNextStep) {
+    Transform& doomed = MakeObject("Doomed");
+    Transform& killer = MakeObject("Killer");
+    DOMove(killer, {1, 0, 0}, 1).OnUpdate([&] {
+        if (world.time().frameCount == 2) world.Destroy(doomed.sceneObject());
+    });
+    Tween victim = DOMove(doomed, {1, 1, 1}, 1).OnKill(Note("victim killed"));
+    Frames(4);
+    EXPECT_FALSE(victim.IsActive());
+
+    Transform& goneObject = MakeObject("Gone");
+    const TweenTarget gone(goneObject);
+    world.Destroy(goneObject.sceneObject());
+    Frames(2);  // destroyed and settled before its tween is made
+    float value = 0;
+    Tween late = To([&] { return value; }, [&](float v) { value = v; }, 1.f, 1)
+                     .SetTarget(gone)
+                     .OnKill(Note("late killed"));
+    Frames(3);
+    EXPECT_EQ(value, 0.f) << "never stepped";
+    EXPECT_FALSE(late.IsActive());
+    EXPECT_TRUE(journal.empty()) << "killed quietly";
+    EXPECT_TRUE(log.lines().empty());
+}
+
 TEST_F(TweenTest, AShortcutRetargetedElsewhereStillChecksItsTransform) {
     Transform& t = MakeObject("Moved");
     NotAnEngineObject other;

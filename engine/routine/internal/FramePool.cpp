@@ -18,7 +18,8 @@ std::size_t ClassOf(std::size_t size) noexcept {
 
 FramePool::~FramePool() {
     for (std::size_t i = 0; i < _blocks.size(); ++i) {
-        ASAN_UNPOISON_MEMORY_REGION(_blocks[i], static_cast<std::size_t>(_spans[i].end - _blocks[i]));
+        ASAN_UNPOISON_MEMORY_REGION(_blocks[i],
+                                    static_cast<std::size_t>(_spans[i].end - _blocks[i]));
         ::operator delete(_blocks[i]);
     }
 }

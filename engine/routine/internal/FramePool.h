@@ -14,7 +14,7 @@ namespace engine::routine_detail {
 
 class FramePool {
 public:
-    static constexpr std::size_t kGranule = 16;  // the alignment coroutine frames need
+    static constexpr std::size_t kGranule = 16;    // the alignment coroutine frames need
     static constexpr std::size_t kLargest = 4096;  // larger frames come from the heap one by one
 
     FramePool() = default;

@@ -69,6 +69,29 @@ TweenSlot& TweenSystem::Allocate() {
     return slot;
 }
 
+inline void TweenSystem::RenderLerp(TweenSlot& slot, float t) {
+    const float e = EaseValue(slot.ease, t);
+    TweenValue value;
+    for (int k = 0; k < 4; ++k) value.f[k] = slot.start.f[k] + slot.change.f[k] * e;
+    if (slot.direct) {
+        const Vec3 v(value.f[0], value.f[1], value.f[2]);
+        switch (slot.channel) {
+            case detail::TransformChannel::Position:
+                slot.direct->SetPosition(v);
+                return;
+            case detail::TransformChannel::LocalPosition:
+                slot.direct->SetLocalPosition(v);
+                return;
+            case detail::TransformChannel::LocalScale:
+                slot.direct->SetLocalScale(v);
+                return;
+            case detail::TransformChannel::None:
+                break;
+        }
+    }
+    CallSetter(slot, value);
+}
+
 void TweenSystem::Step() {
     if (!_pending.empty()) {
         _active.insert(_active.end(), _pending.begin(), _pending.end());
@@ -77,11 +100,15 @@ void TweenSystem::Step() {
     const double scaledDelta = _world.time().deltaTime;
     const double unscaledDelta = _world.time().unscaledDeltaTime;
     _stepping = true;
+    // Targets are checked only while some object has been destroyed since they last were.
+    const std::uint64_t destroyedAtStart = detail::g_destroyedObjects;
+    bool checkTargets = destroyedAtStart != _checkedDestroyed;
     const std::size_t count = _active.size();  // tweens made from here on wait for the next step
     for (std::size_t i = 0; i < count; ++i) {
         TweenSlot& slot = *_active[i];
         if (slot.state != SlotState::Active || slot.parent != kNone || slot.paused) continue;
-        if (!slot.target.IsAlive()) {
+        checkTargets = checkTargets || detail::g_destroyedObjects != destroyedAtStart;
+        if (checkTargets && !slot.target.IsAlive()) {
             Retire(slot, false);
             continue;
         }
@@ -108,7 +135,13 @@ void TweenSystem::Step() {
         });
     }
     _stepping = false;
+    // A destruction during the step leaves the tweens before it to be checked next time.
+    if (detail::g_destroyedObjects == destroyedAtStart) _checkedDestroyed = destroyedAtStart;
     Reclaim();
+}
+
+void TweenSystem::TargetSet(const TweenTarget& target) noexcept {
+    if (!target.IsAlive()) _checkedDestroyed = detail::g_destroyedObjects - 1;
 }
 
 bool TweenSystem::Advance(TweenSlot& slot, double clock) {
@@ -151,29 +184,6 @@ void TweenSystem::RefreshFastPath(TweenSlot& slot) noexcept {
                   slot.type != TweenValueType::Rotation && !slot.snapping && slot.loops == 1 &&
                   slot.duration > 0;
     slot.inverseDuration = slot.simple ? 1 / slot.duration : 0;
-}
-
-void TweenSystem::RenderLerp(TweenSlot& slot, float t) {
-    const float e = EaseValue(slot.ease, t);
-    TweenValue value;
-    for (int k = 0; k < 4; ++k) value.f[k] = slot.start.f[k] + slot.change.f[k] * e;
-    if (slot.direct) {
-        const Vec3 v(value.f[0], value.f[1], value.f[2]);
-        switch (slot.channel) {
-            case detail::TransformChannel::Position:
-                slot.direct->SetPosition(v);
-                return;
-            case detail::TransformChannel::LocalPosition:
-                slot.direct->SetLocalPosition(v);
-                return;
-            case detail::TransformChannel::LocalScale:
-                slot.direct->SetLocalScale(v);
-                return;
-            case detail::TransformChannel::None:
-                break;
-        }
-    }
-    CallSetter(slot, value);
 }
 
 bool TweenSystem::Goto(TweenSlot& slot, double position, double total) {
@@ -349,7 +359,7 @@ void TweenSystem::RenderSegment(TweenSlot& sequence, double a, double b) {
             continue;
         }
         // Past its end counts as its end exactly, whatever the rounding of the sums.
-        if (!GuardedCall(Where(child),
+        if (!GuardedCall([&child] { return Where(child); },
                          [&] { Advance(child, b >= item.end ? kForever : b - item.start); })) {
             child.failed = true;
         }
@@ -364,13 +374,14 @@ void TweenSystem::Rewind(TweenSlot& sequence) {
         if (item.child == kNone) continue;
         TweenSlot& child = At(item.child);
         if (child.failed || !child.started) continue;
-        const bool rewound = GuardedCall(Where(child), [&] {
-            if (child.isSequence) {
-                Rewind(child);
-            } else {
-                RenderValue(child, 0);
-            }
-        });
+        const bool rewound = GuardedCall([&child] { return Where(child); },
+                                         [&] {
+                                             if (child.isSequence) {
+                                                 Rewind(child);
+                                             } else {
+                                                 RenderValue(child, 0);
+                                             }
+                                         });
         if (!rewound) child.failed = true;
         if (sequence.serial != serial) return;
         child.position = -1;
@@ -413,9 +424,9 @@ void TweenSystem::Retire(TweenSlot& slot, bool fireKill) {
         }
     }
     if (fireKill && (slot.callbackMask & Bit(TweenCallbackKind::Kill))) {
-        GuardedCall(Where(slot), [&] {
-            InvokeUser(slot.cold->callbacks[static_cast<int>(TweenCallbackKind::Kill)]);
-        });
+        GuardedCall(
+            [&slot] { return Where(slot); },
+            [&] { InvokeUser(slot.cold->callbacks[static_cast<int>(TweenCallbackKind::Kill)]); });
     }
 }
 

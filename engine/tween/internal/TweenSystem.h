@@ -115,6 +115,8 @@ public:
     }
     TweenId IdOf(const TweenSlot& slot) const noexcept { return {slot.index, slot.serial}; }
     TweenSlot& Allocate();
+    // Called when a tween gets a target: one destroyed already is found at the next step.
+    void TargetSet(const TweenTarget& target) noexcept;
     // Room for `tweens` at once, so that making them never grows the pool.
     void Reserve(std::size_t tweens);
     // In tween slots (sequences and the tweens inside them count).
@@ -127,7 +129,8 @@ public:
     template <class F>
     void Guarded(TweenSlot& slot, F&& body) {
         const std::uint32_t serial = slot.serial;
-        if (!GuardedCall(Where(slot), body) && slot.serial == serial) Retire(slot, false);
+        if (!GuardedCall([&slot] { return Where(slot); }, body) && slot.serial == serial)
+            Retire(slot, false);
     }
 
     // Moves `slot` to `clock` seconds (its delay included). False when it is gone afterwards.
@@ -202,6 +205,7 @@ public:
     }
     static int CyclesEnded(const TweenSlot& slot, double previous, double position,
                            double total) noexcept;
+    // The component to name when the tween's code throws; a cast, so looked up only then.
     static const Component* Where(const TweenSlot& slot) noexcept;
     bool IsPlaying(const TweenSlot& slot) noexcept;
     bool CanReclaim() const noexcept { return !_stepping && _callbackDepth == 0; }
@@ -217,8 +221,9 @@ private:
     std::vector<std::unique_ptr<TweenSlotCold[]>> _coldChunks;
     std::vector<std::uint32_t> _free;
     std::vector<std::uint32_t> _retired;
-    std::vector<TweenSlot*> _active;   // in creation order: later tweens write last
-    std::vector<TweenSlot*> _pending;  // made since the last step began
+    std::vector<TweenSlot*> _active;      // in creation order: later tweens write last
+    std::vector<TweenSlot*> _pending;     // made since the last step began
+    std::uint64_t _checkedDestroyed = 0;  // objects destroyed when every target was checked
     std::size_t _peak = 0;
     int _growths = 0;
     bool _stepping = false;
