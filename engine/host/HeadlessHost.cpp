@@ -3,6 +3,7 @@
 #include "engine/core/Random.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInputSource.h"
+#include "engine/render/RenderSystem.h"
 
 namespace engine {
 
@@ -10,6 +11,9 @@ HeadlessHost::HeadlessHost(World& world, const HostOptions& options)
     : _world(world), _fixedDelta(options.fixedDelta) {
     if (options.seed) Random::Seed(*options.seed);
     ApplyScreenOptions(options);
+    // Nobody sees a headless run's frames: the world's picture is not built at all.
+    _world.System<RenderSystem>().SetBackend(
+        std::make_unique<NullRenderBackend>(NullRenderBackend::Frames::Unread));
 }
 
 HeadlessHost::~HeadlessHost() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a world's frames without window, GPU or audio device, with a fixed delta, so a run is
-// deterministic and as fast as the CPU allows.
+// deterministic and as fast as the CPU allows. Nobody sees its frames, so it installs a null
+// render back end that lets the render system skip building the picture.
 #include <cstdint>
 #include <functional>
 

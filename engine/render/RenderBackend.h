@@ -100,6 +100,11 @@ public:
     // for it.
     virtual void ReleaseImmediateGui() {}
     virtual void Submit(const RenderFrame& frame) = 0;
+    // Whether anything looks at the frames it is handed (a GPU draws them, a test inspects them).
+    // When nothing does, the render system builds no picture: no camera passes, no overlay
+    // triangles; what has effects beyond the picture (particles, layout, screens' input) still
+    // runs.
+    [[nodiscard]] virtual bool looksAtFrames() const noexcept { return true; }
     // The last submitted frame as RGBA8, rows top first. False (and `error` says why) when the
     // back end keeps no pixels.
     virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, int& width, int& height,
@@ -107,9 +112,11 @@ public:
 };
 
 // Draws nothing and copies nothing (the render system keeps the frame it built, for tests to
-// inspect). Its target is the Screen's size.
+// inspect, unless told that nobody inspects it). Its target is the Screen's size.
 class NullRenderBackend final : public RenderBackend {
 public:
+    enum class Frames { Inspected, Unread };
+    explicit NullRenderBackend(Frames frames = Frames::Inspected) noexcept : _frames(frames) {}
     [[nodiscard]] const char* name() const noexcept override { return "null"; }
     [[nodiscard]] IVec2 targetSize() const override { return {Screen::width(), Screen::height()}; }
     void Submit(const RenderFrame&) override { ++_framesSubmitted; }
@@ -117,9 +124,13 @@ public:
         error = "the null render back end draws no pixels (run with a window, e.g. under xvfb-run)";
         return false;
     }
+    [[nodiscard]] bool looksAtFrames() const noexcept override {
+        return _frames == Frames::Inspected;
+    }
     [[nodiscard]] std::int64_t framesSubmitted() const noexcept { return _framesSubmitted; }
 
 private:
+    Frames _frames;
     std::int64_t _framesSubmitted = 0;
 };
 

@@ -264,12 +264,17 @@ void ImmediateGui::BuildFrame(RenderFrame& frame) {
     }
     tBuilding = nullptr;
     _building = false;
-    ImGui::Render();
+    // The screens ran (their buttons took their clicks); triangles only for a back end that draws.
+    if (_render->drawsFrames()) {
+        ImGui::Render();
+        frame.drawImmediateGui = true;
+    } else {
+        ImGui::EndFrame();
+    }
     _wantsPointer = io.WantCaptureMouse;
     _typingIntoField = io.WantTextInput;
     _builtLastFrame = true;
     _lastFrameHeight = frame.height;
-    frame.drawImmediateGui = true;
     std::erase_if(_screens, [](const auto& screen) { return screen->removed; });
 }
 
