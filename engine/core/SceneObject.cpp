@@ -72,6 +72,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     Component& added = *component;
     added._object = this;
     _components.push_back(std::move(component));
+    ++_componentsVersion;
     if (_activeInHierarchy) core_detail::WorldDispatch::ComponentBecameActive(*_world, added);
     return added;
 }

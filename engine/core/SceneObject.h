@@ -31,6 +31,9 @@ public:
     void SetActive(bool active);
     // Counts the times this object stopped being active in the hierarchy (routines use it).
     [[nodiscard]] std::uint32_t deactivationCount() const noexcept { return _deactivationCount; }
+    // Changes whenever a component is added to this object or removed from it, so that a cache of
+    // its components knows when to look again.
+    [[nodiscard]] std::uint32_t componentsVersion() const noexcept { return _componentsVersion; }
 
     [[nodiscard]] int layer() const noexcept { return _layer; }
     void SetLayer(int layer);  // 0..31, InvalidArgumentError otherwise
@@ -149,6 +152,7 @@ private:
     bool _activeSelf = true;
     bool _activeInHierarchy = false;
     std::uint32_t _deactivationCount = 0;
+    std::uint32_t _componentsVersion = 0;
 };
 
 namespace detail {

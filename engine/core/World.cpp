@@ -163,6 +163,7 @@ void World::Destroy(Component& component) {
                            [&](const auto& p) { return p.get() == &component; });
     _destroyedComponents.push_back(std::move(*it));
     list.erase(it);
+    ++object._componentsVersion;
 }
 
 void World::MarkSurvivesSceneLoad(SceneObject& object) {

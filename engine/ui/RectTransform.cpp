@@ -2,8 +2,29 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
 
 namespace engine {
+
+void RectTransform::RefreshParts() const {
+    const SceneObject& object = sceneObject();
+    if (_partsVersionInternal == object.componentsVersion()) return;
+    _partsVersionInternal = object.componentsVersion();
+    _layoutGroupInternal = object.GetComponent<LayoutGroup>();
+    _graphicsInternal.clear();
+    object.GetComponents(_graphicsInternal);
+}
+
+LayoutGroup* RectTransform::layoutGroup() const {
+    RefreshParts();
+    return _layoutGroupInternal;
+}
+
+const std::vector<Graphic*>& RectTransform::graphics() const {
+    RefreshParts();
+    return _graphicsInternal;
+}
 
 Vec2 RectTransform::parentSize() const {
     return parentRect().size();

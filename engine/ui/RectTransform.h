@@ -6,6 +6,7 @@
 // directly changes the anchored position. Units are canvas units (screen pixels divided by the
 // canvas's scale factor).
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -14,6 +15,9 @@
 namespace engine {
 
 enum class RectAxis { Horizontal, Vertical };
+
+class Graphic;
+class LayoutGroup;
 
 class RectTransform final : public Component {
 public:
@@ -60,6 +64,11 @@ public:
     void ApplyLayout();
     // Drives the rectangle from outside (a root canvas sizes itself to the screen).
     void SetDrivenSize(Vec2 size);
+    // The first layout group on its object (or nullptr) and its object's graphics in component
+    // order, enabled or not: what the UI system looks for every frame, found again only when the
+    // object's components change.
+    [[nodiscard]] LayoutGroup* layoutGroup() const;
+    [[nodiscard]] const std::vector<Graphic*>& graphics() const;
 
     void VisitFields(FieldVisitor& visitor) override;
     void OnCreated() override;
@@ -70,6 +79,7 @@ private:
     // Takes over a Transform moved by other code.
     void PullFromTransform() const;
     void PushToTransform();
+    void RefreshParts() const;
 
     Vec2 _anchorMin{0.5f, 0.5f};
     Vec2 _anchorMax{0.5f, 0.5f};
@@ -78,6 +88,9 @@ private:
     Vec2 _sizeDelta{100, 100};
     static constexpr std::uint64_t kNeverSynced = ~std::uint64_t{0};
     mutable std::uint64_t _syncedChangeInternal = kNeverSynced;
+    mutable std::uint32_t _partsVersionInternal = ~std::uint32_t{0};
+    mutable LayoutGroup* _layoutGroupInternal = nullptr;
+    mutable std::vector<Graphic*> _graphicsInternal;
 };
 
 }  // namespace engine

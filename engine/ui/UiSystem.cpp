@@ -16,25 +16,34 @@
 namespace engine {
 namespace {
 
-void ApplyLayoutBelow(SceneObject& object) {
-    if (auto* group = object.GetComponent<LayoutGroup>(); group && group->enabled())
-        group->Layout();
+// The UI parts of an object are found through its RectTransform's cache; an object without one
+// (it was removed) is searched.
+LayoutGroup* LayoutGroupOf(const SceneObject& object, const RectTransform* rect) {
+    return rect ? rect->layoutGroup() : object.GetComponent<LayoutGroup>();
+}
+
+void ApplyLayoutBelow(const SceneObject& object, const RectTransform* rect) {
+    if (auto* group = LayoutGroupOf(object, rect); group && group->enabled()) group->Layout();
     for (const auto& child : object.children()) {
         if (child->IsDestroyed() || !child->activeInHierarchy()) continue;
-        if (auto* rect = child->GetComponent<RectTransform>()) {
-            const auto* canvas = child->GetComponent<Canvas>();
-            if (!canvas || !canvas->isRootCanvas()) rect->ApplyLayout();
-        }
-        ApplyLayoutBelow(*child);
+        // Below a root canvas every canvas is a nested one, laid out by its parent like the rest.
+        auto* childRect = child->GetComponent<RectTransform>();
+        if (childRect) childRect->ApplyLayout();
+        ApplyLayoutBelow(*child, childRect);
     }
 }
 
-void CollectBelow(SceneObject& object, std::vector<Graphic*>& out) {
+void CollectBelow(const SceneObject& object, std::vector<Graphic*>& out) {
     if (object.IsDestroyed() || !object.activeInHierarchy()) return;
-    for (const auto& component : object.components()) {
-        if (component->IsDestroyed() || !component->enabled()) continue;
-        if (auto* graphic = dynamic_cast<Graphic*>(component.get())) out.push_back(graphic);
+    const std::size_t first = out.size();
+    if (const auto* rect = object.GetComponent<RectTransform>()) {
+        out.insert(out.end(), rect->graphics().begin(), rect->graphics().end());
+    } else {
+        object.GetComponents(out);
     }
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                             [](const Graphic* graphic) { return !graphic->enabled(); }),
+              out.end());
     for (const auto& child : object.children()) CollectBelow(*child, out);
 }
 
@@ -84,7 +93,8 @@ void UiSystem::UpdateLayout() {
     const Vec2 screen = screenSize();
     for (Canvas* canvas : _sortedInternal) {
         canvas->FitToScreen(screen);
-        ApplyLayoutBelow(canvas->sceneObject());
+        ApplyLayoutBelow(canvas->sceneObject(),
+                         canvas->sceneObject().GetComponent<RectTransform>());
     }
 }
 
@@ -114,6 +124,7 @@ void UiSystem::RaycastCanvas(Canvas& canvas, Vec2 screenPoint, std::vector<Graph
 
 void UiSystem::DrawOverlay(RenderFrame& frame) {
     UpdateLayout();
+    if (!_render->drawsFrames()) return;
     _drawn.clear();
     for (Canvas* canvas : _sortedInternal) {
         if (canvas->sortingOrder() >= Canvas::kOverImmediateGuiSortingOrder &&

@@ -6,11 +6,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/input/Camera.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/PointerHandlers.h"
 #include "engine/input/PointerSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInputSource.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
@@ -455,6 +457,73 @@ TEST_F(Ui, ImmediateScreensOverTheGameTakeThePointerFromIt) {
     script.Wait(2).Press(kMousePointerId, {200, 600}).Wait(1).Release(kMousePointerId);
     for (int i = 0; i < 6; ++i) world.RunFrame(1.f / 60);
     EXPECT_EQ(game.presses, 3) << "by default the game keeps every pointer";
+}
+
+// What the UI looks for on each object is found again when components come or go.
+TEST_F(Ui, LayoutGroupsAndGraphicsAddedOrRemovedLaterAreFound) {
+    Canvas& canvas = AddCanvas("Canvas");
+    Image& row = AddImage(canvas, "Row", {0, 0}, {300, 50});
+    Image& left = AddImage(canvas, "Left", {0, 0}, {20, 30});
+    Image& right = AddImage(canvas, "Right", {0, 0}, {20, 30});
+    left.transform().SetParent(&row.transform(), false);
+    right.transform().SetParent(&row.transform(), false);
+    world.RunFrame(1.f / 60);
+    EXPECT_EQ(HitNames({200, 400}), (std::vector<std::string>{"Right", "Left", "Row"}));
+
+    row.sceneObject().AddComponent<HorizontalLayoutGroup>().SetChildAlignment(
+        TextAnchor::MiddleLeft);
+    world.RunFrame(1.f / 60);
+    EXPECT_EQ(left.transform().position().x, 200.f - 150.f + 10.f);
+    EXPECT_EQ(right.transform().position().x, 200.f - 150.f + 30.f);
+
+    world.Destroy(left);
+    world.RunFrame(1.f / 60);
+    EXPECT_EQ(HitNames({60, 400}), (std::vector<std::string>{"Row"}));
+    EXPECT_EQ(right.transform().position().x, 200.f - 150.f + 30.f)
+        << "the left one's object, still a child, keeps its place in the row";
+}
+
+// A back end that looks at nothing (a headless run) gets no picture: no camera passes, no overlay
+// triangles; the screens still take their clicks and the layout still moves the elements.
+TEST_F(Ui, AFrameNobodyLooksAtBuildsNoPictureYetScreensAndLayoutWork) {
+    ScriptedInputSource& script = Script();
+    world.CreateObject("Camera").AddComponent<Camera>();
+    SceneObject& cube = world.CreateObject("Cube");
+    cube.transform().SetPosition({0, 0, 10});
+    cube.AddComponent<MeshRenderer>().SetPrimitive(PrimitiveType::Cube);
+    Canvas& canvas = AddCanvas("Canvas");
+    Image& row = AddImage(canvas, "Row", {0, 0}, {300, 50});
+    row.sceneObject().AddComponent<HorizontalLayoutGroup>().SetChildAlignment(
+        TextAnchor::MiddleLeft);
+    int clicks = 0;
+    world.System<ImmediateGui>().AddScreen([&] {
+        if (ImmediateGui::Button({0, 0, 200, 100}, "Debugger")) ++clicks;
+    });
+    RenderSystem& render = world.System<RenderSystem>();
+    world.RunFrame(1.f / 60);
+    ASSERT_EQ(render.lastFrame().cameras.size(), 1u) << "an inspected frame has the picture";
+    ASSERT_EQ(render.lastFrame().meshes.size(), 1u);
+    ASSERT_FALSE(render.lastFrame().overlayBatches.empty());
+    ASSERT_TRUE(render.lastFrame().drawImmediateGui);
+
+    render.SetBackend(std::make_unique<NullRenderBackend>(NullRenderBackend::Frames::Unread));
+    auto& digit = world.CreateObject("Digit", &row.transform()).AddComponent<Image>();
+    digit.rectTransform().SetSizeDelta({20, 30});
+    script.MoveTo(kMousePointerId, {100, 750})
+        .Wait(2)
+        .Press(kMousePointerId, {100, 750})
+        .Wait(2)
+        .Release(kMousePointerId)
+        .Wait(2);
+    for (int i = 0; i < 8; ++i) world.RunFrame(1.f / 60);
+    EXPECT_EQ(clicks, 1);
+    const RenderFrame& frame = render.lastFrame();
+    EXPECT_TRUE(frame.cameras.empty());
+    EXPECT_TRUE(frame.meshes.empty());
+    EXPECT_TRUE(frame.overlayBatches.empty());
+    EXPECT_TRUE(frame.vertices.empty());
+    EXPECT_FALSE(frame.drawImmediateGui);
+    EXPECT_EQ(digit.transform().position().x, 200.f - 150.f + 10.f);
 }
 
 TEST_F(Ui, LayoutGroupsFollowSiblingOrderEveryFrame) {
