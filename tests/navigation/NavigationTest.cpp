@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -441,6 +442,55 @@ TEST(NavigationAgent, AStoppedAgentBrakesAndResumes) {
     agent.SetStopped(false);
     board.Run(4.f);
     EXPECT_LT(Horizontal(agent.transform().position(), {9.5f, 0, 0.5f}), 0.1f);
+}
+
+// Walkers that meet step aside for each other; walkers side by side on parallel ways walk
+// straight on, untroubled by the ones next to them.
+TEST(NavigationAgent, WalkersMeetingHeadOnStepAsideAndBothArrive) {
+    Board board;
+    board.Island(0, 0, 11, 2);
+    board.surface.Build();
+    NavigationAgent& east = board.Walker({0.5f, 0, 1.5f});
+    NavigationAgent& west = board.Walker({11.5f, 0, 1.5f});
+    ASSERT_TRUE(east.SetDestination({11.5f, 0, 1.5f}));
+    ASSERT_TRUE(west.SetDestination({0.5f, 0, 1.5f}));
+    float closest = 1e9f, aside = 0;
+    for (int i = 0; i < static_cast<int>(8.f / kFrame); ++i) {
+        board.world.RunFrame(kFrame);
+        closest =
+            std::min(closest, Horizontal(east.transform().position(), west.transform().position()));
+        aside = std::max(aside, std::abs(east.transform().position().z - 1.5f));
+    }
+    EXPECT_LT(Horizontal(east.transform().position(), {11.5f, 0, 1.5f}), 0.1f);
+    EXPECT_LT(Horizontal(west.transform().position(), {0.5f, 0, 1.5f}), 0.1f);
+    EXPECT_GT(closest, 0.35f) << "they passed without walking through each other";
+    EXPECT_GT(aside, 0.1f) << "the walker stepped out of the other's way";
+}
+
+TEST(NavigationAgent, WalkersSideBySideKeepTheirWays) {
+    Board board;
+    board.Island(0, 0, 11, 3);
+    board.surface.Build();
+    std::vector<NavigationAgent*> walkers;
+    for (int lane = 0; lane < 4; ++lane) {
+        const float z = 0.5f + static_cast<float>(lane);
+        NavigationAgent& walker = board.Walker({0.5f, 0, z});
+        ASSERT_TRUE(walker.SetDestination({11.5f, 0, z}));
+        walkers.push_back(&walker);
+    }
+    float drift = 0;
+    for (int i = 0; i < static_cast<int>(5.f / kFrame); ++i) {
+        board.world.RunFrame(kFrame);
+        for (int lane = 0; lane < 4; ++lane) {
+            const float z = 0.5f + static_cast<float>(lane);
+            drift = std::max(
+                drift,
+                std::abs(walkers[static_cast<std::size_t>(lane)]->transform().position().z - z));
+        }
+    }
+    for (NavigationAgent* walker : walkers)
+        EXPECT_LT(Horizontal(walker->transform().position(), walker->destination()), 0.1f);
+    EXPECT_LT(drift, 0.02f);
 }
 
 TEST(NavigationAgent, WalkingAllocatesNothingPerFrame) {

@@ -23,6 +23,17 @@ void Erase(std::vector<T*>& list, T* item) {
 
 }  // namespace
 
+// How far ahead avoidance looks, in seconds: walls further off must not slow a walker down.
+constexpr float kAvoidanceHorizon = 1.f;
+
+// Steering flags of an agent on its own way, and of one about to meet another: avoidance samples
+// velocities against walls and neighbours every frame, and walls alone never need it (the
+// corridor keeps an agent on the mesh), so it runs only while a meeting is in sight.
+constexpr unsigned char kAloneFlags =
+    DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+constexpr unsigned char kMeetingFlags =
+    kAloneFlags | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+
 dtCrowdAgentParams CrowdParams(const NavigationAgent& agent) {
     dtCrowdAgentParams params{};
     params.radius = agent.radius();
@@ -32,8 +43,7 @@ dtCrowdAgentParams CrowdParams(const NavigationAgent& agent) {
     params.collisionQueryRange = agent.radius() * 12.f;
     params.pathOptimizationRange = agent.radius() * 30.f;
     params.separationWeight = 2.f;
-    params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
-                         DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    params.updateFlags = kMeetingFlags;  // until the crowd has looked for neighbours
     params.obstacleAvoidanceType = kAvoidanceType;
     params.queryFilterType = 0;
     return params;
@@ -43,11 +53,10 @@ bool MakeCrowd(SurfaceMesh& mesh, int capacity) {
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
     if (!crowd || !crowd->init(capacity, std::max(1.f, mesh.crowdAgentRadius * 4), mesh.mesh.get()))
         return false;
-    // Avoidance looks one second ahead (walls further off must not slow a walker down) and
-    // samples 7 directions on 2 rings, refined twice: smooth enough, a third of the cost of the
-    // finest setting.
+    // Avoidance samples 7 directions on 2 rings, refined twice: smooth enough, a third of the cost
+    // of the finest setting.
     dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(kAvoidanceType);
-    avoidance.horizTime = 1.f;
+    avoidance.horizTime = kAvoidanceHorizon;
     avoidance.adaptiveDivs = 7;
     avoidance.adaptiveRings = 2;
     avoidance.adaptiveDepth = 2;
@@ -201,6 +210,26 @@ const dtCrowdAgent* NavigationSystem::CrowdAgentOf(const NavigationAgent& agent)
 }
 
 namespace {
+// Whether `a` and one of the neighbours the crowd found for it are closing in on each other and,
+// keeping their velocities, come within three times their radii together in the next two seconds
+// (looking further ahead than avoidance does lets it start early). Walkers side by side on
+// parallel ways, or parting, never meet.
+bool MeetingInSight(dtCrowd& crowd, const dtCrowdAgent& a) {
+    constexpr float kLookahead = 2.f * kAvoidanceHorizon;
+    for (int i = 0; i < a.nneis; ++i) {
+        const dtCrowdAgent& b = *crowd.getAgent(a.neis[i].idx);
+        const Vec2 apart{b.npos[0] - a.npos[0], b.npos[2] - a.npos[2]};
+        const Vec2 closing{b.vel[0] - a.vel[0], b.vel[2] - a.vel[2]};
+        const float approach = -glm::dot(apart, closing);
+        if (approach <= 0) continue;
+        const float when = std::min(approach / glm::dot(closing, closing), kLookahead);
+        const Vec2 nearest = apart + closing * when;
+        const float reach = 3.f * (a.params.radius + b.params.radius);
+        if (glm::dot(nearest, nearest) < reach * reach) return true;
+    }
+    return false;
+}
+
 // Along the crowd's corners to the end of a complete path; -1 when the end is not in sight.
 float DistanceToEnd(const dtCrowdAgent& a) {
     if (a.targetState != DT_CROWDAGENT_TARGET_VALID || a.corridor.getLastPoly() != a.targetRef ||
@@ -224,7 +253,8 @@ void NavigationSystem::Update() {
         SurfaceMesh* mesh = surface->_meshInternal.get();
         if (!mesh) continue;
         // Braking: near the end of its path an agent slows so that it stops there instead of
-        // running past (the crowd's acceleration limit would carry it on).
+        // running past (the crowd's acceleration limit would carry it on). Avoidance follows
+        // the neighbours the crowd found last frame.
         for (NavigationAgent* agent : mesh->agents) {
             if (!agent || agent->isStopped()) continue;
             const dtCrowdAgent* a = mesh->crowd->getAgent(agent->_slotInternal);
@@ -233,9 +263,12 @@ void NavigationSystem::Update() {
             float cap = agent->speed();
             if (remaining >= 0)
                 cap = std::min(cap, std::sqrt(2.f * 0.8f * agent->acceleration() * remaining));
-            if (std::abs(cap - a->params.maxSpeed) > 1e-4f) {
+            const unsigned char flags =
+                MeetingInSight(*mesh->crowd, *a) ? kMeetingFlags : kAloneFlags;
+            if (std::abs(cap - a->params.maxSpeed) > 1e-4f || flags != a->params.updateFlags) {
                 dtCrowdAgentParams params = a->params;
                 params.maxSpeed = cap;
+                params.updateFlags = flags;
                 mesh->crowd->updateAgentParameters(agent->_slotInternal, &params);
             }
         }
