@@ -194,8 +194,10 @@ void MediationSdk::DrawDebugger() {
         ImGui::Separator();
         ImGui::TextUnformatted("Last events");
         if (ImGui::BeginChild("##events", ImVec2(0, 0), true)) {
-            for (auto it = _events.rbegin(); it != _events.rend(); ++it)
-                ImGui::TextUnformatted(it->c_str());
+            for (std::size_t i = _events.size(); i-- > 0;) {
+                const std::string_view event = _events[i];
+                ImGui::TextUnformatted(event.data(), event.data() + event.size());
+            }
         }
         ImGui::EndChild();
     }

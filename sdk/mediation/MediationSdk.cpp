@@ -118,6 +118,7 @@ MediationSdk::MediationSdk(engine::World& world)
     : _world(world),
       _settings(LoadNetworkSettings()),
       _random(static_cast<std::uint64_t>(_settings.seed)) {
+    _events.SetCapacity(static_cast<std::size_t>(_settings.eventHistory));
     world.AddFrameStep(engine::FramePhase::Input,
                        [this] { Step(_world.time().unscaledDeltaTime); });
 }
@@ -127,7 +128,7 @@ MediationSdk::~MediationSdk() = default;
 void MediationSdk::Configure(const NetworkSettings& settings) {
     _settings = settings;
     _random.seed(static_cast<std::uint64_t>(settings.seed));
-    while (static_cast<int>(_events.size()) > _settings.eventHistory) _events.pop_front();
+    _events.SetCapacity(static_cast<std::size_t>(_settings.eventHistory));
 }
 
 void MediationSdk::SubscribeInitialized(InitializedCallback callback) {
@@ -151,7 +152,7 @@ void MediationSdk::SubscribeInterstitialDisplayFailed(DisplayFailedCallback call
 
 void MediationSdk::SetSdkKey(std::string key) {
     _sdkKey = std::move(key);
-    Record(engine::Str("SDK key set (", maskedSdkKey(), ")"));
+    Record({"SDK key set (", maskedSdkKey(), ")"});
 }
 
 std::string MediationSdk::maskedSdkKey() const {
@@ -169,7 +170,7 @@ void MediationSdk::Initialize() {
     }
     _state = SdkState::Initializing;
     _initializedAt = _clock + _settings.initializeSeconds;
-    Record("initialising");
+    Record({"initialising"});
 }
 
 void MediationSdk::LoadInterstitial(const std::string& adUnitId) {
@@ -179,14 +180,13 @@ void MediationSdk::LoadInterstitial(const std::string& adUnitId) {
     }
     AdUnit& unit = _units[adUnitId];
     if (unit.state != AdLoadState::Idle) {
-        Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": load ignored, already ",
-                           AdLoadStateName(unit.state)));
+        Record({"interstitial ", MaskSecret(adUnitId), ": load ignored, already ",
+                AdLoadStateName(unit.state)});
         return;
     }
     if (!isInitialized()) {
         unit.state = AdLoadState::WaitingForSdk;
-        Record(
-            engine::Str("interstitial ", MaskSecret(adUnitId), ": load waits for initialisation"));
+        Record({"interstitial ", MaskSecret(adUnitId), ": load waits for initialisation"});
         return;
     }
     BeginLoad(adUnitId, unit);
@@ -226,7 +226,7 @@ void MediationSdk::ShowInterstitial(const std::string& adUnitId, const std::stri
     _showing = Showing{true, adUnitId, placement, _clock};
     EnsureScreen();
     UpdateCover();
-    Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": shown"));
+    Record({"interstitial ", MaskSecret(adUnitId), ": shown"});
     const AdInfo info = Info(adUnitId, kInterstitial, _settings.interstitialCpm, placement);
     for (const AdCallback& callback : _interstitialRevenue) {
         Deliver([callback, adUnitId, info] { callback(adUnitId, info); });
@@ -251,7 +251,7 @@ void MediationSdk::CreateBanner(const std::string& adUnitId, BannerPosition posi
         return;
     }
     _banners[adUnitId].position = position;
-    Record(engine::Str("banner ", MaskSecret(adUnitId), ": created"));
+    Record({"banner ", MaskSecret(adUnitId), ": created"});
 }
 
 void MediationSdk::SetBannerBackgroundColor(const std::string& adUnitId, engine::Color color) {
@@ -275,7 +275,7 @@ void MediationSdk::ShowBanner(const std::string& adUnitId) {
     it->second.shown = true;
     it->second.nextImpressionAt = _clock;
     EnsureScreen();
-    Record(engine::Str("banner ", MaskSecret(adUnitId), ": shown"));
+    Record({"banner ", MaskSecret(adUnitId), ": shown"});
 }
 
 void MediationSdk::ShowMediationDebugger() {
@@ -283,7 +283,7 @@ void MediationSdk::ShowMediationDebugger() {
     ++_debuggerOpenCount;
     EnsureScreen();
     UpdateCover();
-    Record("mediation debugger opened");
+    Record({"mediation debugger opened"});
 }
 
 void MediationSdk::CloseMediationDebugger() {
@@ -316,7 +316,7 @@ void MediationSdk::Step(float seconds) {
     if (_state == SdkState::Initializing) {
         if (_clock >= _initializedAt) {
             _state = SdkState::Initialized;
-            Record("initialised");
+            Record({"initialised"});
             for (const InitializedCallback& callback : _initialized) Deliver(callback);
             for (auto& [id, unit] : _units) {
                 if (unit.state == AdLoadState::WaitingForSdk) BeginLoad(id, unit);
@@ -356,11 +356,8 @@ void MediationSdk::Step(float seconds) {
     _delivering.clear();
 }
 
-void MediationSdk::Record(std::string text) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%9.2f s  ", _clock);
-    _events.push_back(stamp + std::move(text));
-    while (static_cast<int>(_events.size()) > _settings.eventHistory) _events.pop_front();
+void MediationSdk::Record(std::initializer_list<std::string_view> parts) {
+    _events.Add(_clock, parts);
 }
 
 void MediationSdk::Deliver(std::function<void()> callback) {
@@ -371,25 +368,25 @@ void MediationSdk::BeginLoad(const std::string& adUnitId, AdUnit& unit) {
     unit.state = AdLoadState::Loading;
     unit.dueAt = _clock + std::uniform_real_distribution<double>(_settings.loadSecondsMin,
                                                                  _settings.loadSecondsMax)(_random);
-    Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": loading"));
+    Record({"interstitial ", MaskSecret(adUnitId), ": loading"});
 }
 
 void MediationSdk::FinishLoad(const std::string& adUnitId, AdUnit& unit) {
     ++unit.loads;
     if (std::bernoulli_distribution(_settings.fillRate)(_random)) {
         unit.state = AdLoadState::Ready;
-        Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": loaded"));
+        Record({"interstitial ", MaskSecret(adUnitId), ": loaded"});
     } else {
         // Nobody asks again after a no-fill, so the network keeps trying in the background.
         unit.state = AdLoadState::RetryWait;
         unit.dueAt = _clock + _settings.noFillRetrySeconds;
-        Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": no fill"));
+        Record({"interstitial ", MaskSecret(adUnitId), ": no fill"});
     }
 }
 
 void MediationSdk::FailShow(const std::string& adUnitId, DisplayError code, std::string message,
                             const std::string& placement) {
-    Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": display failed: ", message));
+    Record({"interstitial ", MaskSecret(adUnitId), ": display failed: ", message});
     const ErrorInfo error{static_cast<int>(code), std::move(message)};
     AdInfo info = Info(adUnitId, kInterstitial, 0, placement);
     for (const DisplayFailedCallback& callback : _interstitialDisplayFailed) {
@@ -403,7 +400,7 @@ void MediationSdk::EndShow() {
         Info(adUnitId, kInterstitial, _settings.interstitialCpm, _showing.placement);
     _showing = Showing{};
     UpdateCover();
-    Record(engine::Str("interstitial ", MaskSecret(adUnitId), ": hidden"));
+    Record({"interstitial ", MaskSecret(adUnitId), ": hidden"});
     for (const AdCallback& callback : _interstitialHidden) {
         Deliver([callback, adUnitId, info] { callback(adUnitId, info); });
     }

@@ -8,8 +8,8 @@
 // unscaled time: the game's time scale does not slow the ad network. Keys and ad unit identifiers
 // appear in logs and on screen only masked.
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <string>
@@ -20,6 +20,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Rect.h"
 #include "engine/core/World.h"
+#include "sdk/mediation/EventHistory.h"
 #include "sdk/services/MediationService.h"
 
 namespace sdk::mediation {
@@ -194,7 +195,7 @@ public:
     // The SDK key as the debugger shows it.
     [[nodiscard]] std::string maskedSdkKey() const;
     // The last events, oldest first, each with its time in seconds since the network started.
-    [[nodiscard]] const std::deque<std::string>& recentEvents() const noexcept { return _events; }
+    [[nodiscard]] const EventHistory& recentEvents() const noexcept { return _events; }
     // Seconds the network has run (unscaled).
     [[nodiscard]] double clock() const noexcept { return _clock; }
 
@@ -202,7 +203,8 @@ public:
     void Step(float seconds);
 
 private:
-    void Record(std::string text);
+    // Adds an event, the parts joined, to the recent ones.
+    void Record(std::initializer_list<std::string_view> parts);
     void Deliver(std::function<void()> callback);
     void BeginLoad(const std::string& adUnitId, AdUnit& unit);
     void FinishLoad(const std::string& adUnitId, AdUnit& unit);
@@ -246,7 +248,7 @@ private:
 
     std::vector<std::function<void()>> _pending;
     std::vector<std::function<void()>> _delivering;
-    std::deque<std::string> _events;
+    EventHistory _events;
 };
 
 }  // namespace sdk::mediation

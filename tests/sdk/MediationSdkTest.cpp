@@ -9,6 +9,7 @@
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "sdk/mediation/MediationSdk.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDirectory.h"
 
 namespace sdk::mediation {
@@ -18,6 +19,12 @@ constexpr const char* kKey =
     "K3y-0f_The-Game-abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_-xyzWXYZ";
 constexpr const char* kUnit = "0123456789abcdef";
 constexpr float kFrame = 0.1f;
+
+std::vector<std::string> Lines(const EventHistory& events) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < events.size(); ++i) lines.emplace_back(events[i]);
+    return lines;
+}
 
 struct Calls {
     int initialized = 0;
@@ -284,6 +291,44 @@ TEST_F(MediationSdkTest, NoFillIsRetriedInTheBackground) {
     EXPECT_EQ(sdk.interstitialUnits().at(kUnit).loads, 2);
 }
 
+TEST(MediationEventHistory, KeepsTheLastEventsOldestFirstAcrossCapacityChanges) {
+    EventHistory events;
+    events.SetCapacity(3);
+    for (const char* name : {"a", "b", "c", "d"}) events.Add(1.5, {"event ", name});
+    EXPECT_EQ(Lines(events),
+              (std::vector<std::string>{"     1.50 s  event b", "     1.50 s  event c",
+                                        "     1.50 s  event d"}));
+    events.SetCapacity(2);
+    EXPECT_EQ(Lines(events),
+              (std::vector<std::string>{"     1.50 s  event c", "     1.50 s  event d"}));
+    events.SetCapacity(4);
+    events.Add(2, {"e"});
+    EXPECT_EQ(Lines(events), (std::vector<std::string>{"     1.50 s  event c",
+                                                       "     1.50 s  event d", "     2.00 s  e"}));
+    EXPECT_THROW((void)events[3], engine::IndexOutOfRangeError);
+}
+
+// A network that never fills retries every few frames, each retry logged: the log allocates
+// nothing once its ring is full, so a game's steady frames stay free of allocations.
+TEST_F(MediationSdkTest, LoggingRetriesInSteadyPlayAllocatesNothing) {
+    NetworkSettings settings = sdk.settings();
+    settings.fillRate = 0.0f;
+    settings.noFillRetrySeconds = 0.2f;
+    settings.eventHistory = 8;
+    sdk.Configure(settings);
+    sdk.SetSdkKey(kKey);
+    sdk.Initialize();
+    sdk.LoadInterstitial(kUnit);
+    Run(5.0f);
+    ASSERT_EQ(sdk.recentEvents().size(), 8u);
+    const int loadsBefore = sdk.interstitialUnits().at(kUnit).loads;
+    const testing_support::AllocationScope allocations;
+    Run(5.0f);
+    EXPECT_EQ(allocations.count(), 0u);
+    EXPECT_GT(sdk.interstitialUnits().at(kUnit).loads, loadsBefore + 3);
+    EXPECT_NE(std::string(sdk.recentEvents()[7]).find("no fill"), std::string::npos);
+}
+
 // The same seed gives the same latencies and fills; another seed gives others.
 TEST(MediationSdkSeed, SameSeedSameNetwork) {
     auto run = [](std::int32_t seed) {
@@ -304,7 +349,7 @@ TEST(MediationSdkSeed, SameSeedSameNetwork) {
             if (sdk.IsInterstitialReady(kUnit)) sdk.ShowInterstitial(kUnit);
             world.RunFrame(1.f / 30.f);
         }
-        return std::vector<std::string>(sdk.recentEvents().begin(), sdk.recentEvents().end());
+        return Lines(sdk.recentEvents());
     };
     const auto first = run(7);
     EXPECT_EQ(first, run(7));
@@ -346,7 +391,7 @@ TEST_F(MediationSdkTest, KeysNeverAppearInTheClear) {
     EXPECT_EQ(sdk.debuggerOpenCount(), 1);
     EXPECT_EQ(sdk.maskedSdkKey(), "********WXYZ");
     ASSERT_FALSE(sdk.recentEvents().empty());
-    for (const std::string& event : sdk.recentEvents()) {
+    for (const std::string& event : Lines(sdk.recentEvents())) {
         EXPECT_EQ(event.find(kKey), std::string::npos) << event;
         EXPECT_EQ(event.find(kUnit), std::string::npos) << event;
     }
