@@ -49,7 +49,8 @@ Summary ReadSummary(const std::string& out) {
     Summary summary;
     const std::size_t at = out.rfind("autoplay: ");
     if (at != std::string::npos) {
-        std::sscanf(out.c_str() + at, "autoplay: %lld of %lld levels in %lld frames, %lf s of game time, %lf s wall",
+        std::sscanf(out.c_str() + at,
+                    "autoplay: %lld of %lld levels in %lld frames, %lf s of game time, %lf s wall",
                     &summary.won, &summary.levels, &summary.frames, &summary.gameSeconds,
                     &summary.wallSeconds);
     }
@@ -60,10 +61,9 @@ void BM_AutoplayThousandLevels(benchmark::State& state) {
     const testing_support::TempDirectory directory;
     const fs::path assets = directory.path() / "assets";
     MakeAssets(assets, kLevels);
-    const std::string command =
-        "MORVANE_ASSETS=" + testing_support::Quoted(assets) + " " + MORVANE_GAME +
-        " --headless --autoplay --fresh --data-dir " +
-        testing_support::Quoted(directory.path() / "data");
+    const std::string command = "MORVANE_ASSETS=" + testing_support::Quoted(assets) + " " +
+                                MORVANE_GAME + " --headless --autoplay --fresh --data-dir " +
+                                testing_support::Quoted(directory.path() / "data");
     testing_support::ProgramRun run{};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

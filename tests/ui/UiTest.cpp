@@ -55,6 +55,16 @@ protected:
         for (Graphic* hit : hits) names.push_back(hit->sceneObject().name());
         return names;
     }
+    // A mouse click at `point` (pixels from the lower left), played out over the next frames.
+    void Click(ScriptedInputSource& script, Vec2 point) {
+        script.MoveTo(kMousePointerId, point)
+            .Wait(2)
+            .Press(kMousePointerId, point)
+            .Wait(2)
+            .Release(kMousePointerId)
+            .Wait(2);
+        for (int i = 0; i < 8; ++i) world.RunFrame(1.f / 60);
+    }
     ScriptedInputSource& Script() {
         return static_cast<ScriptedInputSource&>(
             *world.System<InputSystem>().SetSource(std::make_unique<ScriptedInputSource>()));
@@ -363,13 +373,7 @@ TEST_F(Ui, ImmediateButtonsClickOnceUnderThePointer) {
         if (ImmediateGui::Button({200, 0, 200, 100}, "Other")) ++otherClicks;
         ImmediateGui::Label({0, 100, 200, 30}, "ラベル");
     });
-    script.MoveTo(kMousePointerId, {100, 750})
-        .Wait(2)
-        .Press(kMousePointerId, {100, 750})
-        .Wait(2)
-        .Release(kMousePointerId)
-        .Wait(2);
-    for (int i = 0; i < 8; ++i) world.RunFrame(1.f / 60);
+    Click(script, {100, 750});
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(otherClicks, 0);
     EXPECT_TRUE(gui.wantsPointer());
@@ -509,13 +513,7 @@ TEST_F(Ui, AFrameNobodyLooksAtBuildsNoPictureYetScreensAndLayoutWork) {
     render.SetBackend(std::make_unique<NullRenderBackend>(NullRenderBackend::Frames::Unread));
     auto& digit = world.CreateObject("Digit", &row.transform()).AddComponent<Image>();
     digit.rectTransform().SetSizeDelta({20, 30});
-    script.MoveTo(kMousePointerId, {100, 750})
-        .Wait(2)
-        .Press(kMousePointerId, {100, 750})
-        .Wait(2)
-        .Release(kMousePointerId)
-        .Wait(2);
-    for (int i = 0; i < 8; ++i) world.RunFrame(1.f / 60);
+    Click(script, {100, 750});
     EXPECT_EQ(clicks, 1);
     const RenderFrame& frame = render.lastFrame();
     EXPECT_TRUE(frame.cameras.empty());
