@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "engine/core/Log.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/ImmediateGui.h"
 #include "sdk/common/ServiceSettings.h"
 #include "sdk/haptics/ControllerRumble.h"
@@ -89,6 +90,10 @@ void HapticsLibrary::PlayNow(const PlayRequest& request) {
 // A small pill at the bottom left naming the pattern, fading out over markerSeconds.
 void HapticsLibrary::EnsureMarker() {
     if (_markerAdded) return;
+    // Nobody would see it (a headless run): no marker, and no immediate-mode frame each frame for
+    // it.
+    if (auto* render = _world.FindSystem<engine::RenderSystem>(); render && !render->drawsFrames())
+        return;
     _markerAdded = true;
     _world.System<engine::ImmediateGui>().AddScreen([this] {
         const double left = _markerUntil - _world.time().unscaledTime;

@@ -5,6 +5,7 @@
 #include "engine/assets/StoredSettings.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/ImmediateGui.h"
 #include "sdk/haptics/HapticsLibrary.h"
 #include "tests/support/TempDirectory.h"
@@ -30,6 +31,15 @@ TEST(HapticsLibrary, RecordsEveryCallWithItsFrameAndTimeAndLogsItAtDebugLevel) {
     EXPECT_EQ(log.Count(engine::LogLevel::Debug, "haptics: Warning"), 1);
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(world.System<engine::ImmediateGui>().screenCount(), 1u) << "the window's marker";
+}
+
+TEST(HapticsLibrary, ARunWhoseFramesNobodyLooksAtShowsNoMarker) {
+    engine::World world;
+    world.System<engine::RenderSystem>().SetBackend(
+        std::make_unique<engine::NullRenderBackend>(engine::NullRenderBackend::Frames::Unread));
+    HapticsLibrary::Play({.type = HapticType::Success});
+    EXPECT_EQ(world.System<HapticsLibrary>().calls().size(), 1u);
+    EXPECT_EQ(world.System<engine::ImmediateGui>().screenCount(), 0u);
 }
 
 TEST(HapticsLibrary, AnUnknownTypeIsRecordedButPlaysNothing) {
