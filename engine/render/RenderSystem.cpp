@@ -161,10 +161,11 @@ void RenderSystem::Render() {
     const float delta = _world.time().deltaTime;
     for (ParticleSystem* system : _particleSystems) system->Simulate(delta);
     if (_gizmoDrawer) GuardedCall(nullptr, _gizmoDrawer);
-    if (drawsFrames()) BuildCameraPasses();
+    const bool drawn = drawsFrames();
+    if (drawn) BuildCameraPasses();
     // Builders may add or remove overlays (a screen closing itself): walk a snapshot by index.
     for (std::size_t i = 0; i < _overlays.size(); ++i) _overlays[i].builder(_frame);
-    AppendOverCanvases();
+    if (drawn) AppendOverCanvases();
     _backend->Submit(_frame);
     ++_framesRendered;
     const double now = _world.time().time;
