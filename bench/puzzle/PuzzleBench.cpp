@@ -183,9 +183,9 @@ private:
 };
 
 // A player's drop from the tray into the last gap: rounding, the fit test, the bounce, the
-// navigation rebuild of the tiles the piece lands on and leaves, and sending every walker. Between
-// drops the piece is tapped back home (untimed) and the mesh rebuilt with it in its slot, as it
-// stands before a drop in play. The arguments are the board's width and depth: the cost should
+// navigation rebuild of the tiles the piece lands on, and sending every walker. Between drops the
+// piece is sent back to the tray (untimed) and the mesh rebuilt without it, as it stands before a
+// drop in play. The arguments are the board's width and depth: the cost should
 // follow what the drop changes, not the board's size.
 void BM_DropThatFits(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
@@ -201,8 +201,8 @@ void BM_DropThatFits(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         if (piece.isPlace()) {
-            // A tap: home to the tray.
-            game.level().OnPointerUp(*game.Grab(5, BusyOrigin(5, width)));
+            // Dropped onto another piece, where it does not fit: it glides home to the tray.
+            game.level().OnEndDrag(*game.Grab(5, BusyOrigin(0, width)));
             game.host->RunFrames(30);  // the glide home ends
             surface.Rebuild();
         }

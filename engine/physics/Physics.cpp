@@ -52,6 +52,10 @@ void Physics::SyncTransforms() {
     PhysicsScene::Current().Sync();
 }
 
+void Physics::CollidersOf(World& world, std::vector<Collider*>& out) {
+    PhysicsScene::Of(world).Colliders(out);
+}
+
 void RegisterPhysicsTypes() {
     ComponentTypes::Register<BoxCollider>();
     ComponentTypes::Register<SphereCollider>();

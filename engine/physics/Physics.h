@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/core/Fwd.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Math.h"
 #include "engine/physics/Fwd.h"
@@ -50,6 +51,9 @@ public:
     static void SetMaxStepsPerFrame(int steps);  // >= 1; InvalidArgumentError otherwise
     // Takes over transform changes now (queries and steps do this themselves).
     static void SyncTransforms();
+    // Every collider of `world` that takes part in physics (enabled, on an active object), in
+    // no set order, into `out` (cleared first): cheaper than searching the scene for them.
+    static void CollidersOf(World& world, std::vector<Collider*>& out);
 };
 
 // Registers the physics component types for data files.

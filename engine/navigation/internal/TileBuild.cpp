@@ -10,6 +10,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/navigation/NavigationSurface.h"
+#include "engine/physics/Physics.h"
 
 namespace engine::navigation_detail {
 namespace {
@@ -117,12 +118,10 @@ TileGrid TileGridFor(const NavigationBuildSettings& s) {
 
 void SurfaceInputs::Refresh(const NavigationSurface& surface, Changes& changes) {
     ++_walk;
-    _found.clear();
-    if (surface.collectObjects() == NavigationSurface::CollectObjects::Children) {
-        surface.sceneObject().GetComponentsInChildren(_found);
-    } else {
-        _found = surface.world().FindObjectsOfType<Collider>();
-    }
+    // Physics knows the enabled colliders: no search of the scene for them.
+    Physics::CollidersOf(surface.world(), _found);
+    const bool underSurface =
+        surface.collectObjects() == NavigationSurface::CollectObjects::Children;
     const LayerMask mask = surface.layerMask();
     // The mesh lives in the surface's own space, so it moves with the surface (a level sliding
     // in) and a rebuild after such a move finds its tiles unchanged.
@@ -133,15 +132,17 @@ void SurfaceInputs::Refresh(const NavigationSurface& surface, Changes& changes) 
     _surfaceVersion = surfaceVersion;
     _walkableY = walkableY;
     _triangleCount = 0;
-    int order = 0;
+    std::size_t seen = 0;
     for (const Collider* collider : _found) {
-        if (!collider->isActiveAndEnabled() || collider->isTrigger()) continue;
-        if (!((mask >> collider->sceneObject().layer()) & 1u)) continue;
+        if (collider->isTrigger() || !((mask >> collider->sceneObject().layer()) & 1u)) continue;
+        if (underSurface && !collider->transform().IsChildOf(surface.transform())) continue;
         if (surface.IsExcludedFromBuild(collider->sceneObject())) continue;
-        auto [entry, added] = _colliders.try_emplace(IdOf(*collider));
+        const std::uint64_t key = IdOf(*collider);
+        auto [entry, added] = _colliders.try_emplace(key);
         ColliderInput& input = entry->second;
+        input.key = key;
         input.seenInWalk = _walk;
-        input.order = order++;
+        ++seen;
         const std::uint64_t version = collider->transform().worldVersion();
         const ColliderShape shape = collider->shape();
         if (added || readAll || version != input.worldVersion || !SameShape(shape, input.shape)) {
@@ -160,7 +161,7 @@ void SurfaceInputs::Refresh(const NavigationSurface& surface, Changes& changes) 
         _max = _triangleCount == 0 ? input.max : glm::max(_max, input.max);
         _triangleCount += input.triangleCount();
     }
-    if (static_cast<std::size_t>(order) == _colliders.size()) return;
+    if (seen == _colliders.size()) return;
     for (const auto& [key, input] : _colliders) {
         if (input.seenInWalk != _walk) changes.removed.push_back(key);
     }
@@ -254,8 +255,9 @@ const TileSpans& TileBuilder::SpansIn(ColliderInput& input, TileKey tile, const 
 
 unsigned char* TileBuilder::Build(int tx, int tz, std::vector<ColliderInput*>& colliders,
                                   int& dataSize) {
+    // Spans merge in a fixed order, so a tile comes out the same however its list grew.
     std::sort(colliders.begin(), colliders.end(),
-              [](const ColliderInput* a, const ColliderInput* b) { return a->order < b->order; });
+              [](const ColliderInput* a, const ColliderInput* b) { return a->key < b->key; });
     rcConfig cfg = _grid.config;
     float bmin[3], bmax[3];
     _grid.TileBox(tx, tz, bmin, bmax);

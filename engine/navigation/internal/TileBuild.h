@@ -61,7 +61,7 @@ struct ColliderInput {
     Vec3 min{0, 0, 0}, max{0, 0, 0};
     TileRange tiles;               // the tiles it is listed in (their border included)
     std::vector<TileSpans> spans;  // by tile, made when a tile is built
-    int order = 0;                 // place in the last walk over the colliders
+    std::uint64_t key = 0;         // the collider's handle identity
     std::uint32_t seenInWalk = 0;
     [[nodiscard]] int triangleCount() const noexcept { return static_cast<int>(areas.size()); }
 };
@@ -120,8 +120,8 @@ struct TileGrid {
 class TileBuilder {
 public:
     explicit TileBuilder(const TileGrid& grid);
-    // Detour data of tile (x, z) from `colliders` (sorted here into walk order), nullptr when it
-    // has no walkable polygons.
+    // Detour data of tile (x, z) from `colliders` (sorted here by identity), nullptr when it has
+    // no walkable polygons.
     unsigned char* Build(int x, int z, std::vector<ColliderInput*>& colliders, int& dataSize);
 
 private:

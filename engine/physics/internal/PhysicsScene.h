@@ -60,6 +60,11 @@ public:
 
     // Takes over transform changes and rebuilds what changed.
     void Sync();
+    // The colliders in the world, into `out` (cleared first).
+    void Colliders(std::vector<Collider*>& out) const {
+        out.clear();
+        for (const auto& entry : _entries) out.push_back(entry->collider);
+    }
     [[nodiscard]] Bounds BoundsOf(const Collider& collider);
     // The Bullet body that `body` drives, or nullptr while it is not in the world.
     [[nodiscard]] btRigidBody* DriverOf(const RigidBody& body);
