@@ -32,17 +32,13 @@
 #include "src/Toolkit/Visuals/Tilter.h"
 #include "src/Toolkit/Visuals/TwoPointArrow.h"
 #include "tests/support/FieldSetter.h"
+#include "tests/support/PressCounter.h"
 
 using namespace engine;
 
 namespace {
 
-class PressCounter final : public Component, public PointerDownHandler {
-public:
-    ENGINE_COMPONENT(PressCounter)
-    void OnPointerDown(PointerEventData&) override { ++presses; }
-    int presses = 0;
-};
+using testing_support::PressCounter;
 
 enum class Side { None = 0, Left = 1, Right = 2, Top = 4 };
 

@@ -24,6 +24,7 @@
 #include "engine/ui/UiRaycaster.h"
 #include "engine/ui/UiSystem.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/PressCounter.h"
 
 using namespace engine;
 
@@ -264,14 +265,7 @@ TEST_F(Ui, HitTestsFollowRotatedAndMirroredGraphics) {
     EXPECT_EQ(HitNames({200, 320}), std::vector<std::string>{"Bar"});
 }
 
-namespace {
-class PressCounter final : public Component, public PointerDownHandler {
-public:
-    ENGINE_COMPONENT(PressCounter)
-    void OnPointerDown(PointerEventData&) override { ++presses; }
-    int presses = 0;
-};
-}  // namespace
+using testing_support::PressCounter;
 
 TEST_F(Ui, UiRaycasterDeliversPointerEventsToTheGraphicUnderThePointer) {
     Canvas& canvas = AddCanvas("Canvas");

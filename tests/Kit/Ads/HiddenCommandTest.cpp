@@ -11,6 +11,7 @@
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "src/Kit/Ads/HiddenCommand.h"
+#include "tests/support/PressCounter.h"
 
 namespace Harlune {
 namespace {
@@ -216,12 +217,7 @@ public:
         results.push_back(hit);
     }
 };
-class PressCounter final : public engine::Component, public engine::PointerDownHandler {
-public:
-    ENGINE_COMPONENT(PressCounter)
-    void OnPointerDown(engine::PointerEventData&) override { ++presses; }
-    int presses = 0;
-};
+using testing_support::PressCounter;
 
 TEST_F(HiddenCommandTest, ReportsNoHitSoAButtonBelowStillGetsThePress) {
     HiddenCommand& command = Make("5");
