@@ -72,7 +72,7 @@ protected:
     // The levels in play order: how many there are, and the template of level `index`
     // (0 <= index < LevelCount()), or nullptr when it cannot be had, in which case it has left
     // the list. By default the templates of _levels; a subclass may build them on demand.
-    [[nodiscard]] virtual std::int32_t LevelCount() const;
+    [[nodiscard]] std::int32_t LevelCount() const;
     [[nodiscard]] virtual const Level* LevelTemplate(std::int32_t index);
     // From PreGame: slides the root in from _levelSlideInPositon; when it arrives,
     // OnGameStarted() and then Game. Otherwise refused with the error log.

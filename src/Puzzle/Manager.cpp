@@ -32,10 +32,6 @@ void Manager::SetLevelFiles(const std::string& folder, std::vector<std::string> 
     _levels.assign(_levelFiles.size(), {});
 }
 
-std::int32_t Manager::LevelCount() const {
-    return static_cast<std::int32_t>(_levels.size());
-}
-
 const Olvarn::Prototype::Level* Manager::LevelTemplate(std::int32_t index) {
     if (_levelFiles.empty()) return Olvarn::Prototype::Manager::LevelTemplate(index);
     const auto at = static_cast<std::size_t>(index);

@@ -31,7 +31,7 @@ public:
     // them), each built from its file when it is first played, so that start-up builds one. A
     // file that cannot be built is reported by the loader and leaves the list when it is tried.
     void SetLevelFiles(const std::string& folder, std::vector<std::string> names);
-    [[nodiscard]] std::int32_t LevelCount() const override;
+    using Olvarn::Prototype::Manager::LevelCount;
     // Builds the template on first use (nullptr, and the level has left the list, when its file
     // cannot be built).
     [[nodiscard]] const Olvarn::Prototype::Level* LevelTemplate(std::int32_t index) override;
