@@ -6,6 +6,7 @@ namespace engine {
 class Canvas;
 class Graphic;
 class Image;
+class LayoutGroup;
 class RectTransform;
 class Text;
 class TextSpriteSource;

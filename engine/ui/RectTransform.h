@@ -11,13 +11,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/Fwd.h"
 
 namespace engine {
 
 enum class RectAxis { Horizontal, Vertical };
-
-class Graphic;
-class LayoutGroup;
 
 class RectTransform final : public Component {
 public:

@@ -8,10 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-
-namespace engine {
-class Mesh;
-}
+#include "engine/render/Fwd.h"
 
 namespace MorvanePuzzle {
 
