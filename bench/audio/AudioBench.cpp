@@ -1,4 +1,5 @@
-// One frame of the memory mix with N sounds playing, beside the same frame with none.
+// One frame of the memory mix with N sounds playing, beside the same frame with none, and the
+// same frames of the unheard mix a headless game run makes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,13 +15,14 @@ using namespace engine;
 
 namespace {
 
-void BM_MemoryMixFrame(benchmark::State& state) {
+void MixFrames(benchmark::State& state, AudioOutput output) {
     World world;
     std::vector<std::int16_t> samples(44100);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<std::int16_t>(8000 * std::sin(0.06 * static_cast<double>(i)));
     }
     auto clip = std::make_shared<AudioClip>(1, 44100, std::move(samples));
+    (void)AudioSystem::OpenFor(world, output);
     for (int i = 0; i < state.range(0); ++i) {
         auto& source = world.CreateObject("Speaker").AddComponent<AudioSource>();
         source.SetClip(clip);
@@ -28,13 +30,21 @@ void BM_MemoryMixFrame(benchmark::State& state) {
         source.SetPitch(1.f + 0.01f * static_cast<float>(i));
         source.Play();
     }
-    (void)world.System<AudioSystem>();
     world.RunFrame(1.f / 60);
     testing_support::AllocationScope allocations;
     for (auto _ : state) world.RunFrame(1.f / 60);
     state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(allocations.count()) /
                                                        static_cast<double>(state.iterations()));
 }
+
+void BM_MemoryMixFrame(benchmark::State& state) {
+    MixFrames(state, AudioOutput::Memory);
+}
 BENCHMARK(BM_MemoryMixFrame)->Arg(0)->Arg(8)->Arg(32);
+
+void BM_UnheardMixFrame(benchmark::State& state) {
+    MixFrames(state, AudioOutput::Unheard);
+}
+BENCHMARK(BM_UnheardMixFrame)->Arg(0)->Arg(8)->Arg(32);
 
 }  // namespace

@@ -154,9 +154,13 @@ bool AudioSource::EnsureSource(AudioSystem& system) {
     return true;
 }
 
+bool AudioSource::loopsInMixer() const noexcept {
+    return _loop && !(_clip && _clip->streamed());
+}
+
 void AudioSource::ApplySettings() {
     if (!_sourceInternal) return;
-    alSourcei(_sourceInternal, AL_LOOPING, _loop ? AL_TRUE : AL_FALSE);
+    alSourcei(_sourceInternal, AL_LOOPING, loopsInMixer() ? AL_TRUE : AL_FALSE);
     alSourcef(_sourceInternal, AL_PITCH, _pitch);
     alSourcef(_sourceInternal, AL_GAIN, _volume);
     // A non-spatial source sits on the listener, so it is heard as it is.
@@ -202,12 +206,14 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
     }
     _streamStartFrameInternal = 0;
     _clip = std::move(clip);
+    if (_sourceInternal && Mixer())
+        alSourcei(_sourceInternal, AL_LOOPING, loopsInMixer() ? AL_TRUE : AL_FALSE);
 }
 
 void AudioSource::SetLoop(bool loop) {
     _loop = loop;
     if (_sourceInternal && Mixer())
-        alSourcei(_sourceInternal, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+        alSourcei(_sourceInternal, AL_LOOPING, loopsInMixer() ? AL_TRUE : AL_FALSE);
 }
 
 void AudioSource::SetPitch(float pitch) {

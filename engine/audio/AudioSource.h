@@ -74,6 +74,9 @@ private:
     AudioSystem* Mixer();
     bool EnsureSource(AudioSystem& system);
     void ApplySettings();
+    // Whether the mixer repeats the source's buffer: a streamed clip wraps in its stream instead,
+    // as the mixer would repeat only the few buffers queued.
+    [[nodiscard]] bool loopsInMixer() const noexcept;
     bool AttachClip(AudioSystem& system);
     [[nodiscard]] int State() const;  // the mixer's playback state of the source
     struct StreamPlayback;

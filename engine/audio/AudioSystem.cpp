@@ -17,8 +17,17 @@ namespace engine {
 
 namespace {
 std::atomic<AudioOutput> g_defaultOutput{AudioOutput::Memory};
-constexpr int kMemorySampleRate = 48000;
-constexpr int kMixChannels = 2;
+// What a loopback mix is rendered as: the memory mix is what a listener would hear; the unheard
+// one is the least the mixer renders (its lowest rate, one channel) that still moves every source
+// along its clip on the clock.
+struct LoopbackFormat {
+    ALCint layout;
+    int channels;
+    int sampleRate;
+    const char* name;
+};
+constexpr LoopbackFormat kMemoryFormat{ALC_STEREO_SOFT, 2, 48000, "stereo"};
+constexpr LoopbackFormat kUnheardFormat{ALC_MONO_SOFT, 1, 8000, "mono"};
 
 struct ClipBuffer {
     std::weak_ptr<AudioClip> clip;
@@ -31,7 +40,8 @@ struct AudioMixer {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     AudioOutput output = AudioOutput::Memory;
-    int sampleRate = kMemorySampleRate;
+    int sampleRate = kMemoryFormat.sampleRate;
+    int channels = kMemoryFormat.channels;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
     std::vector<float> mix;
     std::size_t mixFrames = 0;
@@ -63,12 +73,15 @@ struct AudioMixer {
         }
         ALCint rate = 0;
         alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
-        sampleRate = rate > 0 ? rate : kMemorySampleRate;
+        sampleRate = rate > 0 ? rate : kMemoryFormat.sampleRate;
         output = AudioOutput::Device;
         return true;
     }
 
-    bool OpenMemory() {
+    // A loopback renderer for memory or unheard output.
+    bool OpenLoopback(AudioOutput kind) {
+        const LoopbackFormat& format =
+            kind == AudioOutput::Unheard ? kUnheardFormat : kMemoryFormat;
         if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
             LogError("audio: the OpenAL library has no loopback renderer; sound is off");
             return false;
@@ -83,23 +96,25 @@ struct AudioMixer {
             return false;
         }
         const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                     ALC_STEREO_SOFT,
+                                     format.layout,
                                      ALC_FORMAT_TYPE_SOFT,
                                      ALC_FLOAT_SOFT,
                                      ALC_FREQUENCY,
-                                     kMemorySampleRate,
+                                     format.sampleRate,
                                      ALC_HRTF_SOFT,
                                      ALC_FALSE,
                                      0};
         context = alcCreateContext(device, attributes);
         if (!context) {
-            LogError("audio: the loopback renderer refused stereo float output; sound is off");
+            LogError(Str("audio: the loopback renderer refused ", format.name, " float output at ",
+                         format.sampleRate, " Hz; sound is off"));
             alcCloseDevice(device);
             device = nullptr;
             return false;
         }
-        sampleRate = kMemorySampleRate;
-        output = AudioOutput::Memory;
+        sampleRate = format.sampleRate;
+        channels = format.channels;
+        output = kind;
         return true;
     }
 
@@ -112,14 +127,14 @@ struct AudioMixer {
     // While the game is paused the device plays nothing; the memory mix has nothing to show
     // (the unscaled clock stands, so nothing is mixed until the game resumes).
     void SetPaused(bool paused) const {
-        if (output == AudioOutput::Memory) return;
+        if (output != AudioOutput::Device) return;
         if (!alcIsExtensionPresent(device, "ALC_SOFT_pause_device")) return;
         const char* name = paused ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT";
         if (auto call = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, name)))
             call(device);
     }
 
-    // Mixes the frames that bring the memory mix level with `unscaledTime`.
+    // Mixes the frames that bring a loopback mix level with `unscaledTime`.
     void Render(double unscaledTime, float maximumFrameSeconds) {
         const double target = std::floor(unscaledTime * sampleRate);
         auto frames = static_cast<std::size_t>(std::max(0.0, target - renderedFrames));
@@ -128,15 +143,18 @@ struct AudioMixer {
         frames = std::min(
             frames,
             static_cast<std::size_t>(static_cast<double>(maximumFrameSeconds) * sampleRate) + 1);
-        if (mix.size() < frames * kMixChannels) mix.resize(frames * kMixChannels);
+        const std::size_t samples = frames * static_cast<std::size_t>(channels);
+        if (mix.size() < samples) mix.resize(samples);
         mixFrames = frames;
         if (frames > 0) renderSamples(device, mix.data(), static_cast<ALCsizei>(frames));
     }
 };
 
 AudioSystem::AudioSystem(World& world) : _world(world), _mixer(std::make_unique<AudioMixer>()) {
-    const bool opened =
-        (defaultOutput() == AudioOutput::Device && _mixer->OpenDevice()) || _mixer->OpenMemory();
+    const AudioOutput asked = defaultOutput();
+    const bool opened = (asked == AudioOutput::Device && _mixer->OpenDevice()) ||
+                        _mixer->OpenLoopback(asked == AudioOutput::Unheard ? AudioOutput::Unheard
+                                                                           : AudioOutput::Memory);
     if (opened) {
         _mixer->Activate();
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
@@ -144,7 +162,7 @@ AudioSystem::AudioSystem(World& world) : _world(world), _mixer(std::make_unique<
         _mixer->mix.reserve(
             static_cast<std::size_t>(
                 world.time().maximumDeltaTime * static_cast<float>(_mixer->sampleRate) + 1) *
-            kMixChannels);
+            static_cast<std::size_t>(_mixer->channels));
     }
     // After the per-frame and after-all hooks, so what they started is heard this frame.
     world.AddFrameStep(FramePhase::AfterFrame, [this] { Step(); });
@@ -184,7 +202,8 @@ int AudioSystem::sampleRate() const noexcept {
 }
 
 std::span<const float> AudioSystem::lastMix() const noexcept {
-    return {_mixer->mix.data(), _mixer->mixFrames * kMixChannels};
+    if (_mixer->output != AudioOutput::Memory) return {};
+    return {_mixer->mix.data(), _mixer->mixFrames * static_cast<std::size_t>(_mixer->channels)};
 }
 
 float AudioSystem::lastMixRms() const noexcept {
@@ -303,15 +322,23 @@ void AudioSystem::Step() {
         ToMixerAxes(listener->forward(), orientation);
         ToMixerAxes(listener->up(), orientation + 3);
     }
-    alListenerfv(AL_POSITION, position);
-    alListenerfv(AL_ORIENTATION, orientation);
+    // The mixer works out every voice's panning again after a listener change: tell it only
+    // what moved.
+    if (!std::equal(position, position + 3, _listenerSent.position)) {
+        std::copy(position, position + 3, _listenerSent.position);
+        alListenerfv(AL_POSITION, position);
+    }
+    if (!std::equal(orientation, orientation + 6, _listenerSent.orientation)) {
+        std::copy(orientation, orientation + 6, _listenerSent.orientation);
+        alListenerfv(AL_ORIENTATION, orientation);
+    }
     for (const AudioSource* source : _spatialSources) {
         if (!source->mixerSource()) continue;
         ALfloat at[3];
         ToMixerAxes(source->transform().position(), at);
         alSourcefv(source->mixerSource(), AL_POSITION, at);
     }
-    if (_mixer->output == AudioOutput::Memory) {
+    if (_mixer->output != AudioOutput::Device) {
         _mixer->Render(_world.time().unscaledTime, _world.time().maximumDeltaTime);
     }
 }

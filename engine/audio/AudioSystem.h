@@ -2,7 +2,9 @@
 // The audio system of a world: the mixer (OpenAL Soft), the listener, and the per-frame update
 // of audio sources. Without an output device, or when asked for memory output (the default, so
 // headless runs, tests and CI never need a device), the mix is rendered into memory each frame
-// for the frame's unscaled length, so what would be heard can be measured.
+// for the frame's unscaled length, so what would be heard can be measured. A run that nobody
+// listens to asks for unheard output: sources still play, stream and end on the clock, but the
+// mix is made at the mixer's lowest rate in one channel and thrown away.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,8 +18,9 @@
 namespace engine {
 
 enum class AudioOutput {
-    Memory,  // rendered into memory each frame (deterministic, no device)
-    Device,  // the system's default output device
+    Memory,   // rendered into memory each frame (deterministic, no device)
+    Device,   // the system's default output device
+    Unheard,  // mixed as cheaply as the mixer can, for sources' progress only; nothing to read
 };
 
 struct AudioMixer;
@@ -43,7 +46,8 @@ public:
     [[nodiscard]] int sampleRate() const noexcept;
 
     // Memory output: the samples mixed during the last frame, interleaved stereo in [-1, 1];
-    // empty for device output and while the world is paused (which pauses the device too).
+    // empty for device and unheard output and while the world is paused (which pauses the
+    // device too).
     [[nodiscard]] std::span<const float> lastMix() const noexcept;
     // Root mean square of lastMix() (0 when empty).
     [[nodiscard]] float lastMixRms() const noexcept;
@@ -78,6 +82,11 @@ private:
     std::vector<AudioSource*> _spatialSources;
     std::uint64_t _releasedClipsSeen = 0;
     Handle<Transform> _listener;
+    // What the mixer was last told of the listener (its defaults until then).
+    struct ListenerPose {
+        float position[3] = {0, 0, 0};
+        float orientation[6] = {0, 0, -1, 0, 1, 0};
+    } _listenerSent;
 };
 
 }  // namespace engine

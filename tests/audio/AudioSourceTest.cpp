@@ -335,6 +335,77 @@ TEST_F(AudioSourceTest, AStreamThatRanDryGoesOnWhereItStopped) {
     EXPECT_LT(source.time(), 7.6f);
 }
 
+// Nobody hears an unheard mix, but its sources play, stream, loop and end on the same clock as
+// those of the memory mix.
+class AudioOutputClockTest : public ::testing::TestWithParam<AudioOutput> {
+protected:
+    AudioOutputClockTest() { (void)AudioSystem::OpenFor(world, GetParam()); }
+    AudioSource& MakeSource(std::shared_ptr<AudioClip> clip) {
+        AudioSource& source = world.CreateObject("Speaker").AddComponent<AudioSource>();
+        source.SetClip(std::move(clip));
+        return source;
+    }
+    int FramesUntilStopped(const AudioSource& source, int limit = 600) {
+        int frames = 0;
+        while (source.isPlaying() && frames < limit) {
+            world.RunFrame(kFrame);
+            ++frames;
+        }
+        return frames;
+    }
+    World world;
+};
+
+TEST_P(AudioOutputClockTest, OneShotsEndOnTimeAtAnyPitch) {
+    ASSERT_EQ(world.System<AudioSystem>().output(), GetParam());
+    AudioSource& normal = MakeSource(Tone(0.5f));
+    AudioSource& fast = MakeSource(Tone(0.5f, 2, 0.5f, 44100));
+    fast.SetPitch(2);
+    normal.Play();
+    fast.Play();
+    for (int i = 0; i < 6; ++i) world.RunFrame(kFrame);
+    EXPECT_NEAR(normal.time(), 0.1f, 0.002f);
+    EXPECT_NEAR(fast.time(), 0.2f, 0.002f);
+    EXPECT_NEAR(6 + FramesUntilStopped(fast), 15, 1);
+    EXPECT_NEAR(15 + FramesUntilStopped(normal), 30, 1);
+    EXPECT_EQ(normal.time(), 0.f);
+}
+
+TEST_P(AudioOutputClockTest, AStreamedLoopPlaysAcrossItsEndAndAOneShotStreamEnds) {
+    AudioSource& source = MakeSource(LongTone(25.f));
+    source.SetLoop(true);
+    source.Play();
+    for (int i = 0; i < 180; ++i) world.RunFrame(kFrame);
+    EXPECT_NEAR(source.time(), 3.f, 0.01f) << "on past the buffers queued first (2 s)";
+    source.SetTime(24.75f);
+    for (int i = 0; i < 30; ++i) world.RunFrame(kFrame);
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_NEAR(source.time(), 0.25f, 0.01f);
+    source.SetLoop(false);
+    source.SetTime(24.5f);
+    EXPECT_NEAR(FramesUntilStopped(source), 30, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryAndUnheard, AudioOutputClockTest,
+                         ::testing::Values(AudioOutput::Memory, AudioOutput::Unheard),
+                         [](const auto& output) {
+                             return output.param == AudioOutput::Memory ? "Memory" : "Unheard";
+                         });
+
+TEST(AudioUnheardTest, KeepsNoMixToRead) {
+    World world;
+    AudioSystem& audio = AudioSystem::OpenFor(world, AudioOutput::Unheard);
+    ASSERT_TRUE(audio.available());
+    EXPECT_EQ(AudioSystem::defaultOutput(), AudioOutput::Memory) << "asked for this world only";
+    auto& source = world.CreateObject("Speaker").AddComponent<AudioSource>();
+    source.SetClip(Tone(1.f));
+    source.Play();
+    world.RunFrame(kFrame);
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_TRUE(audio.lastMix().empty());
+    EXPECT_EQ(audio.lastMixRms(), 0.f);
+}
+
 TEST(AudioTypesTest, RegistersItsComponents) {
     RegisterAudioTypes();
     EXPECT_TRUE(ComponentTypes::Has("AudioSource"));
