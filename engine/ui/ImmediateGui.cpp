@@ -10,7 +10,7 @@
 #include "engine/core/GuardedCall.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/input/Input.h"
+#include "engine/input/InputSystem.h"
 #include "engine/input/Raycaster.h"
 #include "engine/render/RenderSystem.h"
 
@@ -69,14 +69,14 @@ constexpr std::pair<ImGuiKey_, Key> kEditingKeys[] = {
 };
 
 // This frame's keys and typed characters, for the text fields.
-void FeedKeyboard(ImGuiIO& io) {
+void FeedKeyboard(const InputSystem& input, ImGuiIO& io) {
     for (const auto& [imguiKey, key] : kEditingKeys) {
-        io.KeysDown[static_cast<int>(key)] = Input::KeyHeld(key);
+        io.KeysDown[static_cast<int>(key)] = input.KeyHeld(key);
     }
-    io.KeyCtrl = Input::KeyHeld(Key::LeftControl) || Input::KeyHeld(Key::RightControl);
-    io.KeyShift = Input::KeyHeld(Key::LeftShift) || Input::KeyHeld(Key::RightShift);
-    io.KeyAlt = Input::KeyHeld(Key::LeftAlt) || Input::KeyHeld(Key::RightAlt);
-    const std::string_view typed = Input::typedText();
+    io.KeyCtrl = input.KeyHeld(Key::LeftControl) || input.KeyHeld(Key::RightControl);
+    io.KeyShift = input.KeyHeld(Key::LeftShift) || input.KeyHeld(Key::RightShift);
+    io.KeyAlt = input.KeyHeld(Key::LeftAlt) || input.KeyHeld(Key::RightAlt);
+    const std::string_view typed = input.typedText();
     const char* at = typed.data();
     const char* end = at + typed.size();
     while (at < end) {
@@ -139,17 +139,33 @@ void ImmediateGui::EnsureBlocker() {
 }
 
 ImmediateGui::ScreenId ImmediateGui::AddScreen(std::function<void()> draw) {
+    return AddScreen(std::move(draw), {});
+}
+
+ImmediateGui::ScreenId ImmediateGui::AddScreen(std::function<void()> draw,
+                                               std::function<bool()> showing) {
     EnsureBlocker();
     const ScreenId id = _nextId++;
-    _screens.push_back(std::make_unique<Screen>(Screen{id, {}, false, false, std::move(draw)}));
+    _screens.push_back(std::make_unique<Screen>(
+        Screen{id, {}, false, false, std::move(draw), std::move(showing)}));
     return id;
+}
+
+bool ImmediateGui::Screen::Shows() const {
+    if (removed) return false;
+    if (owned) {
+        const Component* component = owner.get();
+        if (!component || !component->isActiveAndEnabled()) return false;
+    }
+    return !showing || showing();
 }
 
 ImmediateGui::ScreenId ImmediateGui::AddScreen(const Component& owner, std::function<void()> draw) {
     EnsureBlocker();
     const ScreenId id = _nextId++;
     Handle<Component> handle(const_cast<Component*>(&owner));
-    _screens.push_back(std::make_unique<Screen>(Screen{id, handle, true, false, std::move(draw)}));
+    _screens.push_back(
+        std::make_unique<Screen>(Screen{id, handle, true, false, std::move(draw), {}}));
     return id;
 }
 
@@ -230,7 +246,8 @@ void ImmediateGui::BuildFrame(RenderFrame& frame) {
     std::erase_if(_screens, [](const auto& screen) {
         return screen->removed || (screen->owned && !screen->owner.IsAlive());
     });
-    if (_screens.empty()) {
+    if (std::none_of(_screens.begin(), _screens.end(),
+                     [](const auto& screen) { return screen->Shows(); })) {
         _wantsPointer = false;
         _typingIntoField = false;
         _builtLastFrame = false;
@@ -244,19 +261,19 @@ void ImmediateGui::BuildFrame(RenderFrame& frame) {
     io.DisplaySize = ImVec2(static_cast<float>(frame.width), static_cast<float>(frame.height));
     io.DeltaTime = std::max(_world.time().unscaledDeltaTime, 1e-4f);
     // Our screen points run up from the bottom; the immediate-mode layout runs down from the top.
-    const Vec2 pointer = Input::pointerPosition();
+    const InputSystem& input = _world.System<InputSystem>();
+    const Vec2 pointer = input.primaryPosition();
     io.MousePos = ImVec2(pointer.x, static_cast<float>(frame.height) - pointer.y);
-    io.MouseDown[0] = Input::PointerHeld();
-    FeedKeyboard(io);
+    io.MouseDown[0] = input.primaryHeld();
+    FeedKeyboard(input, io);
 
     ImGui::NewFrame();
     _building = true;
     tBuilding = this;
     for (std::size_t i = 0; i < _screens.size(); ++i) {
         Screen& screen = *_screens[i];
-        if (screen.removed) continue;
+        if (!screen.Shows()) continue;
         Component* owner = screen.owned ? screen.owner.get() : nullptr;
-        if (screen.owned && (!owner || !owner->isActiveAndEnabled())) continue;
         if (!GuardedCall(owner, screen.draw)) {
             // Close what the callback left open, so the frame still ends cleanly.
             ImGui::ErrorCheckEndFrameRecover(nullptr);

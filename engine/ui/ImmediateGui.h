@@ -29,6 +29,9 @@ public:
     using ScreenId = std::uint32_t;
     // Draws `draw` every frame until removed.
     ScreenId AddScreen(std::function<void()> draw);
+    // Draws `draw` in the frames in which `showing` holds, until removed. A frame in which no
+    // screen shows anything starts no immediate-mode frame at all.
+    ScreenId AddScreen(std::function<void()> draw, std::function<bool()> showing);
     // Draws `draw` every frame while `owner` is active and enabled; dropped once it is destroyed.
     ScreenId AddScreen(const Component& owner, std::function<void()> draw);
     void RemoveScreen(ScreenId id);
@@ -77,6 +80,8 @@ private:
         bool owned;
         bool removed;
         std::function<void()> draw;
+        std::function<bool()> showing;  // empty: always
+        [[nodiscard]] bool Shows() const;
     };
     void BuildFrame(RenderFrame& frame);
     void EnsureBlocker();

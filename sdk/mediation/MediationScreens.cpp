@@ -2,10 +2,12 @@
 // full-screen interstitial with its countdown and close button, and the mediation debugger.
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/Log.h"
 #include "engine/input/Screen.h"
+#include "engine/ui/ImmediateGui.h"
 #include "sdk/common/Secret.h"
 #include "sdk/mediation/MediationSdk.h"
 
@@ -58,6 +60,17 @@ bool BeginFullScreen(const char* id, ImVec4 background) {
 }
 
 }  // namespace
+
+bool MediationSdk::ScreensShowing() const {
+    if (_debuggerOpen || _showing.active) return true;
+    // A banner is only pixels: without a display it needs a frame only where its window keeps
+    // the pointer from the game.
+    if (!isInitialized()) return false;
+    const auto* gui = _world.FindSystem<engine::ImmediateGui>();
+    if (!HasDisplay() && !(gui && gui->takesPointerFromGame())) return false;
+    return std::any_of(_banners.begin(), _banners.end(),
+                       [](const auto& entry) { return entry.second.shown; });
+}
 
 void MediationSdk::DrawScreens() {
     // One full-screen overlay at a time; the debugger goes over an interstitial.

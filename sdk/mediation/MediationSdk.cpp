@@ -414,7 +414,8 @@ bool MediationSdk::HasDisplay() const {
 void MediationSdk::EnsureScreen() {
     if (_screenAdded) return;
     _screenAdded = true;
-    _world.System<engine::ImmediateGui>().AddScreen([this] { DrawScreens(); });
+    _world.System<engine::ImmediateGui>().AddScreen([this] { DrawScreens(); },
+                                                    [this] { return ScreensShowing(); });
 }
 
 AdInfo MediationSdk::Info(const std::string& adUnitId, const char* format, float cpm,

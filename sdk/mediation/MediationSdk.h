@@ -221,6 +221,8 @@ private:
     void UpdateCover();
     // Immediate-mode drawing (MediationScreens.cpp).
     void DrawScreens();
+    // Whether the screens have anything to show this frame.
+    [[nodiscard]] bool ScreensShowing() const;
     void DrawBanner();
     void DrawInterstitial();
     void DrawDebugger();

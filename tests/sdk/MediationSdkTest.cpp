@@ -8,6 +8,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/Screen.h"
 #include "engine/input/ScriptedInputSource.h"
+#include "engine/ui/ImmediateGui.h"
 #include "sdk/mediation/MediationSdk.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempDirectory.h"
@@ -225,6 +226,29 @@ TEST_F(MediationScreens, DebuggerListsTheStateAndClosesFromItsButton) {
     EXPECT_FALSE(sdk.isDebuggerOpen());
     EXPECT_EQ(log.Count(engine::LogLevel::Exception), 0);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+}
+
+TEST_F(MediationScreens, WithoutADisplayABannerNeedsNoGuiFrameUnlessItsWindowKeepsThePointer) {
+    StartReady();
+    sdk.CreateBanner("banner-unit-0001", BannerPosition::BottomCenter);
+    sdk.ShowBanner("banner-unit-0001");
+    const engine::Vec2 screen{engine::Screen::width(), engine::Screen::height()};
+    const engine::Vec2 onBanner =
+        MediationSdk::BannerArea(screen, BannerPosition::BottomCenter).center();
+    auto& gui = world.System<engine::ImmediateGui>();
+    Run(0.3f);
+    EXPECT_FALSE(gui.HoldsPointerAt(onBanner)) << "nobody sees it: no frame, no window";
+
+    gui.SetTakesPointerFromGame(true);
+    Run(0.3f);
+    EXPECT_TRUE(gui.HoldsPointerAt(onBanner)) << "its window keeps the pointer from the game";
+    gui.SetTakesPointerFromGame(false);
+    Run(0.3f);
+    EXPECT_FALSE(gui.HoldsPointerAt(onBanner));
+
+    sdk.ShowInterstitial(kUnit);
+    Run(0.3f);
+    EXPECT_TRUE(gui.HoldsPointerAt(screen * 0.5f)) << "an interstitial is drawn, to be closed";
 }
 
 struct FailureCase {

@@ -398,6 +398,38 @@ TEST_F(Ui, OwnedScreensDrawWhileTheirOwnerIsActiveAndGoWithIt) {
     EXPECT_EQ(gui.screenCount(), 0u);
 }
 
+TEST_F(Ui, ScreensWithNothingToShowStartNoFrameAndTakeClicksOnceShown) {
+    ScriptedInputSource& script = Script();
+    auto& gui = world.System<ImmediateGui>();
+    bool shown = false;
+    int draws = 0, clicks = 0;
+    gui.AddScreen(
+        [&] {
+            ++draws;
+            if (ImmediateGui::Button({0, 0, 200, 100}, "Close")) ++clicks;
+        },
+        [&] { return shown; });
+    const RenderFrame& frame = world.System<RenderSystem>().lastFrame();
+    Click(script, {100, 750});
+    EXPECT_EQ(draws, 0);
+    EXPECT_FALSE(frame.drawImmediateGui) << "no screen shows anything: no immediate-mode frame";
+    EXPECT_FALSE(gui.HoldsPointerAt({100, 750}));
+
+    shown = true;
+    Click(script, {100, 750});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(frame.drawImmediateGui);
+    EXPECT_TRUE(gui.HoldsPointerAt({100, 750}));
+
+    // Another screen that always shows keeps the frames going; the hidden one is still skipped.
+    shown = false;
+    const int drawn = draws;
+    gui.AddScreen([] {});
+    world.RunFrame(1.f / 60);
+    EXPECT_TRUE(frame.drawImmediateGui);
+    EXPECT_EQ(draws, drawn);
+}
+
 TEST_F(Ui, SteadyCanvasFramesAllocateNothing) {
     Canvas& canvas = AddCanvas("Canvas");
     canvas.sceneObject().AddComponent<UiRaycaster>();
