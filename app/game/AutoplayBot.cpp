@@ -23,7 +23,8 @@ namespace game {
 namespace {
 
 constexpr int kPointerId = 1;
-constexpr int kDragFrames = 24;
+// A brisk finger: a piece is carried to its cell in a fifth of a second.
+constexpr int kDragFrames = 12;
 
 std::string LevelText(const std::string& name) {
     const std::string fileName = "Levels/" + name + ".level";
