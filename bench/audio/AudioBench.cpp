@@ -1,5 +1,5 @@
 // One frame of the memory mix with N sounds playing, beside the same frame with none, and the
-// same frames of the unheard mix a headless game run makes.
+// same frames unheard, as a headless game run plays them: nothing mixed, sources on the clock.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -42,9 +42,9 @@ void BM_MemoryMixFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryMixFrame)->Arg(0)->Arg(8)->Arg(32);
 
-void BM_UnheardMixFrame(benchmark::State& state) {
+void BM_UnheardAudioFrame(benchmark::State& state) {
     MixFrames(state, AudioOutput::Unheard);
 }
-BENCHMARK(BM_UnheardMixFrame)->Arg(0)->Arg(8)->Arg(32);
+BENCHMARK(BM_UnheardAudioFrame)->Arg(0)->Arg(8)->Arg(32);
 
 }  // namespace

@@ -128,6 +128,38 @@ void AudioSource::StepStream() {
     }
 }
 
+AudioSystem* AudioSource::Clocked() {
+    AudioSystem& system = world().System<AudioSystem>();
+    if (system.output() != AudioOutput::Unheard) return nullptr;
+    if (!_clockedInternal) {
+        system.AddSource(*this);
+        _clockedInternal = true;
+    }
+    return &system;
+}
+
+void AudioSource::StopClock() {
+    _clockInternal.playing = false;
+    _clockInternal.paused = false;
+    _clockInternal.seconds = 0;
+}
+
+void AudioSource::StepClock(double seconds) {
+    ClockPlayback& clock = _clockInternal;
+    if (!clock.playing || !_clip) return;
+    // A mixer lets go of an unloaded clip's samples, which stops the source.
+    if (!_clip->loaded()) return StopClock();
+    clock.seconds += seconds * static_cast<double>(_pitch);
+    const double length = _clip->lengthSeconds();
+    // The clock's sum of frame lengths may fall a hair short of the clip's end.
+    if (clock.seconds + 1e-9 < length) return;
+    if (_loop && length > 0) {
+        clock.seconds = std::fmod(clock.seconds + 1e-9, length);
+    } else {
+        StopClock();
+    }
+}
+
 AudioSystem* AudioSource::Mixer() {
     AudioSystem& system = world().System<AudioSystem>();
     if (!system.Activate()) return nullptr;
@@ -205,6 +237,7 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
         _streamInternal.reset();
     }
     _streamStartFrameInternal = 0;
+    _clockInternal = {};
     _clip = std::move(clip);
     if (_sourceInternal && Mixer())
         alSourcei(_sourceInternal, AL_LOOPING, loopsInMixer() ? AL_TRUE : AL_FALSE);
@@ -259,6 +292,14 @@ void AudioSource::Play() {
         LogWarning(Str("AudioSource.Play on '", sceneObject().name(), "': no clip to play"));
         return;
     }
+    if (Clocked()) {
+        if (const std::string why = AudioSystem::WhyUnplayable(*_clip); !why.empty()) {
+            LogError(why);
+            return;
+        }
+        _clockInternal = {.playing = true, .paused = false, .seconds = _clockInternal.startAt};
+        return;
+    }
     AudioSystem* system = Mixer();
     if (!system) return;
     if (_clip->streamed()) {
@@ -275,20 +316,36 @@ void AudioSource::Play() {
 }
 
 void AudioSource::Stop() {
+    if (_clockedInternal) return StopClock();
     if (!_sourceInternal || !Mixer()) return;
     alSourceStop(_sourceInternal);
     StopStream();
 }
 
 void AudioSource::Pause() {
+    if (_clockedInternal) {
+        if (_clockInternal.playing) {
+            _clockInternal.playing = false;
+            _clockInternal.paused = true;
+        }
+        return;
+    }
     if (State() == AL_PLAYING) alSourcePause(_sourceInternal);
 }
 
 void AudioSource::UnPause() {
+    if (_clockedInternal) {
+        if (_clockInternal.paused) {
+            _clockInternal.paused = false;
+            _clockInternal.playing = true;
+        }
+        return;
+    }
     if (State() == AL_PAUSED) alSourcePlay(_sourceInternal);
 }
 
 bool AudioSource::isPlaying() const {
+    if (_clockedInternal) return _clockInternal.playing;
     const int state = State();
     if (state == AL_PLAYING) return true;
     // A stream that ran dry is restarted at the next mix; one played out has ended.
@@ -296,10 +353,15 @@ bool AudioSource::isPlaying() const {
            !_streamInternal->ended;
 }
 bool AudioSource::isPaused() const {
+    if (_clockedInternal) return _clockInternal.paused;
     return State() == AL_PAUSED;
 }
 
 float AudioSource::time() const {
+    if (_clockedInternal) {
+        const ClockPlayback& clock = _clockInternal;
+        return clock.playing || clock.paused ? static_cast<float>(clock.seconds) : 0.f;
+    }
     const int state = State();
     if (_streamInternal && _streamInternal->active) {
         if (state != AL_PLAYING && state != AL_PAUSED && !isPlaying()) return 0;
@@ -330,6 +392,11 @@ void AudioSource::SetTime(float seconds) {
     if (!(seconds >= 0 && seconds < length)) {
         throw InvalidArgumentError(Str("AudioSource::SetTime on '", sceneObject().name(), "': ",
                                        seconds, " s is outside the clip's [0, ", length, ") s"));
+    }
+    if (Clocked()) {
+        ClockPlayback& clock = _clockInternal;
+        (clock.playing || clock.paused ? clock.seconds : clock.startAt) = seconds;
+        return;
     }
     AudioSystem* system = Mixer();
     if (!system) return;
@@ -376,6 +443,10 @@ void AudioSource::OnDisabled() {
 }
 
 void AudioSource::OnDestroyed() {
+    if (_clockedInternal) {
+        if (AudioSystem* system = world().FindSystem<AudioSystem>()) system->RemoveSource(*this);
+        _clockedInternal = false;
+    }
     if (!_sourceInternal) return;
     AudioSystem* system = world().FindSystem<AudioSystem>();
     if (system) {

@@ -67,11 +67,17 @@ public:
     void DetachBuffer();
     // Decodes what a streamed clip needs next; once a frame, before the mix.
     void StepStream();
+    // Unheard output: moves a playing source `seconds` of the clock along its clip.
+    void StepClock(double seconds);
 
 private:
     // The world's audio system, active, with this source's mixer source made; nullptr when the
     // mixer is unavailable or has no source left.
     AudioSystem* Mixer();
+    // The world's audio system when it mixes nothing (unheard output), this source then kept on
+    // its clock from now on; nullptr for a system that mixes.
+    AudioSystem* Clocked();
+    void StopClock();
     bool EnsureSource(AudioSystem& system);
     void ApplySettings();
     // Whether the mixer repeats the source's buffer: a streamed clip wraps in its stream instead,
@@ -95,6 +101,15 @@ private:
     std::unique_ptr<StreamPlayback> _streamInternal;
     std::size_t _streamStartFrameInternal = 0;  // where the next Play of a streamed clip begins
     bool _registeredSpatialInternal = false;
+    // Unheard output: where a mixer would have moved the clip, and where the next Play starts.
+    struct ClockPlayback {
+        bool playing = false;
+        bool paused = false;
+        double seconds = 0;
+        double startAt = 0;
+    };
+    ClockPlayback _clockInternal;
+    bool _clockedInternal = false;  // registered with an unheard audio system
 };
 
 }  // namespace engine

@@ -17,17 +17,8 @@ namespace engine {
 
 namespace {
 std::atomic<AudioOutput> g_defaultOutput{AudioOutput::Memory};
-// What a loopback mix is rendered as: the memory mix is what a listener would hear; the unheard
-// one is the least the mixer renders (its lowest rate, one channel) that still moves every source
-// along its clip on the clock.
-struct LoopbackFormat {
-    ALCint layout;
-    int channels;
-    int sampleRate;
-    const char* name;
-};
-constexpr LoopbackFormat kMemoryFormat{ALC_STEREO_SOFT, 2, 48000, "stereo"};
-constexpr LoopbackFormat kUnheardFormat{ALC_MONO_SOFT, 1, 8000, "mono"};
+constexpr int kMemorySampleRate = 48000;
+constexpr int kMixChannels = 2;
 
 struct ClipBuffer {
     std::weak_ptr<AudioClip> clip;
@@ -40,8 +31,7 @@ struct AudioMixer {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     AudioOutput output = AudioOutput::Memory;
-    int sampleRate = kMemoryFormat.sampleRate;
-    int channels = kMemoryFormat.channels;
+    int sampleRate = kMemorySampleRate;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
     std::vector<float> mix;
     std::size_t mixFrames = 0;
@@ -73,15 +63,12 @@ struct AudioMixer {
         }
         ALCint rate = 0;
         alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
-        sampleRate = rate > 0 ? rate : kMemoryFormat.sampleRate;
+        sampleRate = rate > 0 ? rate : kMemorySampleRate;
         output = AudioOutput::Device;
         return true;
     }
 
-    // A loopback renderer for memory or unheard output.
-    bool OpenLoopback(AudioOutput kind) {
-        const LoopbackFormat& format =
-            kind == AudioOutput::Unheard ? kUnheardFormat : kMemoryFormat;
+    bool OpenMemory() {
         if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
             LogError("audio: the OpenAL library has no loopback renderer; sound is off");
             return false;
@@ -96,25 +83,23 @@ struct AudioMixer {
             return false;
         }
         const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                     format.layout,
+                                     ALC_STEREO_SOFT,
                                      ALC_FORMAT_TYPE_SOFT,
                                      ALC_FLOAT_SOFT,
                                      ALC_FREQUENCY,
-                                     format.sampleRate,
+                                     kMemorySampleRate,
                                      ALC_HRTF_SOFT,
                                      ALC_FALSE,
                                      0};
         context = alcCreateContext(device, attributes);
         if (!context) {
-            LogError(Str("audio: the loopback renderer refused ", format.name, " float output at ",
-                         format.sampleRate, " Hz; sound is off"));
+            LogError("audio: the loopback renderer refused stereo float output; sound is off");
             alcCloseDevice(device);
             device = nullptr;
             return false;
         }
-        sampleRate = format.sampleRate;
-        channels = format.channels;
-        output = kind;
+        sampleRate = kMemorySampleRate;
+        output = AudioOutput::Memory;
         return true;
     }
 
@@ -134,17 +119,20 @@ struct AudioMixer {
             call(device);
     }
 
-    // Mixes the frames that bring a loopback mix level with `unscaledTime`.
-    void Render(double unscaledTime, float maximumFrameSeconds) {
+    // The frames of mix that bring the memory mix (or the unheard clock) level with
+    // `unscaledTime`, counted as mixed.
+    std::size_t FramesDue(double unscaledTime, float maximumFrameSeconds) {
         const double target = std::floor(unscaledTime * sampleRate);
-        auto frames = static_cast<std::size_t>(std::max(0.0, target - renderedFrames));
+        const auto frames = static_cast<std::size_t>(std::max(0.0, target - renderedFrames));
         renderedFrames = target;
         // A stalled frame mixes at most the longest frame the clocks count; the rest is skipped.
-        frames = std::min(
+        return std::min(
             frames,
             static_cast<std::size_t>(static_cast<double>(maximumFrameSeconds) * sampleRate) + 1);
-        const std::size_t samples = frames * static_cast<std::size_t>(channels);
-        if (mix.size() < samples) mix.resize(samples);
+    }
+
+    void Render(std::size_t frames) {
+        if (mix.size() < frames * kMixChannels) mix.resize(frames * kMixChannels);
         mixFrames = frames;
         if (frames > 0) renderSamples(device, mix.data(), static_cast<ALCsizei>(frames));
     }
@@ -152,17 +140,17 @@ struct AudioMixer {
 
 AudioSystem::AudioSystem(World& world) : _world(world), _mixer(std::make_unique<AudioMixer>()) {
     const AudioOutput asked = defaultOutput();
-    const bool opened = (asked == AudioOutput::Device && _mixer->OpenDevice()) ||
-                        _mixer->OpenLoopback(asked == AudioOutput::Unheard ? AudioOutput::Unheard
-                                                                           : AudioOutput::Memory);
-    if (opened) {
+    if (asked == AudioOutput::Unheard) {
+        _mixer->output = AudioOutput::Unheard;
+        _mixer->renderedFrames = std::floor(world.time().unscaledTime * _mixer->sampleRate);
+    } else if ((asked == AudioOutput::Device && _mixer->OpenDevice()) || _mixer->OpenMemory()) {
         _mixer->Activate();
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
         _mixer->renderedFrames = std::floor(world.time().unscaledTime * _mixer->sampleRate);
         _mixer->mix.reserve(
             static_cast<std::size_t>(
                 world.time().maximumDeltaTime * static_cast<float>(_mixer->sampleRate) + 1) *
-            static_cast<std::size_t>(_mixer->channels));
+            kMixChannels);
     }
     // After the per-frame and after-all hooks, so what they started is heard this frame.
     world.AddFrameStep(FramePhase::AfterFrame, [this] { Step(); });
@@ -195,7 +183,7 @@ AudioOutput AudioSystem::output() const noexcept {
     return _mixer->output;
 }
 bool AudioSystem::available() const noexcept {
-    return _mixer->context != nullptr;
+    return _mixer->context != nullptr || _mixer->output == AudioOutput::Unheard;
 }
 int AudioSystem::sampleRate() const noexcept {
     return _mixer->sampleRate;
@@ -203,7 +191,7 @@ int AudioSystem::sampleRate() const noexcept {
 
 std::span<const float> AudioSystem::lastMix() const noexcept {
     if (_mixer->output != AudioOutput::Memory) return {};
-    return {_mixer->mix.data(), _mixer->mixFrames * static_cast<std::size_t>(_mixer->channels)};
+    return {_mixer->mix.data(), _mixer->mixFrames * kMixChannels};
 }
 
 float AudioSystem::lastMixRms() const noexcept {
@@ -227,16 +215,11 @@ std::uint32_t AudioSystem::BufferFor(const std::shared_ptr<AudioClip>& clip) {
         alDeleteBuffers(1, &it->second.buffer);
         _mixer->buffers.erase(it);
     }
+    if (const std::string why = WhyUnplayable(*clip); !why.empty()) {
+        LogError(why);
+        return 0;
+    }
     const int channels = clip->channels();
-    if ((channels != 1 && channels != 2) || clip->sampleRate() <= 0) {
-        LogError(Str("audio: clip '", clip->path(), "' has ", channels, " channels at ",
-                     clip->sampleRate(), " Hz; only mono or stereo clips at a positive rate play"));
-        return 0;
-    }
-    if (!clip->loaded()) {
-        LogError(Str("audio: clip '", clip->path(), "' was unloaded; it no longer plays"));
-        return 0;
-    }
     DropStaleBuffers();
     ALuint buffer = 0;
     alGetError();
@@ -252,6 +235,17 @@ std::uint32_t AudioSystem::BufferFor(const std::shared_ptr<AudioClip>& clip) {
     }
     _mixer->buffers.emplace(clip.get(), ClipBuffer{clip, buffer});
     return buffer;
+}
+
+std::string AudioSystem::WhyUnplayable(const AudioClip& clip) {
+    const int channels = clip.channels();
+    if ((channels != 1 && channels != 2) || clip.sampleRate() <= 0) {
+        return Str("audio: clip '", clip.path(), "' has ", channels, " channels at ",
+                   clip.sampleRate(), " Hz; only mono or stereo clips at a positive rate play");
+    }
+    if (!clip.loaded())
+        return Str("audio: clip '", clip.path(), "' was unloaded; it no longer plays");
+    return {};
 }
 
 void AudioSystem::DropStaleBuffers() {
@@ -308,6 +302,13 @@ void ToMixerAxes(Vec3 v, ALfloat* out) {
 }  // namespace
 
 void AudioSystem::Step() {
+    if (_mixer->output == AudioOutput::Unheard) {
+        const std::size_t frames =
+            _mixer->FramesDue(_world.time().unscaledTime, _world.time().maximumDeltaTime);
+        const double seconds = static_cast<double>(frames) / _mixer->sampleRate;
+        for (AudioSource* source : _sources) source->StepClock(seconds);
+        return;
+    }
     if (!Activate()) return;
     if (_releasedClipsSeen != AudioClip::releasedCount()) DropStaleBuffers();
     for (AudioSource* source : _sources) source->StepStream();
@@ -338,8 +339,9 @@ void AudioSystem::Step() {
         ToMixerAxes(source->transform().position(), at);
         alSourcefv(source->mixerSource(), AL_POSITION, at);
     }
-    if (_mixer->output != AudioOutput::Device) {
-        _mixer->Render(_world.time().unscaledTime, _world.time().maximumDeltaTime);
+    if (_mixer->output == AudioOutput::Memory) {
+        _mixer->Render(
+            _mixer->FramesDue(_world.time().unscaledTime, _world.time().maximumDeltaTime));
     }
 }
 

@@ -3,11 +3,12 @@
 // of audio sources. Without an output device, or when asked for memory output (the default, so
 // headless runs, tests and CI never need a device), the mix is rendered into memory each frame
 // for the frame's unscaled length, so what would be heard can be measured. A run that nobody
-// listens to asks for unheard output: sources still play, stream and end on the clock, but the
-// mix is made at the mixer's lowest rate in one channel and thrown away.
+// listens to asks for unheard output: nothing is mixed, and each playing source moves along its
+// clip on the same clock instead, so it plays, loops, pauses and ends as it would be heard.
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
@@ -20,7 +21,7 @@ namespace engine {
 enum class AudioOutput {
     Memory,   // rendered into memory each frame (deterministic, no device)
     Device,   // the system's default output device
-    Unheard,  // mixed as cheaply as the mixer can, for sources' progress only; nothing to read
+    Unheard,  // not mixed: sources move along their clips on the clock (no mixer, nothing to read)
 };
 
 struct AudioMixer;
@@ -49,6 +50,9 @@ public:
     // empty for device and unheard output and while the world is paused (which pauses the
     // device too).
     [[nodiscard]] std::span<const float> lastMix() const noexcept;
+    // Why `clip` cannot be played (empty when it can): a mixer takes only mono or stereo clips at
+    // a positive rate that are still loaded.
+    [[nodiscard]] static std::string WhyUnplayable(const AudioClip& clip);
     // Root mean square of lastMix() (0 when empty).
     [[nodiscard]] float lastMixRms() const noexcept;
     // Clips whose samples the mixer holds a copy of.
@@ -60,7 +64,8 @@ public:
     // The mixer's buffer for the clip, uploaded on first use; 0 (after an error in the log) for a
     // clip the mixer cannot take or one that was unloaded.
     [[nodiscard]] std::uint32_t BufferFor(const std::shared_ptr<AudioClip>& clip);
-    // Every source with a mixer source, so a clip's buffer can be taken from them when it goes.
+    // Every source with a mixer source, so a clip's buffer can be taken from them when it goes;
+    // for unheard output, every source that has played, moved along the clock each frame.
     void AddSource(AudioSource& source);
     void RemoveSource(AudioSource& source);
     // Spatial sources follow their transforms every frame.

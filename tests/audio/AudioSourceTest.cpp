@@ -386,6 +386,36 @@ TEST_P(AudioOutputClockTest, AStreamedLoopPlaysAcrossItsEndAndAOneShotStreamEnds
     EXPECT_NEAR(FramesUntilStopped(source), 30, 2);
 }
 
+TEST_P(AudioOutputClockTest, PauseHoldsThePositionAndPlayStartsWhereSetTimePutIt) {
+    AudioSource& source = MakeSource(Tone(1.f));
+    source.SetTime(0.5f);
+    source.Play();
+    for (int i = 0; i < 6; ++i) world.RunFrame(kFrame);
+    EXPECT_NEAR(source.time(), 0.6f, 0.002f);
+    source.Pause();
+    for (int i = 0; i < 6; ++i) world.RunFrame(kFrame);
+    EXPECT_TRUE(source.isPaused());
+    EXPECT_FALSE(source.isPlaying());
+    EXPECT_NEAR(source.time(), 0.6f, 0.002f);
+    source.UnPause();
+    EXPECT_NEAR(FramesUntilStopped(source), 24, 1);
+    source.Play();
+    world.RunFrame(kFrame);
+    EXPECT_NEAR(source.time(), kFrame, 0.002f) << "played again from the start";
+    source.Stop();
+    EXPECT_FALSE(source.isPlaying());
+    EXPECT_EQ(source.time(), 0.f);
+}
+
+TEST_P(AudioOutputClockTest, AClipNoMixerTakesIsRefusedWithTheReason) {
+    AudioSource& source =
+        MakeSource(std::make_shared<AudioClip>(3, 8000, std::vector<std::int16_t>(2400, 1000)));
+    LogCapture log;
+    source.Play();
+    EXPECT_FALSE(source.isPlaying());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "has 3 channels at 8000 Hz"));
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndUnheard, AudioOutputClockTest,
                          ::testing::Values(AudioOutput::Memory, AudioOutput::Unheard),
                          [](const auto& output) {
@@ -404,6 +434,7 @@ TEST(AudioUnheardTest, KeepsNoMixToRead) {
     EXPECT_TRUE(source.isPlaying());
     EXPECT_TRUE(audio.lastMix().empty());
     EXPECT_EQ(audio.lastMixRms(), 0.f);
+    EXPECT_EQ(audio.mixerClipCount(), 0u) << "nothing handed to a mixer";
 }
 
 TEST(AudioTypesTest, RegistersItsComponents) {
