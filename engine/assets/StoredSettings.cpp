@@ -181,8 +181,13 @@ private:
         // quick_check reads every page, so a file with garbage is found now rather than on a
         // later read in the middle of play.
         rc = QuickCheck(reason);
+        // Progress is committed once a level: in the write-ahead log with NORMAL syncing, a
+        // commit is in the system's hands when Flush returns, so killing the game loses nothing
+        // (only a power cut may lose the last commits), and no commit waits for the disk. Where
+        // the log cannot be used the file keeps its rollback journal, as durable but slower.
         if (rc == SQLITE_OK &&
-            (!ExecChecked("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, "
+            (!ExecChecked("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", reason) ||
+             !ExecChecked("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, "
                           "value INTEGER NOT NULL) WITHOUT ROWID",
                           reason) ||
              !Prepare("SELECT value FROM settings WHERE key = ?1", _get, reason) ||
@@ -234,8 +239,8 @@ private:
         return false;
     }
 
-    // Renames a damaged file (and its journal) out of the way; on failure `error` says why and
-    // the file stays where it is.
+    // Renames a damaged file (and what SQLite keeps beside it) out of the way; on failure `error`
+    // says why and the file stays where it is.
     static std::filesystem::path MoveAside(const std::filesystem::path& file,
                                            std::error_code& error) {
         const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
@@ -249,15 +254,17 @@ private:
         }
         std::filesystem::rename(file, aside, error);
         if (error) return aside;
-        // A leftover journal belongs to the damaged file; replaying it onto a fresh one would
-        // corrupt that too.
-        std::filesystem::path journal = file;
-        journal += "-journal";
-        std::error_code journalError;
-        if (std::filesystem::exists(journal, journalError)) {
-            std::filesystem::path journalAside = aside;
-            journalAside += "-journal";
-            std::filesystem::rename(journal, journalAside, journalError);
+        // A leftover journal or write-ahead log belongs to the damaged file; replaying it onto a
+        // fresh one would corrupt that too.
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            std::filesystem::path beside = file;
+            beside += suffix;
+            std::error_code besideError;
+            if (std::filesystem::exists(beside, besideError)) {
+                std::filesystem::path besideAside = aside;
+                besideAside += suffix;
+                std::filesystem::rename(beside, besideAside, besideError);
+            }
         }
         return aside;
     }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/assets/StoredSettings.h"
@@ -20,27 +22,61 @@ using engine::LogLevel;
 using engine::StoredSettings;
 namespace fs = std::filesystem;
 
-// Another process holds the file locked for `seconds` from the moment this returns; the child
-// ends by itself.
-void HoldLocked(const fs::path& file, double seconds) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-        (void)!write(ready[1], "x", 1);
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        _exit(0);
+// Another process holds the file's write lock (in the file's own journal mode: with a rollback
+// journal no one may read it either) from the moment this is made until `seconds` pass or it is
+// released; the child then commits and ends.
+class LockHolder {
+public:
+    LockHolder(const fs::path& file, double seconds) {
+        int ready[2];
+        int release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) throw std::runtime_error("pipe");
+        _pid = fork();
+        if (_pid < 0) throw std::runtime_error("fork");
+        if (_pid == 0) {
+            close(release[1]);
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+            (void)!write(ready[1], "x", 1);
+            pollfd released{release[0], POLLIN, 0};
+            poll(&released, 1, static_cast<int>(seconds * 1000));
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            _exit(0);
+        }
+        close(release[0]);
+        _release = release[1];
+        char byte = 0;
+        const bool locked = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        close(ready[1]);
+        if (!locked) throw std::runtime_error("the lock holder did not start");
     }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
+    ~LockHolder() { Release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    // Lets go of the lock and waits for the child to end.
+    void Release() {
+        if (_pid <= 0) return;
+        close(_release);
+        waitpid(_pid, nullptr, 0);
+        _pid = -1;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _release = -1;
+};
+
+// Writes the settings file back in a rollback journal, as a game older than the write-ahead log
+// left it.
+void UseRollbackJournal(const fs::path& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 }
 
 int FilesMovedAside(const fs::path& directory) {
@@ -160,13 +196,12 @@ TEST_F(StoredSettingsTest, UnwritableDirectoryKeepsSettingsInMemory) {
 TEST_F(StoredSettingsTest, AFileHeldByAnotherProcessForAWhileIsWaitedFor) {
     StoredSettings::SetInt("PrototypeLevelIndex", 21);
     StoredSettings::Close();
-    HoldLocked(file(), 3);
+    UseRollbackJournal(file());  // where a held lock keeps readers out
+    LockHolder holder(file(), 3);
     LogCapture log;
     EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 21);
     EXPECT_TRUE(log.lines().empty()) << log.lines().front().message;
     EXPECT_EQ(FilesMovedAside(_dir.path()), 0);
-    while (wait(nullptr) > 0) {
-    }
 }
 
 // Failures that say nothing about the file's content keep it as it is: the run goes on in memory,
@@ -174,26 +209,28 @@ TEST_F(StoredSettingsTest, AFileHeldByAnotherProcessForAWhileIsWaitedFor) {
 TEST_F(StoredSettingsTest, AHealthyFileThatCannotBeUsedIsKeptAndTriedAgainAtTheNextStart) {
     struct Case {
         const char* name;
-        std::function<void(const fs::path& journal)> block;
-        std::function<void(const fs::path& journal)> unblock;
+        // Keeps the file from being used until the returned call undoes it.
+        std::function<std::function<void()>(const fs::path& file)> block;
     };
     const Case cases[] = {
         {"held by another process past the wait",
-         [this](const fs::path&) { HoldLocked(file(), 6.5); },
-         [](const fs::path&) {
-             while (wait(nullptr) > 0) {
-             }
+         [](const fs::path& file) -> std::function<void()> {
+             UseRollbackJournal(file);
+             auto holder = std::make_shared<LockHolder>(file, 6.5);
+             return [holder] { holder->Release(); };
          }},
-        {"its journal cannot be made",
-         [](const fs::path& journal) { fs::create_directory(journal); },
-         [](const fs::path& journal) { fs::remove(journal); }},
+        {"its write-ahead log cannot be made",
+         [](const fs::path& file) -> std::function<void()> {
+             const fs::path log = fs::path(file) += "-wal";
+             fs::create_directory(log);
+             return [log] { fs::remove(log); };
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StoredSettings::SetInt("PrototypeLevelIndex", 21);
         StoredSettings::Close();
-        const fs::path journal = fs::path(file()) += "-journal";
-        c.block(journal);
+        const std::function<void()> unblock = c.block(file());
         {
             LogCapture log;
             EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 0);
@@ -208,7 +245,7 @@ TEST_F(StoredSettingsTest, AHealthyFileThatCannotBeUsedIsKeptAndTriedAgainAtTheN
             StoredSettings::Close();
         }
         EXPECT_EQ(FilesMovedAside(_dir.path()), 0);
-        c.unblock(journal);
+        unblock();
         EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 21);
     }
 }
@@ -228,23 +265,48 @@ TEST_F(StoredSettingsTest, ADataDirectoryPathTooLongToUseRunsInMemory) {
 TEST_F(StoredSettingsTest, AWriteErrorIsReportedOnceAndALaterSaveStoresTheProgress) {
     StoredSettings::SetInt("PrototypeLevelIndex", 1);
     StoredSettings::Flush();
-    const fs::path journal = fs::path(file()) += "-journal";
     LogCapture log;
-    fs::create_directory(journal);
+    LockHolder writer(file(), 60);  // another process writing all the while
     for (int level = 2; level <= 6; ++level) {
         StoredSettings::SetInt("PrototypeLevelIndex", level);
         StoredSettings::Flush();
     }
+    EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 1) << "reading goes on meanwhile";
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
     EXPECT_EQ(log.Count(LogLevel::Error, "cannot save to"), 1);
     EXPECT_EQ(log.Count(LogLevel::Error, "no transaction"), 0);
-    fs::remove(journal);
+    writer.Release();
     StoredSettings::SetInt("PrototypeLevelIndex", 7);
     StoredSettings::Flush();
     EXPECT_TRUE(log.Contains(LogLevel::Info, "is saved again"));
     StoredSettings::Close();
     EXPECT_EQ(StoredSettings::GetInt("PrototypeLevelIndex"), 7);
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
+// A game killed after a flush leaves its latest commits in the write-ahead log beside the file;
+// a file damaged meanwhile is still found and moved aside, and the fresh one is sound.
+TEST_F(StoredSettingsTest, ADamagedFileWithCommitsInItsLogIsMovedAside) {
+    // Pages enough that the log holds only a few of them.
+    for (int i = 0; i < 2000; ++i)
+        StoredSettings::SetInt(std::string(40, 'k') + std::to_string(i), i);
+    StoredSettings::Close();
+    InChild([] {
+        StoredSettings::SetInt("Old", 5);
+        StoredSettings::Flush();
+        ::raise(SIGKILL);
+    });
+    ASSERT_TRUE(fs::exists(fs::path(file()) += "-wal"));
+    fs::resize_file(file(), fs::file_size(file()) / 2 + 7);
+    LogCapture log;
+    EXPECT_EQ(StoredSettings::GetInt("Old", -1), -1);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "is damaged or unreadable"), 1);
+    StoredSettings::SetInt("New", 6);
+    StoredSettings::Close();
+    EXPECT_EQ(StoredSettings::GetInt("New"), 6);
+    EXPECT_FALSE(StoredSettings::HasKey(std::string(40, 'k') + "1"));
+    EXPECT_EQ(log.Count(LogLevel::Warning), 1) << "the fresh file is sound";
+    EXPECT_EQ(FilesMovedAside(_dir.path()), 1);
 }
 
 TEST_F(StoredSettingsTest, FlushedValuesSurviveAKill) {
