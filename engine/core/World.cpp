@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "engine/core/GuardedCall.h"
@@ -21,6 +22,11 @@ const char* FramePhaseName(FramePhase phase) noexcept {
                                              "Animators", "AfterFrame",   "Render",  "EndOfFrame"};
     const auto index = static_cast<std::size_t>(phase);
     return index < std::size(kNames) ? kNames[index] : "?";
+}
+
+std::size_t core_detail::NextSystemSlot() noexcept {
+    static std::atomic<std::size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 World::World()
@@ -347,10 +353,7 @@ void World::Shutdown() {
     }
     FlushDestroyed();
     _shutDown = true;
-    for (auto it = _systemOrder.rbegin(); it != _systemOrder.rend(); ++it) {
-        WorldSystem* system = *it;
-        _systems.erase(typeid(*system));
-    }
+    for (auto it = _systemOrder.rbegin(); it != _systemOrder.rend(); ++it) _systems[*it].reset();
     _systemOrder.clear();
     for (auto& steps : _steps) steps.clear();
     _pauseListeners.clear();

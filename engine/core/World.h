@@ -1,12 +1,11 @@
 #pragma once
 // The world: every scene, the clocks, the frame loop and the engine systems (physics, tweens,
 // routines, ...) that modules attach to it. One world is current at a time.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Scene.h"
@@ -16,7 +15,16 @@ namespace engine {
 
 namespace core_detail {
 class WorldDispatch;
+
+// A number per engine system type, given on first use: a world finds its systems by index
+// rather than by hashing type names, which per-frame code does many times a frame.
+[[nodiscard]] std::size_t NextSystemSlot() noexcept;
+template <class S>
+[[nodiscard]] std::size_t SystemSlot() noexcept {
+    static const std::size_t slot = NextSystemSlot();
+    return slot;
 }
+}  // namespace core_detail
 
 // The fixed order of one frame.
 enum class FramePhase {
@@ -125,18 +133,17 @@ public:
     // The engine system of type S, made on first use with S(World&).
     template <class S>
     S& System() {
-        auto it = _systems.find(typeid(S));
-        if (it != _systems.end()) return static_cast<S&>(*it->second);
-        auto system = std::make_unique<S>(*this);
-        S& ref = *system;
-        _systems.emplace(typeid(S), std::move(system));
-        _systemOrder.push_back(&ref);
-        return ref;
+        if (S* found = FindSystem<S>()) return *found;
+        const std::size_t slot = core_detail::SystemSlot<S>();
+        if (slot >= _systems.size()) _systems.resize(slot + 1);
+        _systems[slot] = std::make_unique<S>(*this);
+        _systemOrder.push_back(slot);
+        return static_cast<S&>(*_systems[slot]);
     }
     template <class S>
     [[nodiscard]] S* FindSystem() const {
-        auto it = _systems.find(typeid(S));
-        return it == _systems.end() ? nullptr : static_cast<S*>(it->second.get());
+        const std::size_t slot = core_detail::SystemSlot<S>();
+        return slot < _systems.size() ? static_cast<S*>(_systems[slot].get()) : nullptr;
     }
     // Adds a step that runs in `phase` of every frame, after the steps added before it.
     void AddFrameStep(FramePhase phase, std::function<void()> step);
@@ -216,8 +223,8 @@ private:
     std::unique_ptr<Scene> _activeScene;
     std::unique_ptr<Scene> _persistentScene;
     std::unique_ptr<Scene> _templateStore;
-    std::unordered_map<std::type_index, std::unique_ptr<WorldSystem>> _systems;
-    std::vector<WorldSystem*> _systemOrder;
+    std::vector<std::unique_ptr<WorldSystem>> _systems;  // by SystemSlot, empty where not made
+    std::vector<std::size_t> _systemOrder;               // slots in the order made
     std::vector<std::function<void()>> _steps[static_cast<int>(FramePhase::Count)];
     std::vector<std::function<void(bool)>> _pauseListeners;
     std::uint8_t _pauseReasons = 0;  // bit per PauseReason

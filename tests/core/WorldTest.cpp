@@ -154,3 +154,32 @@ TEST(Shutdown, DestroysEveryObjectRunningItsHooks) {
     }
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "r.destroyed"), 1);
 }
+
+// Two systems that write their end into one journal.
+template <int N>
+struct JournalSystem final : WorldSystem {
+    explicit JournalSystem(World&) {}
+    ~JournalSystem() override {
+        if (journal) journal->push_back(N);
+    }
+    std::vector<int>* journal = nullptr;
+};
+
+TEST(Systems, EachWorldMakesItsOwnOnFirstUseAndEndsThemInReverseOrder) {
+    std::vector<int> journal;
+    World first;
+    EXPECT_EQ(first.FindSystem<JournalSystem<1>>(), nullptr);
+    first.System<JournalSystem<2>>().journal = &journal;
+    first.System<JournalSystem<1>>().journal = &journal;
+    EXPECT_EQ(first.FindSystem<JournalSystem<1>>(), &first.System<JournalSystem<1>>());
+    {
+        World second;
+        EXPECT_EQ(second.FindSystem<JournalSystem<2>>(), nullptr) << "a world's own systems";
+        second.System<JournalSystem<2>>().journal = &journal;
+        EXPECT_NE(&second.System<JournalSystem<2>>(), &first.System<JournalSystem<2>>());
+    }
+    EXPECT_EQ(journal, std::vector<int>{2});
+    first.Shutdown();
+    EXPECT_EQ(journal, (std::vector<int>{2, 1, 2})) << "the last made ends first";
+    EXPECT_EQ(first.FindSystem<JournalSystem<2>>(), nullptr);
+}
