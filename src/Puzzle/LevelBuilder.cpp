@@ -55,19 +55,63 @@ const std::shared_ptr<engine::Material>& CellMaterial(BoardCell cell) {
     return cell == BoardCell::Island ? island : gap;
 }
 
-// The cell's object: its collider for play (drops, walking); GroundMesh draws the ground.
-void AddCell(engine::World& world, engine::Transform& parent, const LevelBoard& board, int column,
-             int row) {
-    const BoardCell cell = board.At(column, row);
-    if (cell == BoardCell::Void) return;
-    const bool island = cell == BoardCell::Island;
+// A rectangle of board cells of one kind: `columns` x `rows` from (column, row).
+struct CellBlock {
+    int column, row, columns, rows;
+};
+
+// The cells of each kind in as few rectangles as a greedy sweep finds: widest run along the row
+// first, then down while the rows below match. A level's ground is a few blocks rather than a
+// box per cell, so it costs fewer objects to build, tear down, keep in step with physics and
+// give to the navigation build, and the surface they make is the same.
+std::vector<CellBlock> CellBlocks(const LevelBoard& board) {
+    std::vector<char> taken(board.cells.size(), 0);
+    const auto free = [&](int column, int row, BoardCell kind) {
+        return board.At(column, row) == kind &&
+               !taken[static_cast<std::size_t>(row * board.width + column)];
+    };
+    std::vector<CellBlock> blocks;
+    for (int row = 0; row < board.height; ++row) {
+        for (int column = 0; column < board.width; ++column) {
+            const BoardCell kind = board.At(column, row);
+            if (kind == BoardCell::Void || !free(column, row, kind)) continue;
+            CellBlock block{column, row, 1, 1};
+            while (column + block.columns < board.width && free(column + block.columns, row, kind))
+                ++block.columns;
+            const auto rowFree = [&](int below) {
+                for (int c = column; c < column + block.columns; ++c) {
+                    if (!free(c, below, kind)) return false;
+                }
+                return true;
+            };
+            while (row + block.rows < board.height && rowFree(row + block.rows)) ++block.rows;
+            for (int r = row; r < row + block.rows; ++r) {
+                for (int c = column; c < column + block.columns; ++c)
+                    taken[static_cast<std::size_t>(r * board.width + c)] = 1;
+            }
+            blocks.push_back(block);
+        }
+    }
+    return blocks;
+}
+
+// The block's object: its collider for play (drops, walking); GroundMesh draws the ground.
+void AddBlock(engine::World& world, engine::Transform& parent, const LevelBoard& board,
+              const CellBlock& block) {
+    const bool island = board.At(block.column, block.row) == BoardCell::Island;
     engine::SceneObject& object =
-        world.CreateObject(engine::Str(island ? "Island " : "Gap ", column, ",", row), &parent);
+        world.CreateObject(engine::Str(island ? "Island " : "Gap ", block.column, ",", block.row,
+                                       " ", block.columns, "x", block.rows),
+                           &parent);
     object.SetLayer(PuzzleLayers::Layer(island ? PuzzleLayers::kIsland : PuzzleLayers::kArea));
-    const engine::Vec3 centre = board.CellCentre(column, row);
+    const engine::Vec3 centre =
+        (board.CellCentre(block.column, block.row) +
+         board.CellCentre(block.column + block.columns - 1, block.row + block.rows - 1)) /
+        2.f;
     const float top = island ? 0.f : kGapTop;
     object.transform().SetLocalPosition({centre.x, top - kIslandDepth / 2, centre.z});
-    object.transform().SetLocalScale({1, kIslandDepth, 1});
+    object.transform().SetLocalScale(
+        {static_cast<float>(block.columns), kIslandDepth, static_cast<float>(block.rows)});
     object.AddComponent<engine::BoxCollider>();
 }
 
@@ -126,10 +170,7 @@ engine::SceneObject& LevelBuilder::Build(engine::World& world, const LevelBoard&
 
     engine::SceneObject& root = world.CreateTemplateObject(name);
     engine::Transform& board3d = world.CreateObject("Board", &root.transform()).transform();
-    for (int row = 0; row < board.height; ++row) {
-        for (int column = 0; column < board.width; ++column)
-            AddCell(world, board3d, board, column, row);
-    }
+    for (const CellBlock& block : CellBlocks(board)) AddBlock(world, board3d, board, block);
     AddGround(world, board3d, board, BoardCell::Island);
     AddGround(world, board3d, board, BoardCell::Area);
     // The drag surface under everything, slots included.

@@ -447,7 +447,7 @@ TEST(GroundMeshes, TopsShareCornersAndSidesStandOnlyOnTheOutline) {
 }
 
 // A level's copy draws its islands and its gaps, each kind as one mesh over all its cells, at
-// their heights; the cells keep their colliders.
+// their heights.
 TEST_F(PuzzleWorld, ALevelDrawsEachKindOfGroundAsOneMeshOverItsCells) {
     Level& level = InitLevel("board:\n#0~~\n##~a\npiece:\n1\n", "Ground");
     std::vector<GroundMesh*> grounds = level.sceneObject().GetComponentsInChildren<GroundMesh>();
@@ -461,13 +461,43 @@ TEST_F(PuzzleWorld, ALevelDrawsEachKindOfGroundAsOneMeshOverItsCells) {
         EXPECT_NEAR(box.size().x, island ? 4.f : 2.f, 1e-4f) << ground->sceneObject().name();
         EXPECT_NEAR(box.size().z, 2.f, 1e-4f);
     }
-    int colliders = 0;
+}
+
+// The ground's colliders are blocks of cells: every island and gap cell lies in exactly one box
+// of its own layer, at its height, no box reaches over a cell of another kind or none, and there
+// are fewer boxes than cells.
+TEST_F(PuzzleWorld, ALevelsGroundCollidersCoverEachCellOnceOnItsLayer) {
+    const char* text = "board:\n#0~~.\n##~a#\n.~~##\n##.##\npiece:\n1\n";
+    Level& level = InitLevel(text, "Blocks");
+    const LevelBoard board = ParseLevelBoard(text, "Blocks");
+    const int island = PuzzleLayers::Layer(PuzzleLayers::kIsland);
+    const int area = PuzzleLayers::Layer(PuzzleLayers::kArea);
+    std::vector<BoxCollider*> blocks;
     for (BoxCollider* collider : level.sceneObject().GetComponentsInChildren<BoxCollider>()) {
         const int layer = collider->sceneObject().layer();
-        colliders += layer == PuzzleLayers::Layer(PuzzleLayers::kIsland) ||
-                     layer == PuzzleLayers::Layer(PuzzleLayers::kArea);
+        if (layer == island || layer == area) blocks.push_back(collider);
     }
-    EXPECT_EQ(colliders, 8);
+    int groundCells = 0;
+    for (int row = 0; row < board.height; ++row) {
+        for (int column = 0; column < board.width; ++column) {
+            const BoardCell kind = board.At(column, row);
+            const Vec3 centre = board.CellCentre(column, row);
+            int covering = 0;
+            for (BoxCollider* block : blocks) {
+                const Bounds box = block->bounds();
+                if (centre.x < box.min().x || centre.x > box.max().x || centre.z < box.min().z ||
+                    centre.z > box.max().z)
+                    continue;
+                ++covering;
+                const bool onIsland = block->sceneObject().layer() == island;
+                EXPECT_EQ(onIsland, kind == BoardCell::Island) << column << "," << row;
+                EXPECT_NEAR(box.max().y, onIsland ? 0.f : -0.02f, 1e-4f);
+            }
+            groundCells += kind != BoardCell::Void;
+            EXPECT_EQ(covering, kind == BoardCell::Void ? 0 : 1) << column << "," << row;
+        }
+    }
+    EXPECT_LT(blocks.size(), static_cast<std::size_t>(groundCells) / 2);
 }
 
 // Two walkers of different codes home in the same frame: each arrival's sparks burst in that

@@ -16,6 +16,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInputSource.h"
 #include "engine/navigation/NavigationAgent.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
@@ -27,6 +28,7 @@
 #include "src/Puzzle/Morvane.h"
 #include "src/Puzzle/MorvanePreview.h"
 #include "src/Puzzle/Mover.h"
+#include "src/Puzzle/PuzzleLayers.h"
 #include "tests/e2e/PlayedGame.h"
 #include "tests/support/TempDirectory.h"
 
@@ -385,8 +387,10 @@ TEST(Game, APieceLandsOnTheDrawnCellUnderTheFingerWhereItIsDrawnAndPreviewed) {
     ASSERT_EQ(game.level().sceneObject().name(), "Level15");
     MorvanePuzzle::Morvane& bent = *game.level().morvanes().at(1);
     MorvanePuzzle::Floor& grabbed = *bent.floors().front();  // the cell of the upper row
-    ASSERT_NE(game.level().transform().Find("Board/Gap 5,2"), nullptr);  // world cell (0, -6)
-    Transform* gaps = game.level().transform().Find("Board/Gaps");       // how the gaps are drawn
+    RaycastHit ground;                                       // world cell (0, -6) is a gap
+    ASSERT_TRUE(Physics::Raycast({{0.5f, 1, -5.5f}, {0, -1, 0}}, ground, 2,
+                                 Layers::Mask({MorvanePuzzle::PuzzleLayers::kArea})));
+    Transform* gaps = game.level().transform().Find("Board/Gaps");  // how the gaps are drawn
     ASSERT_NE(gaps, nullptr);
     const float drawnTop = gaps->sceneObject().GetComponent<Renderer>()->bounds().max().y;
     const Vec2 finger = Game::Screen({0.5f, drawnTop, -6 + 0.2f});
