@@ -296,6 +296,26 @@ void BM_SolveShippedLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveShippedLevel)->Unit(benchmark::kMicrosecond);
 
+// The autoplay bot's search on every shipped level in turn: the first solution with as few pieces
+// as any, which it then plays.
+void BM_SolveEveryShippedLevelForTheBot(benchmark::State& state) {
+    std::vector<LevelBoard> boards;
+    for (const auto& entry : std::filesystem::directory_iterator(Resources::Root() / "Levels")) {
+        const std::string name = entry.path().stem().string();
+        boards.push_back(ParseLevelBoard(LevelFile(name), name));
+    }
+    int solved = 0;
+    for (auto _ : state) {
+        solved = 0;
+        for (const LevelBoard& board : boards)
+            solved += BoardSolver(board).Solve().solution ? 1 : 0;
+    }
+    state.counters["levels"] = static_cast<double>(boards.size());
+    if (solved != static_cast<int>(boards.size()))
+        state.SkipWithError("a shipped level has no solution");
+}
+BENCHMARK(BM_SolveEveryShippedLevelForTheBot)->Unit(benchmark::kMicrosecond);
+
 // A 40 x 40 gap, six pieces: one-cell pieces that can never cross it, or bars that cross it
 // only in one straight line.
 std::string WideGap(const std::string& piece) {

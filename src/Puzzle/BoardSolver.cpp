@@ -174,11 +174,19 @@ public:
           _walkable(_board.cells.size(), 0),
           _seen(_board.cells.size(), 0),
           _stampOfCell(_board.cells.size(), 0),
-          _distance(_board.cells.size(), INT_MAX) {
+          _distance(_board.cells.size(), INT_MAX),
+          _distanceStamp(_board.cells.size(), 0),
+          _routeOfWalker(_board.cells.size(), -1) {
+        for (int at = 0; at < static_cast<int>(_board.cells.size()); ++at)
+            _neighbours.push_back(Neighbours(at, _board.width, _board.height));
         for (std::size_t i = 0; i < _island.size(); ++i)
             _island[i] = _board.cells[i] == BoardCell::Island;
         for (const BoardMarker& walker : _board.walkers)
             _walkerCells.push_back(walker.row * _board.width + walker.column);
+        for (std::size_t r = 0; r < solver._routes.size(); ++r) {
+            for (int walker : solver._routes[r].walkers)
+                _routeOfWalker[static_cast<std::size_t>(walker)] = static_cast<int>(r);
+        }
         for (const Shape& shape : solver._shapes)
             _stampOfCandidate.emplace_back(shape.candidateCells.size(), 0);
     }
@@ -250,32 +258,39 @@ private:
     // A search outwards from each goal, ring by ring of gap cells crossed.
     int GapCellsStillNeeded(int cap) {
         int needed = 0;
-        for (const Route& route : _solver._routes) {
-            std::fill(_distance.begin(), _distance.end(), INT_MAX);
+        for (std::size_t r = 0; r < _solver._routes.size(); ++r) {
+            const Route& route = _solver._routes[r];
+            ++_distanceRound;  // every cell's distance is unknown again
+            const auto distance = [this](std::size_t i) {
+                return _distanceStamp[i] == _distanceRound ? _distance[i] : INT_MAX;
+            };
+            const auto setDistance = [this](std::size_t i, int value) {
+                _distanceStamp[i] = _distanceRound;
+                _distance[i] = value;
+            };
             _ring.assign(1, route.goal);
-            _distance[static_cast<std::size_t>(route.goal)] = 0;
+            setDistance(static_cast<std::size_t>(route.goal), 0);
             std::size_t unreached = route.walkers.size();
             for (int crossed = 0; !_ring.empty() && unreached > 0; ++crossed) {
                 if (crossed > cap) return cap + 1;
                 _nextRing.clear();
                 for (std::size_t next = 0; next < _ring.size() && unreached > 0; ++next) {
                     const int at = _ring[next];
-                    if (_distance[static_cast<std::size_t>(at)] < crossed)
+                    if (distance(static_cast<std::size_t>(at)) < crossed)
                         continue;  // reached more cheaply since
-                    if (std::find(route.walkers.begin(), route.walkers.end(), at) !=
-                        route.walkers.end()) {
+                    if (_routeOfWalker[static_cast<std::size_t>(at)] == static_cast<int>(r)) {
                         --unreached;
                         needed = std::max(needed, crossed);
                     }
-                    for (int n : Neighbours(at, _board.width, _board.height)) {
+                    for (int n : _neighbours[static_cast<std::size_t>(at)]) {
                         if (n < 0) continue;
                         const auto i = static_cast<std::size_t>(n);
                         if (_walkable[i]) {
-                            if (_distance[i] <= crossed) continue;
-                            _distance[i] = crossed;
+                            if (distance(i) <= crossed) continue;
+                            setDistance(i, crossed);
                             _ring.push_back(n);
-                        } else if (_solver._coverable[i] && _distance[i] > crossed + 1) {
-                            _distance[i] = crossed + 1;
+                        } else if (_solver._coverable[i] && distance(i) > crossed + 1) {
+                            setDistance(i, crossed + 1);
                             _nextRing.push_back(n);
                         }
                     }
@@ -400,7 +415,11 @@ private:
     int _cellStamp = 0;
     std::vector<std::vector<int>> _stampOfCandidate;
     int _candidateStamp = 0;
-    std::vector<int> _distance;
+    std::vector<int> _distance;       // per cell, valid where _distanceStamp is _distanceRound
+    std::vector<int> _distanceStamp;  // per cell
+    int _distanceRound = 0;
+    std::vector<int> _routeOfWalker;  // per cell: the route of the walker standing there, or -1
+    std::vector<std::array<int, 4>> _neighbours;  // per cell, as Neighbours gives them
     std::vector<int> _ring, _nextRing;
 };
 
