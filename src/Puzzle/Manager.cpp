@@ -36,6 +36,7 @@ const Olvarn::Prototype::Level* Manager::LevelTemplate(std::int32_t index) {
     if (_levelFiles.empty()) return Olvarn::Prototype::Manager::LevelTemplate(index);
     const auto at = static_cast<std::size_t>(index);
     if (_levels[at].IsAlive()) return _levels[at].get();
+    ReleaseBuiltLevels();
     // A broken file is logged by the loader.
     const auto asset = engine::Resources::Load<engine::TemplateAsset>(_levelFiles[at]);
     if (Level* level = asset && asset->root() ? asset->root()->GetComponent<Level>() : nullptr) {
@@ -45,6 +46,15 @@ const Olvarn::Prototype::Level* Manager::LevelTemplate(std::int32_t index) {
     _levels.erase(_levels.begin() + index);
     _levelFiles.erase(_levelFiles.begin() + index);
     return nullptr;
+}
+
+void Manager::ReleaseBuiltLevels() {
+    for (std::size_t i = 0; i < _levels.size(); ++i) {
+        if (!_levels[i].IsAlive()) continue;
+        world().Destroy(_levels[i]->sceneObject());
+        engine::Resources::Unload(_levelFiles[i]);
+        _levels[i].Reset();
+    }
 }
 
 const Olvarn::Prototype::Level* Manager::FirstPlayableLevel() {

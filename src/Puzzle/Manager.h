@@ -28,12 +28,14 @@ public:
         _levels = std::move(levels);
     }
     // The levels in play order as resources of `folder` by name (the level catalogue gives
-    // them), each built from its file when it is first played, so that start-up builds one. A
-    // file that cannot be built is reported by the loader and leaves the list when it is tried.
+    // them), each built from its file when it is played, so that start-up builds one. Only the
+    // template last built is kept: a game of many levels holds one, not every one it has played,
+    // and a level played again is built again. A file that cannot be built is reported by the
+    // loader and leaves the list when it is tried.
     void SetLevelFiles(const std::string& folder, std::vector<std::string> names);
     using Olvarn::Prototype::Manager::LevelCount;
-    // Builds the template on first use (nullptr, and the level has left the list, when its file
-    // cannot be built).
+    // The template, built when it is not kept (nullptr, and the level has left the list, when
+    // its file cannot be built); the one kept before is let go.
     [[nodiscard]] const Olvarn::Prototype::Level* LevelTemplate(std::int32_t index) override;
     // The first level that can be built, trying them in order (nullptr when none can).
     [[nodiscard]] const Olvarn::Prototype::Level* FirstPlayableLevel();
@@ -48,8 +50,11 @@ protected:
     void Prepare() override;
 
 private:
-    // Resource paths of the levels not built yet, beside _levels (whose handles stay empty until
-    // then); empty when the templates were given.
+    // Destroys the level templates built from files, and forgets them.
+    void ReleaseBuiltLevels();
+
+    // Resource paths of the levels, beside _levels (whose handles stay empty while the level is
+    // not built); empty when the templates were given.
     std::vector<std::string> _levelFiles;
     Olvarn::PoolingContainer<MorvanePreview> _previewPool;
     engine::Handle<Harlune::ScalabilityAdWrapper> _adWrapper;

@@ -67,6 +67,14 @@ TEST(Game, AutoplayCompletesEveryShippedLevelAndReportsTheLoopAtTheEndOfTheFirst
     // The level end of the last template reports the loop (once), 3 s after it ended.
     game.RunUntil([&] { return game.manager().levelCompleteCount() == static_cast<int>(levels); },
                   600);
+    // Round again from the first level, built anew: only the template in play is kept.
+    EXPECT_EQ(game.level().sceneObject().name(), "Level01");
+    std::vector<std::string> kept;
+    for (const auto& root : game.session.world().templateStore().roots()) {
+        if (!root->IsDestroyed() && root->GetComponent<MorvanePuzzle::Level>())
+            kept.push_back(root->name());
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{"Level01"});
     std::vector<std::string> events;
     for (const auto& record :
          sdk::attribution::AttributionStore(data.path() / "attribution.sqlite3").Read()) {
