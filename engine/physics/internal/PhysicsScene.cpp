@@ -608,12 +608,24 @@ void PhysicsScene::FixedPhase() {
 
 void PhysicsScene::Step(float dt) {
     Sync();
+    bool simulated = std::any_of(_joints.begin(), _joints.end(),
+                                 [](const auto& joint) { return joint->constraint != nullptr; });
     for (auto& entry : _entries) {
         if (entry->dynamic && entry->object) {
             entry->velocityBeforeStep = Glm(entry->object->getLinearVelocity());
+            simulated = true;
         }
     }
-    _world->stepSimulation(dt, 0, dt);
+    if (simulated) {
+        _world->stepSimulation(dt, 0, dt);
+    } else {
+        // Nothing for the solver to move: what touches what (the contact hooks) and the moved
+        // bodies' velocities are the step's whole result.
+        for (auto& entry : _entries) {
+            if (entry->body && entry->object) entry->object->saveKinematicState(dt);
+        }
+        _world->performDiscreteCollisionDetection();
+    }
     WriteBack();
     FindContacts();
     Deliver();
