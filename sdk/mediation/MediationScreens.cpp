@@ -113,25 +113,29 @@ void MediationSdk::DrawInterstitial() {
         const float text = TextScale();
         ImGui::SetWindowFontScale(text);
         const float countdown = closeCountdown();
-        if (countdown > 0) {
+        // Without a display only the close button does anything: the texts are left out.
+        const bool seen = HasDisplay();
+        if (countdown <= 0) {
+            if (CloseButton("Close##interstitial")) CloseInterstitial();
+        } else if (seen) {
             char label[32];
             std::snprintf(label, sizeof label, "Close in %d", static_cast<int>(countdown + 0.999f));
             const ImVec4 area = CloseArea();
             ImGui::SetCursorPos(ImVec2(area.x, area.y + area.w * 0.3f));
             ImGui::TextUnformatted(label);
-        } else if (CloseButton("Close##interstitial")) {
-            CloseInterstitial();
         }
-        // Line under line from 40 % down, so that text sized in dp never overlaps on a short
-        // (landscape) screen.
-        ImGui::SetWindowFontScale(text * 2.0f);
-        CentredText(height * 0.40f, "Interstitial ad");
-        ImGui::SetWindowFontScale(text * 1.2f);
-        CentredText(ImGui::GetCursorPosY() + ImGui::GetTextLineHeight() * 0.5f,
-                    _settings.networkName.c_str());
-        const std::string unit = "ad unit " + MaskSecret(_showing.adUnitId);
-        CentredText(ImGui::GetCursorPosY(), unit.c_str());
-        ImGui::SetWindowFontScale(text);
+        if (seen) {
+            // Line under line from 40 % down, so that text sized in dp never overlaps on a short
+            // (landscape) screen.
+            ImGui::SetWindowFontScale(text * 2.0f);
+            CentredText(height * 0.40f, "Interstitial ad");
+            ImGui::SetWindowFontScale(text * 1.2f);
+            CentredText(ImGui::GetCursorPosY() + ImGui::GetTextLineHeight() * 0.5f,
+                        _settings.networkName.c_str());
+            const std::string unit = "ad unit " + MaskSecret(_showing.adUnitId);
+            CentredText(ImGui::GetCursorPosY(), unit.c_str());
+            ImGui::SetWindowFontScale(text);
+        }
     }
     ImGui::End();
 }
