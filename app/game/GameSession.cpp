@@ -7,6 +7,7 @@
 #include "engine/animation/AnimationTypes.h"
 #include "engine/assets/SceneFiles.h"
 #include "engine/assets/StoredSettings.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/InputTypes.h"
@@ -100,7 +101,11 @@ GameSession::GameSession(const engine::HostOptions& options, Start start) {
         _world->MarkSurvivesSceneLoad(cursor);
         cursor.AddComponent<Cinema::Cursor>();
     }
-    if (start == Start::WithScene) LoadScene();
+    if (start == Start::Unheard) {
+        // Before the scene is built, so that every source of the game plays unheard.
+        (void)engine::AudioSystem::OpenFor(*_world, engine::AudioOutput::Unheard);
+    }
+    if (start != Start::WorldOnly) LoadScene();
 }
 
 void GameSession::LoadScene() {

@@ -27,9 +27,11 @@ public:
         WithScene,  // the game scene is loaded at once
         WorldOnly,  // the caller makes its host first (a window opens the audio device), then
                     // LoadScene()
+        Unheard,    // as WithScene, for a run nobody listens to: its sound is not mixed, each
+                    // source only moves along its clip on the clock
     };
-    // Applies the data directory and --fresh of `options`, then (WithScene) loads the scene
-    // (LoadScene).
+    // Applies the data directory and --fresh of `options`, then (WithScene, Unheard) loads the
+    // scene (LoadScene).
     explicit GameSession(const engine::HostOptions& options, Start start = Start::WithScene);
     ~GameSession();
 

@@ -19,7 +19,6 @@
 #include "app/game/RunRecording.h"
 #include "app/showcase/ShowcaseBot.h"
 #include "app/showcase/ShowcasePages.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/host/HeadlessHost.h"
 #include "engine/host/WindowHost.h"
 #include "engine/render/RenderSystem.h"
@@ -182,19 +181,10 @@ struct EditSession {
     engine::HostOptions options;
 };
 
-// The game without a window: nobody listens, so its sound is mixed only as far as the sources
-// need to play on and end on time. Set before the scene is built, so every source mixes so.
-struct HeadlessSession : game::GameSession {
-    explicit HeadlessSession(const engine::HostOptions& options)
-        : GameSession(options, Start::WorldOnly) {
-        (void)engine::AudioSystem::OpenFor(world(), engine::AudioOutput::Unheard);
-        LoadScene();
-    }
-};
-
 int RunHeadless(const engine::HostOptions& options) {
     if (const char* option = WindowOnlyOption(options)) return RefuseHeadless(option);
-    HeadlessSession session(options);
+    // Nobody listens to the game without a window.
+    game::GameSession session(options, game::GameSession::Start::Unheard);
     engine::HeadlessHost host(session.world(), options);
     if (session.sceneIndex() != 0) return RunShowcase(host, session, options, false);
     if (!options.editLevel.empty()) {
@@ -275,7 +265,8 @@ int RunReplay(const engine::HostOptions& given) {
         }
     }
     if (const char* option = WindowOnlyOption(options)) return RefuseHeadless(option);
-    HeadlessSession session(options);
+    // Nobody listens to the game without a window.
+    game::GameSession session(options, game::GameSession::Start::Unheard);
     engine::HeadlessHost host(session.world(), options);
     return replay.Play(session, {.install =
                                      [&](auto source) {

@@ -90,7 +90,8 @@ struct Session {
         options.fresh = true;
         options.seed = 1;
         options.dataDirectory = data.string();
-        session = std::make_unique<game::GameSession>(options);
+        // As the headless game runs: nobody listens.
+        session = std::make_unique<game::GameSession>(options, game::GameSession::Start::Unheard);
         if (board) {
             SceneObject& level = LevelBuilder::Build(session->world(), *board, "Busy");
             session->manager().SetLevels({level.GetComponent<MorvanePuzzle::Level>()});
