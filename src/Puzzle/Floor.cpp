@@ -1,5 +1,7 @@
 #include "src/Puzzle/Floor.h"
 
+#include <vector>
+
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/tween/Tween.h"
@@ -9,20 +11,19 @@
 namespace MorvanePuzzle {
 
 bool Floor::CanPlace() {
-    engine::Collider& own = *_collider();
-    // The cell must not see itself; re-enabled on every path, errors included.
-    struct Reenable {
-        engine::Collider& collider;
-        ~Reenable() { collider.SetEnabled(true); }
-    } reenable{own};
-    own.SetEnabled(false);
-
     static const engine::LayerMask ground =
         engine::Layers::Mask({PuzzleLayers::kFloor, PuzzleLayers::kArea, PuzzleLayers::kIsland});
     const engine::Ray down{transform().position() + engine::Vec3(0, 1, 0), engine::Vec3(0, -1, 0)};
-    engine::RaycastHit hit;
-    if (!engine::Physics::Raycast(down, hit, 10.f, ground)) return false;
-    return hit.collider->sceneObject().layer() == PuzzleLayers::Layer(PuzzleLayers::kArea);
+    // Every hit, passing over the cell's own collider: switching it off for the ray instead
+    // takes it out of the physics world and back, cell by cell.
+    thread_local std::vector<engine::RaycastHit> hits;
+    engine::Physics::RaycastAll(down, hits, 10.f, ground);
+    const engine::Collider* own = _collider().get();
+    for (const engine::RaycastHit& hit : hits) {
+        if (hit.collider != own)
+            return hit.collider->sceneObject().layer() == PuzzleLayers::Layer(PuzzleLayers::kArea);
+    }
+    return false;
 }
 
 void Floor::Play(engine::Vec3 point) {
