@@ -161,6 +161,35 @@ TEST(NavigationSurface, RebuildRedoesOnlyTheTilesThatChanged) {
     EXPECT_GE(board.surface.tilesBuiltLastTime(), full) << "Build always builds everything";
 }
 
+// The walkable ground reaches to 0.3 from an island's edge (the agent's radius and a ledge cell;
+// 0.2 where the edge falls on a cell line) wherever the tiles' edges fall: a strip one cell wide
+// at a tile's edge is kept too (a 10-wide island leaves one in its last tile).
+TEST(NavigationSurface, TheWalkableAreaEndsAsFarFromTheEdgeInEveryTile) {
+    for (int width = 6; width <= 13; ++width) {
+        SCOPED_TRACE(Str("island ", width, " wide"));
+        Board board;
+        NavigationBuildSettings settings = board.surface.settings();
+        settings.tileSize = 24;  // as levels have it
+        board.surface.SetSettings(settings);
+        board.Island(0, 0, width - 1, 4);
+        board.surface.Build();
+        // On the mesh right there, not only near it.
+        auto walkable = [&](float x) {
+            Vec3 onMesh;
+            return board.surface.SampleLocal({x, 0, 2.5f}, {0.01f, 0.5f, 0.01f}, onMesh) &&
+                   Horizontal(onMesh, {x, 0, 2.5f}) < 1e-3f;
+        };
+        std::string gaps;
+        for (int cell = 3; cell < width * 10 - 3; ++cell) {
+            const float x = 0.05f + 0.1f * static_cast<float>(cell);
+            if (!walkable(x)) gaps += Str(" ", x);
+        }
+        EXPECT_EQ(gaps, "") << "off the mesh";
+        EXPECT_FALSE(walkable(0.15f));
+        EXPECT_FALSE(walkable(static_cast<float>(width) - 0.15f));
+    }
+}
+
 TEST(NavigationSurface, TheMeshMovesWithTheSurfaceAsALevelSlidesIn) {
     Board board;
     board.Island(0, 0, 5, 0);

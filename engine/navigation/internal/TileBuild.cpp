@@ -104,9 +104,12 @@ TileGrid TileGridFor(const NavigationBuildSettings& s) {
     cfg.mergeRegionArea = 20;
     cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
     cfg.tileSize = s.tileSize;
-    cfg.borderSize = cfg.walkableRadius + 3;
+    cfg.borderSize = cfg.walkableRadius + 2;
     cfg.width = cfg.tileSize + cfg.borderSize * 2;
     cfg.height = cfg.width;
+    grid.rasterBorder = cfg.walkableRadius + 3;
+    grid.rasterWidth = cfg.tileSize + grid.rasterBorder * 2;
+    grid.rasterInset = grid.rasterBorder - cfg.borderSize;
     cfg.detailSampleDist = cfg.cs * 6;
     cfg.detailSampleMaxError = cfg.ch;
     grid.agentHeight = s.agentHeight;
@@ -174,8 +177,8 @@ void SurfaceInputs::ForgetTiles() {
     }
 }
 
-void TileGrid::TileBox(int x, int z, float bmin[3], float bmax[3]) const noexcept {
-    const float border = static_cast<float>(config.borderSize) * config.cs;
+void TileGrid::RasterBox(int x, int z, float bmin[3], float bmax[3]) const noexcept {
+    const float border = static_cast<float>(rasterBorder) * config.cs;
     bmin[0] = origin.x + static_cast<float>(x) * tileWorld - border;
     bmin[1] = origin.y;
     bmin[2] = origin.z + static_cast<float>(z) * tileWorld - border;
@@ -202,29 +205,33 @@ const TileSpans& TileBuilder::SpansIn(ColliderInput& input, TileKey tile, const 
     const rcConfig& cfg = _grid.config;
     TileSpans& spans = input.spans.emplace_back();
     spans.tile = tile;
+    // The raster grid's columns up to the field's far side: Recast rounds from the grid's
+    // corner, so the near ring stays; the far ring is never read.
+    const int first = _grid.rasterInset, end = _grid.rasterWidth - _grid.rasterInset;
     rcHeightfield& field = *_scratch;
     if (!field.spans &&
-        !rcCreateHeightfield(&_context, field, cfg.width, cfg.height, bmin, bmax, cfg.cs, cfg.ch)) {
+        !rcCreateHeightfield(&_context, field, end, end, bmin, bmax, cfg.cs, cfg.ch))
         return spans;
-    }
     rcVcopy(field.bmin, bmin);
     rcVcopy(field.bmax, bmax);
+    field.bmax[0] = bmin[0] + static_cast<float>(end) * cfg.cs;
+    field.bmax[2] = bmin[2] + static_cast<float>(end) * cfg.cs;
     // Recast may round a triangle into the cell beside its box: one column more on each side.
     const int x0 = std::max(0, CellOf(input.min.x, bmin[0], cfg.cs) - 1);
     const int z0 = std::max(0, CellOf(input.min.z, bmin[2], cfg.cs) - 1);
-    const int x1 = std::min(cfg.width - 1, CellOf(input.max.x, bmin[0], cfg.cs) + 1);
-    const int z1 = std::min(cfg.height - 1, CellOf(input.max.z, bmin[2], cfg.cs) + 1);
+    const int x1 = std::min(end - 1, CellOf(input.max.x, bmin[0], cfg.cs) + 1);
+    const int z1 = std::min(end - 1, CellOf(input.max.z, bmin[2], cfg.cs) + 1);
     if (x1 < x0 || z1 < z0) return spans;
     if (!rcRasterizeTriangles(&_context, input.vertices.data(), input.areas.data(),
                               input.triangleCount(), field, cfg.walkableClimb)) {
         EmptyColumns(field, x0, z0, x1, z1);
         return spans;
     }
-    // Kept only over the columns the collider reached.
+    // Kept only over the field's columns the collider reached.
     int ux0 = x1 + 1, uz0 = z1 + 1, ux1 = -1, uz1 = -1;
-    for (int z = z0; z <= z1; ++z) {
-        for (int x = x0; x <= x1; ++x) {
-            if (!field.spans[x + z * cfg.width]) continue;
+    for (int z = std::max(z0, first); z <= z1; ++z) {
+        for (int x = std::max(x0, first); x <= x1; ++x) {
+            if (!field.spans[x + z * end]) continue;
             ux0 = std::min(ux0, x);
             ux1 = std::max(ux1, x);
             uz0 = std::min(uz0, z);
@@ -240,7 +247,7 @@ const TileSpans& TileBuilder::SpansIn(ColliderInput& input, TileKey tile, const 
         for (int z = uz0; z <= uz1; ++z) {
             for (int x = ux0; x <= ux1; ++x) {
                 std::uint16_t count = 0;
-                for (const rcSpan* s = field.spans[x + z * cfg.width]; s; s = s->next, ++count) {
+                for (const rcSpan* s = field.spans[x + z * end]; s; s = s->next, ++count) {
                     spans.spans.push_back(
                         s->smin | (s->smax << RC_SPAN_HEIGHT_BITS) |
                         (static_cast<std::uint32_t>(s->area) << (2 * RC_SPAN_HEIGHT_BITS)));
@@ -260,9 +267,11 @@ unsigned char* TileBuilder::Build(int tx, int tz, std::vector<ColliderInput*>& c
               [](const ColliderInput* a, const ColliderInput* b) { return a->key < b->key; });
     rcConfig cfg = _grid.config;
     float bmin[3], bmax[3];
-    _grid.TileBox(tx, tz, bmin, bmax);
+    _grid.RasterBox(tx, tz, bmin, bmax);
     const TileKey tile = KeyOf(tx, tz);
-    int x0 = cfg.width, z0 = cfg.height, x1 = -1, z1 = -1;
+    // In the raster grid's columns, as the spans are.
+    const int first = _grid.rasterInset, last = _grid.rasterWidth - _grid.rasterInset - 1;
+    int x0 = last + 1, z0 = last + 1, x1 = -1, z1 = -1;
     std::vector<const TileSpans*> parts;
     parts.reserve(colliders.size());
     for (ColliderInput* input : colliders) {
@@ -278,10 +287,10 @@ unsigned char* TileBuilder::Build(int tx, int tz, std::vector<ColliderInput*>& c
     // Beyond the reached columns the field is cut, keeping a border's width of empty columns
     // (and one more for the ledge test) so that Recast's border falls where nothing lies.
     const int margin = cfg.borderSize + 1;
-    x0 = std::max(0, x0 - margin);
-    z0 = std::max(0, z0 - margin);
-    x1 = std::min(cfg.width - 1, x1 + margin);
-    z1 = std::min(cfg.height - 1, z1 + margin);
+    x0 = std::max(first, x0 - margin);
+    z0 = std::max(first, z0 - margin);
+    x1 = std::min(last, x1 + margin);
+    z1 = std::min(last, z1 + margin);
     cfg.width = x1 - x0 + 1;
     cfg.height = z1 - z0 + 1;
     cfg.bmin[0] = bmin[0] + static_cast<float>(x0) * cfg.cs;

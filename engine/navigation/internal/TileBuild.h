@@ -99,15 +99,22 @@ private:
 
 // The grid of tiles and Recast's settings for one whole tile with its border.
 struct TileGrid {
+    // Recast's settings; the border is the ground around a tile that its walkable area depends
+    // on: the agent's radius of erosion and one cell for the ledge test.
     rcConfig config{};
+    // Colliders are rasterised on a wider grid per tile, laid out as the meshes shipped levels
+    // were first built with: a triangle edge on a cell line falls into the same column then,
+    // so island edges stay where they were. Its columns `rasterInset` in from its sides are the
+    // field's.
+    int rasterBorder = 0, rasterWidth = 0, rasterInset = 0;
     float agentHeight = 0, agentRadius = 0, agentClimb = 0;
     Vec3 origin{0, 0, 0};  // grid corner (x, z) and the height range's floor (y)
     float ceiling = 0;     // top of the height range
     float tileWorld = 1;   // tile edge in world units
 
-    // Tile (x, z)'s heightfield box, its border included.
-    void TileBox(int x, int z, float bmin[3], float bmax[3]) const noexcept;
-    // The tiles whose heightfield the box from `min` to `max` touches.
+    // Tile (x, z)'s rasterising box, its wider border included.
+    void RasterBox(int x, int z, float bmin[3], float bmax[3]) const noexcept;
+    // The tiles whose field, border included, the box from `min` to `max` touches.
     [[nodiscard]] TileRange TilesOf(Vec3 min, Vec3 max) const noexcept;
 };
 
