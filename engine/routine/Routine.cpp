@@ -125,8 +125,8 @@ void SetWaitUntil(Routine::Handle awaiting, std::function<bool()> condition) {
 }  // namespace detail
 
 RoutineScheduler::RoutineScheduler(World& world) : _world(world) {
-    world.AddFrameStep(FramePhase::Routines, [this] { Step(false); });
-    world.AddFrameStep(FramePhase::EndOfFrame, [this] { Step(true); });
+    world.AddFrameStep(FramePhase::Routines, [this] { Step(); });
+    world.AddFrameStep(FramePhase::EndOfFrame, [this] { EndOfFrameStep(); });
 }
 
 RoutineScheduler::~RoutineScheduler() {
@@ -157,18 +157,20 @@ private:
 };
 }  // namespace
 
-inline void RoutineScheduler::Resume(std::size_t index, std::uint32_t frame) {
-    {
-        RoutineTask& task = _tasks[index];
-        task.wait = WaitKind::None;
-        task.resumedFrame = frame;
-        task.flags |= RoutineFlags::Running;
-        task.current.resume();
-    }
+inline void RoutineScheduler::Resume(std::size_t index) {
+    _resuming = index;
+    _tasks[index].current.resume();
+    _resuming = kNotResuming;
     // Read again: routines started meanwhile may have moved the array.
-    std::uint8_t& flags = _tasks[index].flags;
-    flags &= static_cast<std::uint8_t>(~RoutineFlags::Running);
-    if (flags & RoutineFlags::Ending) Finish(index);
+    if (_tasks[index].flags & RoutineFlags::Ending) Finish(index);
+}
+
+bool RoutineScheduler::IsResuming(std::size_t index) const noexcept {
+    if (index == _resuming) return true;
+    for (const OuterResume* resume = _outerResumes; resume; resume = resume->outer) {
+        if (resume->index == index) return true;
+    }
+    return false;
 }
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
@@ -188,6 +190,11 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
         _slots.emplace_back();
     }
     const std::size_t index = _tasks.size();
+    const std::int64_t frame = _world.time().frameCount;
+    if (_startFrame != frame) {
+        _startFrame = frame;
+        _firstStartedInFrame = index;
+    }
     RoutineTask& task = _tasks.emplace_back();
     task.flags = RoutineFlags::InUse;
     task.slot = slotIndex;
@@ -203,7 +210,11 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
     const RoutineHandle handle(slotIndex, slot.generation);
     const ResumingIn resuming(*this, _world.time());
     ++_walking;
-    Resume(index, static_cast<std::uint32_t>(_world.time().frameCount));
+    const OuterResume outer{_resuming, _outerResumes};
+    _outerResumes = &outer;
+    Resume(index);
+    _outerResumes = outer.outer;
+    _resuming = outer.index;
     --_walking;
     return handle;
 }
@@ -248,6 +259,7 @@ void RoutineScheduler::Repoint(std::size_t index) noexcept {
 void RoutineScheduler::CloseHoles() noexcept {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < _tasks.size(); ++i) {
+        if (i == _firstStartedInFrame) _firstStartedInFrame = kept;
         if (!(_tasks[i].flags & RoutineFlags::InUse)) continue;
         if (kept != i) {
             _tasks[kept] = _tasks[i];
@@ -255,17 +267,16 @@ void RoutineScheduler::CloseHoles() noexcept {
         }
         ++kept;
     }
+    if (_firstStartedInFrame > kept) _firstStartedInFrame = kept;
     _tasks.resize(kept);
     _holes = 0;
 }
 
 void RoutineScheduler::SetWaitForEndOfFrame(RoutineTask& task) noexcept {
-    task.Set(WaitKind::EndOfFrame, 0);
-    ++_endOfFrameWaits;
     const bool beforeEnd = _world.inFrame() && _world.phase() < FramePhase::EndOfFrame;
-    task.flags =
-        static_cast<std::uint8_t>(beforeEnd ? task.flags | RoutineFlags::WaitBeforeEndOfFrame
-                                            : task.flags & ~RoutineFlags::WaitBeforeEndOfFrame);
+    const std::int64_t frame = _world.time().frameCount + (beforeEnd ? 0 : 1);
+    task.Set(WaitKind::EndOfFrame, static_cast<double>(frame));
+    ++_endOfFrameWaits;
 }
 
 void RoutineScheduler::SetWaitUntil(RoutineTask& task, std::function<bool()> condition) {
@@ -293,70 +304,101 @@ bool RoutineScheduler::ReadySlow(std::size_t index) {
     const Time& time = _world.time();
     RoutineTask& task = _tasks[index];
     if (!(task.flags & RoutineFlags::InUse)) return false;
+    bool over = false;
     switch (task.wait) {
         case WaitKind::None:
             return true;
         case WaitKind::ScaledSeconds:
-            return time.time >= task.resumeAt;
+            over = time.time >= task.resumeAt;
+            break;
         case WaitKind::UnscaledSeconds:
-            return time.unscaledTime >= task.resumeAt;
+            over = time.unscaledTime >= task.resumeAt;
+            break;
         case WaitKind::EndOfFrame:
             return false;
         case WaitKind::Routine:
-            return !IsRunning(_slots[task.slot].awaited);
-        case WaitKind::Until:
+            over = !IsRunning(_slots[task.slot].awaited);
             break;
+        case WaitKind::Until: {
+            RoutineSlot& slot = _slots[task.slot];  // stays put while the condition starts routines
+            if (!GuardedCall(slot.owner.get(), [&] { over = slot.condition(); })) {
+                _tasks[index].flags |= RoutineFlags::Failed;
+                return false;
+            }
+            if (over) slot.condition = nullptr;
+            break;
+        }
     }
-    RoutineSlot& slot = _slots[task.slot];  // stays put while the condition starts routines
-    bool met = false;
-    if (!GuardedCall(slot.owner.get(), [&] { met = slot.condition(); })) {
-        _tasks[index].flags |= RoutineFlags::Failed;
-        return false;
-    }
-    if (met) slot.condition = nullptr;
-    return met;
+    // Read again: a condition may have started routines, which may have moved the array.
+    if (over) _tasks[index].wait = WaitKind::None;
+    return over;
 }
 
-void RoutineScheduler::Step(bool endOfFrame) {
-    if (endOfFrame) {
-        // Most frames nobody waits for the end of the frame: skip the walk over every routine.
-        if (_endOfFrameWaits == 0) return;
-        _endOfFrameWaits = 0;
+template <bool kCheckOwners>
+std::size_t RoutineScheduler::ResumeReady(std::size_t from, std::size_t end,
+                                          std::uint64_t epochAtStart) {
+    const World& world = _world;  // held in a register across the resumes
+    for (std::size_t i = from; i < end; ++i) {
+        if constexpr (kCheckOwners) {
+            const RoutineTask& task = _tasks[i];
+            if ((task.flags & RoutineFlags::InUse) && OwnerGone(task)) {
+                Finish(i);
+                continue;
+            }
+        }
+        // Most routines wait for the next frame, which needs no check; a hole waits for an end of
+        // frame, which the slow check finds over only in the end-of-frame step.
+        if (_tasks[i].wait != WaitKind::None && !ReadySlow(i)) {
+            if (_tasks[i].flags & RoutineFlags::Failed) Finish(i);
+            continue;
+        }
+        Resume(i);
+        if constexpr (!kCheckOwners) {
+            if (world.deactivationEpoch() != epochAtStart) return i + 1;
+        }
     }
-    const auto frame = static_cast<std::uint32_t>(_world.time().frameCount);
+    return end;
+}
+
+void RoutineScheduler::Step() {
     const ResumingIn resuming(*this, _world.time());
     ++_walking;
+    // Routines started during this frame have had their step in it: the walk stops before them.
+    const std::size_t end =
+        _startFrame == _world.time().frameCount ? _firstStartedInFrame : _tasks.size();
     // Owners are checked only while some object has been deactivated since they last were.
     const std::uint64_t epochAtStart = _world.deactivationEpoch();
+    std::size_t from = 0;
+    if (epochAtStart == _checkedEpoch) from = ResumeReady<false>(0, end, epochAtStart);
+    ResumeReady<true>(from, end, epochAtStart);
+    --_walking;
+    // A deactivation during the step leaves the routines before it to be checked next time.
+    if (_world.deactivationEpoch() == epochAtStart) _checkedEpoch = epochAtStart;
+    if (_holes > 0 && _walking == 0) CloseHoles();
+}
+
+void RoutineScheduler::EndOfFrameStep() {
+    // Most frames nobody waits for the end of the frame: skip the walk over every routine.
+    if (_endOfFrameWaits == 0) return;
+    _endOfFrameWaits = 0;
+    const auto frame = static_cast<double>(_world.time().frameCount);
+    const ResumingIn resuming(*this, _world.time());
+    ++_walking;
+    const std::uint64_t epochAtStart = _world.deactivationEpoch();
     bool checkOwners = epochAtStart != _checkedEpoch;
-    // Routines started during the step are visited too; they have had their step this frame.
     for (std::size_t i = 0; i < _tasks.size(); ++i) {
         const RoutineTask& task = _tasks[i];
-        // An ended routine (a hole) waits for an end of frame, which only the end-of-frame step
-        // looks at: the routine step skips it without testing its flags.
-        const bool inUse = task.flags & RoutineFlags::InUse;
-        if (checkOwners && inUse && OwnerGone(task)) {
+        if (!(task.flags & RoutineFlags::InUse)) continue;
+        if (checkOwners && OwnerGone(task)) {
             Finish(i);
             continue;
         }
-        bool ready;
-        if (endOfFrame) {
-            ready =
-                inUse && task.wait == WaitKind::EndOfFrame &&
-                (task.resumedFrame != frame || (task.flags & RoutineFlags::WaitBeforeEndOfFrame));
-        } else {
-            // Once per routine step; most routines wait for the next frame.
-            ready = task.resumedFrame != frame && (task.wait == WaitKind::None || ReadySlow(i));
-        }
-        if (ready) {
-            Resume(i, frame);
-            checkOwners = checkOwners || _world.deactivationEpoch() != epochAtStart;
-        } else if (_tasks[i].flags & RoutineFlags::Failed) {
-            Finish(i);
-        }
+        if (task.wait != WaitKind::EndOfFrame || task.resumeAt > frame) continue;
+        _tasks[i].wait = WaitKind::None;
+        Resume(i);
+        checkOwners = checkOwners || _world.deactivationEpoch() != epochAtStart;
     }
     --_walking;
-    // A deactivation during the step leaves the routines before it to be checked next time.
     if (_world.deactivationEpoch() == epochAtStart) _checkedEpoch = epochAtStart;
     if (_holes > 0 && _walking == 0) CloseHoles();
 }
@@ -364,7 +406,7 @@ void RoutineScheduler::Step(bool endOfFrame) {
 void RoutineScheduler::Finish(std::size_t index) noexcept {
     RoutineTask& task = _tasks[index];
     if (!(task.flags & RoutineFlags::InUse)) return;
-    if (task.flags & RoutineFlags::Running) {
+    if (IsResuming(index)) {
         task.flags |= RoutineFlags::StopRequested;  // destroyed once it suspends
         return;
     }

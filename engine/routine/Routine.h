@@ -38,24 +38,19 @@ inline const Time* g_routineClock = nullptr;
 struct RoutineFlags {
     enum Value : std::uint8_t {
         InUse = 1,
-        Running = 2,
-        Failed = 4,
-        StopRequested = 8,
-        Finished = 16,
-        WaitBeforeEndOfFrame = 32,
+        Failed = 2,
+        StopRequested = 4,
+        Finished = 8,
         Ending = Failed | StopRequested | Finished,
     };
 };
 
 // What a running routine waits for; the simple waits write it inline, without a call.
 struct RoutineWaitState {
+    // The clock time for waits of seconds; the frame whose end it waits for at the end of a frame.
     double resumeAt = 0;
-    // The frame it last resumed in (its low bits: only compared for equality). A routine resumes
-    // at most once per routine step, so every wait also waits for a later frame.
-    std::uint32_t resumedFrame = 0;
     WaitKind::Value wait = WaitKind::None;
-    // RoutineFlags; one byte, so that a resume checks them all at once.
-    std::uint8_t flags = 0;
+    std::uint8_t flags = 0;  // RoutineFlags
 
     void Set(WaitKind::Value kind, double at) noexcept {
         wait = kind;

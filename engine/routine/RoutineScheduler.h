@@ -2,10 +2,10 @@
 // The engine system that owns running routines and resumes them in the frame's routine step
 // (and end-of-frame waits at the end of the frame).
 //
-// Running routines lie in one array in start order, one cache line each, so a routine step walks
-// contiguous memory; their frames come from a pool in the same order. A routine that ends leaves
-// a hole until the end of the step, which closes the holes and points the moved routines' frames
-// at their new places. Handles find routines through slots that never move.
+// Running routines lie in one array in start order, holding only what a step reads, so a routine
+// step walks contiguous memory; their frames come from a pool in the same order. A routine that
+// ends leaves a hole until the end of the step, which closes the holes and points the moved
+// routines' frames at their new places. Handles find routines through slots that never move.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,7 +23,7 @@ struct RoutineTask : RoutineWaitState {
     std::uint32_t slot = 0;
     Routine::Handle current;  // the innermost routine running: a sub-step's, or the top one's
 };
-static_assert(sizeof(RoutineTask) <= 32, "two running routines to a cache line");
+static_assert(sizeof(RoutineTask) <= 24, "what a step reads and nothing else");
 
 // What a handle finds a routine by, and what the step reads only on owner checks and the waits
 // for conditions or other routines.
@@ -59,15 +59,24 @@ public:
     void SetWaitUntil(RoutineTask& task, std::function<bool()> condition);
     void SetAwaited(RoutineTask& task, RoutineHandle awaited) noexcept;
     [[nodiscard]] const Component* OwnerOf(const RoutineTask& task) const noexcept;
+    // Sets one of the Ending flags: the routine ends once it is not resuming.
+    void MarkEnding(RoutineTask& task, RoutineFlags::Value why) noexcept;
 
 private:
-    void Step(bool endOfFrame);
-    // Whether the wait of the routine at `index` is over, for waits other than the next frame.
-    // A condition that throws fails the routine.
+    void Step();
+    void EndOfFrameStep();
+    // Resumes the routines in [from, end) whose wait is over; with `kCheckOwners` false, stops
+    // after a resume that deactivated an object and returns the index to go on from.
+    template <bool kCheckOwners>
+    std::size_t ResumeReady(std::size_t from, std::size_t end, std::uint64_t epochAtStart);
+    // Whether the wait of the routine at `index` is over, for waits other than the next frame;
+    // one that is over is cleared. A condition that throws fails the routine.
     bool ReadySlow(std::size_t index);
-    // Resumes the routine at `index`; the scheduler's clock and name must be set.
-    void Resume(std::size_t index, std::uint32_t frame);
+    // Resumes the routine at `index`; the scheduler's clock must be set.
+    void Resume(std::size_t index);
     void Finish(std::size_t index) noexcept;
+    // Whether the routine at `index` is in the middle of a step, so that ending it must wait.
+    [[nodiscard]] bool IsResuming(std::size_t index) const noexcept;
     [[nodiscard]] bool OwnerGone(const RoutineTask& task) const noexcept;
     [[nodiscard]] const RoutineSlot* SlotOf(RoutineHandle handle) const noexcept;
     // Room for one more running routine: closes the holes when it may, else grows.
@@ -76,6 +85,13 @@ private:
     void CloseHoles() noexcept;
     // Points the frames of the routine at `index` at its task.
     void Repoint(std::size_t index) noexcept;
+
+    static constexpr std::size_t kNotResuming = ~std::size_t{0};
+    // A routine's step that starts another runs the other's first step inside it.
+    struct OuterResume {
+        std::size_t index;
+        const OuterResume* outer;
+    };
 
     World& _world;
     std::vector<RoutineTask> _tasks;  // running, in start order, and holes
@@ -88,8 +104,16 @@ private:
     // Walks over the array on the stack (steps, first steps, stopping): holes stay open
     // meanwhile, so indices hold.
     int _walking = 0;
+    std::size_t _resuming = kNotResuming;  // the routine whose step is running, innermost
+    const OuterResume* _outerResumes = nullptr;
+    // Routines with an Ending flag, not yet ended: most resumes need not read their flags.
+    std::size_t _pendingEnds = 0;
     std::uint64_t _checkedEpoch = 0;   // world deactivation epoch when every owner was checked
     std::size_t _endOfFrameWaits = 0;  // waits set since the last end-of-frame pass
+    // The routines started in frame `_startFrame` begin at `_firstStartedInFrame`; they had their
+    // first step in it, so that frame's routine step stops before them.
+    std::int64_t _startFrame = -1;
+    std::size_t _firstStartedInFrame = 0;
 };
 
 }  // namespace engine

@@ -258,3 +258,91 @@ TEST_F(RoutineFixture, DeclaredCapacitiesHoldThatManyRoutinesWithoutGrowing) {
     EXPECT_EQ(RunningRoutineCount(*owner), 0);
     EXPECT_THROW(ReserveRoutines(world, -1), InvalidArgumentError);
 }
+
+// The routine step resumes only routines started before the frame began, even after starting
+// routines closed the holes that stopped ones left and moved the rest.
+TEST_F(RoutineFixture, RoutinesStartedEarlierInTheFrameTakeTheirSecondStepInTheNextOne) {
+    ReserveRoutines(world, 3);
+    RoutineHandle stopped = StartRoutine(*owner, Steps("a", 5));
+    StartRoutine(*owner, Steps("b", 5));
+    world.AddFrameStep(FramePhase::Frame, [&] {
+        if (world.time().frameCount != 2) return;
+        stopped.Stop();
+        StartRoutine(*owner, Steps("n", 5));
+        StartRoutine(*owner, Steps("m", 5));  // past the room: closes the stopped one's hole
+    });
+    Frames(1);
+    journal.clear();
+    Frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"n0", "m0", "b2"}));
+    journal.clear();
+    Frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"b3", "n1", "m1"}));
+}
+
+// Stopping a routine whose step is running, from inside it or from a routine its step started,
+// ends it when that step suspends, and not before.
+TEST_F(RoutineFixture, StoppingARoutineInTheMiddleOfItsStepEndsItWhenItSuspends) {
+    struct NotesItsEnd {
+        std::vector<std::string>& journal;
+        const char* name;
+        ~NotesItsEnd() { journal.push_back(Str(name, " ended")); }
+    };
+    RoutineHandle outer;
+    auto stopsTheOuter = [&]() -> Routine {
+        outer.Stop();
+        journal.push_back("inner stopped the outer");
+        co_await NextFrame{};
+        journal.push_back("inner went on");
+    };
+    auto startsTheInner = [&]() -> Routine {
+        const NotesItsEnd notes{journal, "outer"};
+        co_await NextFrame{};
+        StartRoutine(*owner, stopsTheOuter());
+        journal.push_back("outer went on to its wait");
+        co_await NextFrame{};
+        journal.push_back("outer resumed after its stop");
+    };
+    outer = StartRoutine(*owner, startsTheInner());
+    RoutineHandle self;
+    auto stopsItself = [&]() -> Routine {
+        const NotesItsEnd notes{journal, "self"};
+        co_await NextFrame{};
+        self.Stop();
+        self.Stop();
+        journal.push_back("self went on to its wait");
+        co_await NextFrame{};
+        journal.push_back("self resumed after its stop");
+    };
+    self = StartRoutine(*owner, stopsItself());
+    Frames(3);
+    EXPECT_EQ(journal, (std::vector<std::string>{
+                           "inner stopped the outer", "outer went on to its wait", "outer ended",
+                           "self went on to its wait", "self ended", "inner went on"}));
+    EXPECT_FALSE(outer.IsRunning());
+    EXPECT_FALSE(self.IsRunning());
+    EXPECT_EQ(RunningRoutineCount(*owner), 0);
+}
+
+TEST_F(RoutineFixture, EndOfFrameAwaitedAtTheEndOfAFrameOrBetweenFramesMeansTheNextFrameEnd) {
+    auto at = [this](const char* what) {
+        journal.push_back(Str(what, " at the end of frame ", world.time().frameCount));
+    };
+    auto startedAtTheEnd = [&]() -> Routine {
+        co_await EndOfFrame{};
+        at("started at the end");
+    };
+    auto starter = [&]() -> Routine {
+        co_await EndOfFrame{};
+        at("starter");
+        StartRoutine(*owner, startedAtTheEnd());
+        co_await EndOfFrame{};
+        at("starter again");
+    };
+    Frames(1);
+    StartRoutine(*owner, starter());  // between frames 1 and 2
+    Frames(2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"starter at the end of frame 2",
+                                                 "starter again at the end of frame 3",
+                                                 "started at the end at the end of frame 3"}));
+}
