@@ -161,7 +161,7 @@ void RenderSystem::Render() {
     const float delta = _world.time().deltaTime;
     for (ParticleSystem* system : _particleSystems) system->Simulate(delta);
     if (_gizmoDrawer) GuardedCall(nullptr, _gizmoDrawer);
-    const bool drawn = drawsFrames();
+    const bool drawn = _backend->looksAtFrames();
     if (drawn) BuildCameraPasses();
     // Builders may add or remove overlays (a screen closing itself): walk a snapshot by index.
     for (std::size_t i = 0; i < _overlays.size(); ++i) _overlays[i].builder(_frame);

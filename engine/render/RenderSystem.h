@@ -59,9 +59,6 @@ public:
 
     // Builds and submits one frame now (the Render phase does this every frame).
     void Render();
-    // Whether the back end looks at the frames: when not, Render builds no camera passes and the
-    // overlays append no triangles (RenderBackend::looksAtFrames).
-    [[nodiscard]] bool drawsFrames() const noexcept { return _backend->looksAtFrames(); }
     // The frame last handed to the back end.
     [[nodiscard]] const RenderFrame& lastFrame() const noexcept { return _frame; }
     [[nodiscard]] std::int64_t framesRendered() const noexcept { return _framesRendered; }

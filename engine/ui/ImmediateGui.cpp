@@ -281,8 +281,9 @@ void ImmediateGui::BuildFrame(RenderFrame& frame) {
     }
     tBuilding = nullptr;
     _building = false;
-    // The screens ran (their buttons took their clicks); triangles only for a back end that draws.
-    if (_render->drawsFrames()) {
+    // The screens ran (their buttons took their clicks); triangles only for a back end that looks
+    // at its frames.
+    if (_render->backend().looksAtFrames()) {
         ImGui::Render();
         frame.drawImmediateGui = true;
     } else {

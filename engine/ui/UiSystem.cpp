@@ -124,7 +124,7 @@ void UiSystem::RaycastCanvas(Canvas& canvas, Vec2 screenPoint, std::vector<Graph
 
 void UiSystem::DrawOverlay(RenderFrame& frame) {
     UpdateLayout();
-    if (!_render->drawsFrames()) return;
+    if (!_render->backend().looksAtFrames()) return;
     _drawn.clear();
     for (Canvas* canvas : _sortedInternal) {
         if (canvas->sortingOrder() >= Canvas::kOverImmediateGuiSortingOrder &&

@@ -92,7 +92,8 @@ void HapticsLibrary::EnsureMarker() {
     if (_markerAdded) return;
     // Nobody would see it (a headless run): no marker, and no immediate-mode frame each frame for
     // it.
-    if (auto* render = _world.FindSystem<engine::RenderSystem>(); render && !render->drawsFrames())
+    if (auto* render = _world.FindSystem<engine::RenderSystem>();
+        render && !render->backend().looksAtFrames())
         return;
     _markerAdded = true;
     _world.System<engine::ImmediateGui>().AddScreen([this] {
