@@ -30,11 +30,20 @@ Vec2 RectTransform::parentSize() const {
     return parentRect().size();
 }
 
-Rect RectTransform::parentRect() const {
+const RectTransform* RectTransform::parentRectTransform() const {
     const SceneObject* parent = sceneObject().parent();
-    if (!parent) return {};
-    const auto* parentRect = parent->GetComponent<RectTransform>();
-    return parentRect ? parentRect->rect() : Rect{};
+    if (!parent) return nullptr;
+    const ParentKey key{parent->slotIndex(), parent->slotGeneration(), parent->componentsVersion()};
+    if (key != _parentKeyInternal) {
+        _parentKeyInternal = key;
+        _parentRectInternal = parent->GetComponent<RectTransform>();
+    }
+    return _parentRectInternal;
+}
+
+Rect RectTransform::parentRect() const {
+    const RectTransform* parent = parentRectTransform();
+    return parent ? parent->rect() : Rect{};
 }
 
 Vec2 RectTransform::anchorReference() const {

@@ -78,6 +78,8 @@ private:
     void PullFromTransform() const;
     void PushToTransform();
     void RefreshParts() const;
+    // The parent's RectTransform (nullptr when it has none, or at a root).
+    [[nodiscard]] const RectTransform* parentRectTransform() const;
 
     Vec2 _anchorMin{0.5f, 0.5f};
     Vec2 _anchorMax{0.5f, 0.5f};
@@ -89,6 +91,14 @@ private:
     mutable std::uint32_t _partsVersionInternal = ~std::uint32_t{0};
     mutable LayoutGroup* _layoutGroupInternal = nullptr;
     mutable std::vector<Graphic*> _graphicsInternal;
+    // The parent it was found on: the same object (slot and generation) with the same
+    // components. Layout asks at every level up, every frame.
+    struct ParentKey {
+        std::uint32_t slot = ~std::uint32_t{0}, generation = 0, components = 0;
+        friend bool operator==(const ParentKey&, const ParentKey&) = default;
+    };
+    mutable ParentKey _parentKeyInternal;
+    mutable const RectTransform* _parentRectInternal = nullptr;
 };
 
 }  // namespace engine

@@ -152,6 +152,23 @@ TEST_F(Layout, AParentThatChangesSizeCarriesAnchoredChildren) {
     EXPECT_EQ(child->anchoredPosition(), (Vec2{-10, -10}));
 }
 
+TEST_F(Layout, TheParentRectIsFoundAgainAfterAMoveOrAChangeOfItsComponents) {
+    child->SetAnchors({0, 0}, {1, 1});
+    child->SetSizeDelta({0, 0});
+    EXPECT_EQ(child->rect().size(), (Vec2{200, 100}));
+    SceneObject& other = world.CreateObject("Other");
+    child->transform().SetParent(&other.transform(), false);
+    EXPECT_EQ(child->rect().size(), (Vec2{0, 0})) << "no rect transform above it";
+    auto& otherRect = other.AddComponent<RectTransform>();
+    otherRect.SetSizeDelta({50, 30});
+    EXPECT_EQ(child->rect().size(), (Vec2{50, 30}));
+    world.Destroy(otherRect);
+    world.RunFrame(1.f / 60);
+    EXPECT_EQ(child->rect().size(), (Vec2{0, 0})) << "its parent's went";
+    child->transform().SetParent(&parent->transform(), false);
+    EXPECT_EQ(child->rect().size(), (Vec2{200, 100}));
+}
+
 TEST_F(Layout, WorldCornersTakeTheTransformsRotationAndScale) {
     child->SetSizeDelta({40, 20});
     parent->transform().SetPosition({100, 100, 0});
