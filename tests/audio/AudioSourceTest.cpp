@@ -34,8 +34,8 @@ std::shared_ptr<AudioClip> Tone(float seconds, int channels = 1, float amplitude
     return std::make_shared<AudioClip>(channels, rate, std::move(samples));
 }
 
-class AudioSourceTest : public ::testing::Test {
-protected:
+// A world with speakers in it.
+struct Speakers {
     AudioSource& MakeSource(std::shared_ptr<AudioClip> clip) {
         AudioSource& source = world.CreateObject("Speaker").AddComponent<AudioSource>();
         source.SetClip(std::move(clip));
@@ -54,6 +54,8 @@ protected:
 
     World world;
 };
+
+class AudioSourceTest : public ::testing::Test, protected Speakers {};
 
 TEST_F(AudioSourceTest, HeadlessWorldsMixIntoMemory) {
     ASSERT_TRUE(audio().available());
@@ -337,27 +339,13 @@ TEST_F(AudioSourceTest, AStreamThatRanDryGoesOnWhereItStopped) {
 
 // Nobody hears an unheard mix, but its sources play, stream, loop and end on the same clock as
 // those of the memory mix.
-class AudioOutputClockTest : public ::testing::TestWithParam<AudioOutput> {
+class AudioOutputClockTest : public ::testing::TestWithParam<AudioOutput>, protected Speakers {
 protected:
     AudioOutputClockTest() { (void)AudioSystem::OpenFor(world, GetParam()); }
-    AudioSource& MakeSource(std::shared_ptr<AudioClip> clip) {
-        AudioSource& source = world.CreateObject("Speaker").AddComponent<AudioSource>();
-        source.SetClip(std::move(clip));
-        return source;
-    }
-    int FramesUntilStopped(const AudioSource& source, int limit = 600) {
-        int frames = 0;
-        while (source.isPlaying() && frames < limit) {
-            world.RunFrame(kFrame);
-            ++frames;
-        }
-        return frames;
-    }
-    World world;
 };
 
 TEST_P(AudioOutputClockTest, OneShotsEndOnTimeAtAnyPitch) {
-    ASSERT_EQ(world.System<AudioSystem>().output(), GetParam());
+    ASSERT_EQ(audio().output(), GetParam());
     AudioSource& normal = MakeSource(Tone(0.5f));
     AudioSource& fast = MakeSource(Tone(0.5f, 2, 0.5f, 44100));
     fast.SetPitch(2);
