@@ -32,7 +32,8 @@ public:
     ~AudioSystem() override;
 
     // The output new audio systems open (Memory unless changed). The windowed host asks for
-    // Device at start-up; headless hosts leave Memory.
+    // Device at start-up and the headless game for Unheard (OpenFor); headless tests leave
+    // Memory, to read the mix.
     static void SetDefaultOutput(AudioOutput output) noexcept;
     [[nodiscard]] static AudioOutput defaultOutput() noexcept;
 
