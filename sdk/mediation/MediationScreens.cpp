@@ -62,12 +62,13 @@ bool BeginFullScreen(const char* id, ImVec4 background) {
 }  // namespace
 
 bool MediationSdk::ScreensShowing() const {
-    if (_debuggerOpen || _showing.active) return true;
-    // A banner is only pixels: without a display it needs a frame only where its window keeps
-    // the pointer from the game.
-    if (!isInitialized()) return false;
+    if (_debuggerOpen) return true;
+    // Without a display a screen needs a frame only for what it does: a close button to press,
+    // or a window that keeps the pointer from the game.
     const auto* gui = _world.FindSystem<engine::ImmediateGui>();
-    if (!HasDisplay() && !(gui && gui->takesPointerFromGame())) return false;
+    const bool seen = HasDisplay() || (gui && gui->takesPointerFromGame());
+    if (_showing.active) return seen || closeCountdown() <= 0;
+    if (!seen || !isInitialized()) return false;
     return std::any_of(_banners.begin(), _banners.end(),
                        [](const auto& entry) { return entry.second.shown; });
 }

@@ -228,7 +228,7 @@ TEST_F(MediationScreens, DebuggerListsTheStateAndClosesFromItsButton) {
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
 }
 
-TEST_F(MediationScreens, WithoutADisplayABannerNeedsNoGuiFrameUnlessItsWindowKeepsThePointer) {
+TEST_F(MediationScreens, WithoutADisplayOnlyWhatCanBePressedOrKeepsThePointerNeedsAGuiFrame) {
     StartReady();
     sdk.CreateBanner("banner-unit-0001", BannerPosition::BottomCenter);
     sdk.ShowBanner("banner-unit-0001");
@@ -248,7 +248,11 @@ TEST_F(MediationScreens, WithoutADisplayABannerNeedsNoGuiFrameUnlessItsWindowKee
 
     sdk.ShowInterstitial(kUnit);
     Run(0.3f);
-    EXPECT_TRUE(gui.HoldsPointerAt(screen * 0.5f)) << "an interstitial is drawn, to be closed";
+    EXPECT_FALSE(gui.HoldsPointerAt(screen * 0.5f)) << "no close button yet: nothing to press";
+    Run(3.0f);
+    EXPECT_TRUE(gui.HoldsPointerAt(screen * 0.5f)) << "drawn once its close button is there";
+    TapCloseButton();
+    EXPECT_FALSE(sdk.isShowingInterstitial());
 }
 
 struct FailureCase {
