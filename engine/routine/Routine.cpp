@@ -40,7 +40,7 @@ std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
     RoutineTask* task = TaskOf(self);
     if (!task) return std::noop_coroutine();
     if (!promise.parent) {
-        task->flags |= RoutineFlags::Finished;
+        g_resumingScheduler->MarkEnding(*task, RoutineFlags::Finished);
     } else if (!(task->flags & RoutineFlags::Failed)) {
         task->current = promise.parent;
         return promise.parent;
@@ -52,7 +52,8 @@ void Routine::promise_type::unhandled_exception() noexcept {
     RoutineTask* task = static_cast<RoutineTask*>(waitState);
     LogCaughtError(task && g_resumingScheduler ? g_resumingScheduler->OwnerOf(*task) : nullptr);
     // Read again: what the log ran may have moved the running routines.
-    if (waitState) waitState->flags |= RoutineFlags::Failed;
+    task = static_cast<RoutineTask*>(waitState);
+    if (task) g_resumingScheduler->MarkEnding(*task, RoutineFlags::Failed);
 }
 
 Routine::~Routine() {
@@ -162,7 +163,12 @@ inline void RoutineScheduler::Resume(std::size_t index) {
     _tasks[index].current.resume();
     _resuming = kNotResuming;
     // Read again: routines started meanwhile may have moved the array.
-    if (_tasks[index].flags & RoutineFlags::Ending) Finish(index);
+    if (_pendingEnds != 0 && (_tasks[index].flags & RoutineFlags::Ending)) Finish(index);
+}
+
+void RoutineScheduler::MarkEnding(RoutineTask& task, RoutineFlags::Value why) noexcept {
+    if (!(task.flags & RoutineFlags::Ending)) ++_pendingEnds;
+    task.flags |= why;
 }
 
 bool RoutineScheduler::IsResuming(std::size_t index) const noexcept {
@@ -322,7 +328,7 @@ bool RoutineScheduler::ReadySlow(std::size_t index) {
         case WaitKind::Until: {
             RoutineSlot& slot = _slots[task.slot];  // stays put while the condition starts routines
             if (!GuardedCall(slot.owner.get(), [&] { over = slot.condition(); })) {
-                _tasks[index].flags |= RoutineFlags::Failed;
+                MarkEnding(_tasks[index], RoutineFlags::Failed);
                 return false;
             }
             if (over) slot.condition = nullptr;
@@ -407,9 +413,10 @@ void RoutineScheduler::Finish(std::size_t index) noexcept {
     RoutineTask& task = _tasks[index];
     if (!(task.flags & RoutineFlags::InUse)) return;
     if (IsResuming(index)) {
-        task.flags |= RoutineFlags::StopRequested;  // destroyed once it suspends
+        MarkEnding(task, RoutineFlags::StopRequested);  // destroyed once it suspends
         return;
     }
+    if (task.flags & RoutineFlags::Ending) --_pendingEnds;
     task.flags = 0;
     task.wait = WaitKind::EndOfFrame;
     task.current = {};
