@@ -12,6 +12,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/navigation/NavigationAgent.h"
 #include "engine/navigation/internal/NavigationSystem.h"
+#include "engine/navigation/internal/TileWorkers.h"
 #include "engine/physics/Collider.h"
 
 namespace engine {
@@ -247,7 +248,14 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
     dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
 
     grid->builtLastTime = 0;
-    navigation_detail::TileBuilder builder(grid->grid);
+    // The tiles to build are found first, then built at once on the tile workers, then added.
+    struct Job {
+        int x = 0, z = 0;
+        SurfaceMesh::Tile* tile = nullptr;
+        unsigned char* data = nullptr;
+        int size = 0;
+    };
+    std::vector<Job> jobs;
     for (const navigation_detail::TileKey key : dirty) {
         const int x = navigation_detail::TileXOf(key), z = navigation_detail::TileZOf(key);
         auto entry = grid->tiles.find(key);
@@ -269,13 +277,24 @@ void NavigationSurface::BuildInternal(bool onlyChangedTiles) {
         tile.builtHash = hash;
         tile.built = true;
         ++grid->builtLastTime;
-        int size = 0;
-        unsigned char* data = builder.Build(x, z, tile.colliders, size);
-        if (!data) continue;
-        if (dtStatusFailed(grid->mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
-            dtFree(data);
-            LogWarning(Str("NavigationSurface on '", sceneObject().name(), "': tile (", x, ", ", z,
-                           ") could not be added; the mesh holds at most ",
+        navigation_detail::TileBuilder::MakeRoomForSpans(key, tile.colliders);
+        jobs.push_back({x, z, &tile});
+    }
+    navigation_detail::TileWorkers& workers = navigation_detail::TileWorkers::Shared();
+    grid->builders.resize(static_cast<std::size_t>(workers.slots()));
+    workers.Run(static_cast<int>(jobs.size()), [&](int slot, int index) {
+        auto& builder = grid->builders[static_cast<std::size_t>(slot)];
+        if (!builder) builder = std::make_unique<navigation_detail::TileBuilder>(grid->grid);
+        Job& job = jobs[static_cast<std::size_t>(index)];
+        job.data = builder->Build(job.x, job.z, job.tile->colliders, job.size);
+    });
+    for (const Job& job : jobs) {
+        if (!job.data) continue;
+        if (dtStatusFailed(
+                grid->mesh->addTile(job.data, job.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(job.data);
+            LogWarning(Str("NavigationSurface on '", sceneObject().name(), "': tile (", job.x, ", ",
+                           job.z, ") could not be added; the mesh holds at most ",
                            grid->mesh->getMaxTiles(), " tiles"));
             continue;
         }

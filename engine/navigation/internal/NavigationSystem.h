@@ -49,6 +49,8 @@ struct SurfaceMesh {
         bool built = false;
     };
     std::unordered_map<TileKey, Tile> tiles;
+    // A builder (its scratch memory) for each thread that builds tiles, made on its first tile.
+    std::vector<std::unique_ptr<TileBuilder>> builders;
     std::vector<NavigationAgent*>
         agents;                     // by crowd slot; nullptr where free (its size is the capacity)
     float crowdAgentRadius = 0.2f;  // the largest agent radius the crowd plans for

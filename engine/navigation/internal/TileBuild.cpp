@@ -197,14 +197,22 @@ TileRange TileGrid::TilesOf(Vec3 min, Vec3 max) const noexcept {
 TileBuilder::TileBuilder(const TileGrid& grid)
     : _grid(grid), _scratch(rcAllocHeightfield(), rcFreeHeightField) {}
 
+void TileBuilder::MakeRoomForSpans(TileKey tile, const std::vector<ColliderInput*>& colliders) {
+    for (ColliderInput* input : colliders) {
+        const bool found = std::any_of(input->spans.begin(), input->spans.end(),
+                                       [&](const TileSpans& room) { return room.tile == tile; });
+        if (!found) input->spans.emplace_back().tile = tile;
+    }
+}
+
 const TileSpans& TileBuilder::SpansIn(ColliderInput& input, TileKey tile, const float bmin[3],
                                       const float bmax[3]) {
-    for (const TileSpans& made : input.spans) {
-        if (made.tile == tile) return made;
-    }
+    // Other tiles' builders may be filling the input's other rooms meanwhile.
+    TileSpans& spans = *std::find_if(input.spans.begin(), input.spans.end(),
+                                     [&](const TileSpans& room) { return room.tile == tile; });
+    if (spans.made) return spans;
+    spans.made = true;
     const rcConfig& cfg = _grid.config;
-    TileSpans& spans = input.spans.emplace_back();
-    spans.tile = tile;
     // The raster grid's columns up to the field's far side: Recast rounds from the grid's
     // corner, so the near ring stays; the far ring is never read.
     const int first = _grid.rasterInset, end = _grid.rasterWidth - _grid.rasterInset;

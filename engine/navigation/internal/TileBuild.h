@@ -44,6 +44,7 @@ struct TileRange {
 // for a change elsewhere replays them instead of rasterising the collider again.
 struct TileSpans {
     TileKey tile = 0;
+    bool made = false;
     int x0 = 0, z0 = 0, width = 0, depth = 0;  // the columns they lie in (width 0: none)
     std::vector<std::uint16_t> counts;         // spans per column, row by row
     std::vector<std::uint32_t> spans;          // bottom | top << 13 | area << 26, as Recast's
@@ -60,7 +61,7 @@ struct ColliderInput {
     std::uint64_t hash = 0;            // of the triangles and their marks, order aside
     Vec3 min{0, 0, 0}, max{0, 0, 0};
     TileRange tiles;               // the tiles it is listed in (their border included)
-    std::vector<TileSpans> spans;  // by tile, made when a tile is built
+    std::vector<TileSpans> spans;  // by tile, made when a tile is built (room made before)
     std::uint64_t key = 0;         // the collider's handle identity
     std::uint32_t seenInWalk = 0;
     [[nodiscard]] int triangleCount() const noexcept { return static_cast<int>(areas.size()); }
@@ -127,6 +128,9 @@ struct TileGrid {
 class TileBuilder {
 public:
     explicit TileBuilder(const TileGrid& grid);
+    // Makes room in each collider's input for its spans in `tile`. Done for every tile about to
+    // be built before any is, builders on other threads may then build different tiles at once.
+    static void MakeRoomForSpans(TileKey tile, const std::vector<ColliderInput*>& colliders);
     // Detour data of tile (x, z) from `colliders` (sorted here by identity), nullptr when it has
     // no walkable polygons.
     unsigned char* Build(int x, int z, std::vector<ColliderInput*>& colliders, int& dataSize);
